@@ -23,7 +23,6 @@
 #include <QRadialGradient>
 #include <QString>
 #include <QTransform>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,7 +34,7 @@
 namespace
 {
 
-[[noreturn]] void fail(const QString& message)
+[[noreturn]] void fail(const QString &message)
 {
     std::fprintf(stderr, "make_pictures: %s\n", qPrintable(message));
     std::exit(1);
@@ -55,7 +54,7 @@ constexpr std::array<double, 3> spikeDegreesFromVertical{-30.0, 4.0, 30.0};
 
 // Paints the icon in its own 144 x 134 coordinates, scaled by `scale` onto the device.
 // Line widths and the star radius have a floor in device pixels so small sizes stay legible.
-void paintIcon(QPainter& p, double scale)
+void paintIcon(QPainter &p, double scale)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -183,7 +182,7 @@ QImage makeArrow(Direction direction)
 // ---------------------------------------------------------------------------------------------
 // Checks and output
 
-void checkSize(const QImage& image, int width, int height, const QString& name)
+void checkSize(const QImage &image, int width, int height, const QString &name)
 {
     if (image.width() != width || image.height() != height)
         fail(QStringLiteral("%1 is %2x%3, expected %4x%5")
@@ -194,7 +193,7 @@ void checkSize(const QImage& image, int width, int height, const QString& name)
                  .arg(height));
 }
 
-void checkOpaque(const QImage& image, const QString& name)
+void checkOpaque(const QImage &image, const QString &name)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -202,7 +201,7 @@ void checkOpaque(const QImage& image, const QString& name)
                 fail(QStringLiteral("%1: pixel (%2, %3) is not opaque").arg(name).arg(x).arg(y));
 }
 
-void checkArrow(const QImage& image, const QString& name)
+void checkArrow(const QImage &image, const QString &name)
 {
     checkSize(image, arrowSize, arrowSize, name);
     checkOpaque(image, name);
@@ -222,7 +221,7 @@ void checkArrow(const QImage& image, const QString& name)
                      .arg(corner.y()));
 }
 
-QByteArray encodePng(const QImage& image, const QString& name)
+QByteArray encodePng(const QImage &image, const QString &name)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -232,7 +231,7 @@ QByteArray encodePng(const QImage& image, const QString& name)
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         fail(QStringLiteral("could not create the folder for %1").arg(path));
@@ -242,20 +241,20 @@ void writeFile(const QString& path, const QByteArray& bytes)
     std::printf("wrote %s\n", qPrintable(QDir::cleanPath(path)));
 }
 
-void appendLe16(QByteArray& out, quint16 value)
+void appendLe16(QByteArray &out, quint16 value)
 {
     out.append(char(value & 0xFF));
     out.append(char(value >> 8));
 }
 
-void appendLe32(QByteArray& out, quint32 value)
+void appendLe32(QByteArray &out, quint32 value)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out.append(char((value >> shift) & 0xFF));
 }
 
 // An ICO holding one 32-bit image stored as PNG, which Windows reads since Vista.
-QByteArray encodeIco(const QImage& image, const QByteArray& png)
+QByteArray encodeIco(const QImage &image, const QByteArray &png)
 {
     if (image.width() > 255 || image.height() > 255)
         fail(QStringLiteral("icon too large for the one-byte size fields"));
@@ -277,7 +276,7 @@ QByteArray encodeIco(const QImage& image, const QByteArray& png)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 2)
@@ -309,13 +308,13 @@ int main(int argc, char** argv)
             encodePng(square, name));
     }
 
-    const std::array<std::pair<Direction, const char*>, 4> arrows{{
+    const std::array<std::pair<Direction, const char *>, 4> arrows{{
         {Direction::Up, "arrow-up"},
         {Direction::Down, "arrow-down"},
         {Direction::Left, "arrow-left"},
         {Direction::Right, "arrow-right"},
     }};
-    for (const auto& [direction, stem] : arrows)
+    for (const auto &[direction, stem] : arrows)
     {
         const QString name = QString::fromLatin1(stem);
         const QImage arrow = makeArrow(direction);
