@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QWidget;
+class TForm;
+class MouseReleaseRouting;
+
+// The application object: creates the forms in order, runs the event loop, and ends it on a
+// terminate request once the events already waiting have been dispatched. It owns the forms
+// and destroys them in reverse order of creation.
+class TApplication
+{
+  public:
+    // programPath is argv[0], so that the title follows the executable's name.
+    explicit TApplication(char *programPath = nullptr);
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    void Initialize();
+
+    // The global variable holds the new form before any code of the form runs.
+    template <class TFormClass> void CreateForm(TFormClass *&reference)
+    {
+        auto *form = new TFormClass;
+        reference = form;
+        Adopt(form);
+    }
+
+    void Run();
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+    TForm *MainForm() const { return m_mainForm; }
+    // The executable's file name without directory and extension.
+    QString Title() const;
+
+  private:
+    void Adopt(TForm *form);
+    static void BringToFront(QWidget *window);
+    void BringToFrontOnceAllShown();
+
+    int m_argc = 1;
+    char m_defaultName[32] = "sparvel-mask-guide";
+    char *m_argv[2] = {m_defaultName, nullptr};
+    std::unique_ptr<QApplication> m_ownApplication;
+    std::unique_ptr<MouseReleaseRouting> m_mouseRouting;
+    std::vector<TForm *> m_forms;
+    TForm *m_mainForm = nullptr;
+    bool m_terminated = false;
+};
+
+extern TApplication *Application;

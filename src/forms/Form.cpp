@@ -1,0 +1,166 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "PaintBox.h"
+#include "Screen.h"
+#include "WindowSystem.h"
+#include "guide/OverlayPlacement.h"
+
+#include <QCloseEvent>
+
+TForm::TForm() = default;
+
+void TForm::SetLeft(int value)
+{
+    m_left = value;
+    move(m_left, m_top);
+}
+
+void TForm::SetTop(int value)
+{
+    m_top = value;
+    move(m_left, m_top);
+}
+
+void TForm::SetWidth(int value)
+{
+    if (value == width())
+        return;
+    resize(value, height());
+    SizeChanged();
+}
+
+void TForm::SetHeight(int value)
+{
+    if (value == height())
+        return;
+    resize(width(), value);
+    SizeChanged();
+}
+
+void TForm::SizeChanged()
+{
+    AlignClientChildren();
+    if (m_resizeHeldBack)
+        return;
+    if (OnResize)
+        OnResize(this);
+}
+
+// Children marked align=alClient in the layout always cover the whole client area.
+void TForm::AlignClientChildren()
+{
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->property("align").toString() == QLatin1String("alClient"))
+            child->setGeometry(rect());
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    AlignClientChildren();
+}
+
+void TForm::RunCreation()
+{
+    LoadLayout();
+    m_left = x();
+    m_top = y();
+    AlignClientChildren();
+    m_resizeHeldBack = true;
+    if (OnCreate)
+        OnCreate(this);
+    m_resizeHeldBack = false;
+}
+
+void TForm::ShowAfterCreation()
+{
+    // The resize notification held back during creation comes first.
+    if (OnResize)
+        OnResize(this);
+    PlaceByPosition();
+    // Qt creates the native window when the form is shown. Creating it any earlier would
+    // fix the panel's position before its frame is known, and nothing here needs it sooner.
+    if (OnShow)
+        OnShow(this);
+    if (Application->MainForm() != nullptr)
+        KeepOffTaskBar(this);
+    show();
+    activateWindow();
+}
+
+void TForm::PlaceByPosition()
+{
+    switch (Position)
+    {
+    case poScreenCenter:
+    {
+        const guide::Point p =
+            guide::ScreenCentred(Screen->Width(), Screen->Height(), Width(), Height());
+        SetLeft(p.x);
+        SetTop(p.y);
+        break;
+    }
+    case poMainFormCenter:
+        if (const TForm *main = Application->MainForm())
+        {
+            SetLeft(main->Left() + (main->Width() - Width()) / 2);
+            SetTop(main->Top() + (main->Height() - Height()) / 2);
+        }
+        break;
+    case poDesigned:
+        break;
+    }
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    const bool isMain = Application->MainForm() == this;
+    TCloseAction action = isMain ? TCloseAction::caFree : TCloseAction::caHide;
+    if (OnClose)
+        OnClose(this, action);
+    switch (action)
+    {
+    case TCloseAction::caNone:
+        event->ignore();
+        break;
+    case TCloseAction::caHide:
+        event->accept();
+        break;
+    case TCloseAction::caMinimize:
+        event->ignore();
+        showMinimized();
+        break;
+    case TCloseAction::caFree:
+        if (isMain)
+        {
+            // The main window stays until the application object goes; closing it ends the run.
+            event->ignore();
+            Application->Terminate();
+        }
+        else
+        {
+            event->accept();
+            deleteLater();
+        }
+        break;
+    }
+}
+
+void TForm::SetColourKey(TColor key)
+{
+    m_colourKeyed = true;
+    m_colourKey = ArgbFromPlainColour(key);
+    KeyedContentChanged();
+}
+
+void TForm::KeyedContentChanged()
+{
+    if (!m_colourKeyed)
+        return;
+    // The form's own background is the key colour, so only its paint boxes can show.
+    QRegion opaque;
+    for (TPaintBox *box : findChildren<TPaintBox *>(Qt::FindDirectChildrenOnly))
+        opaque += box->Canvas->RegionOtherThan(m_colourKey).translated(box->pos());
+    SetWindowShape(this, opaque);
+}

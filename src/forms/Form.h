@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Events.h"
+#include "guide/Colour.h"
+
+#include <QWidget>
+
+enum TPosition
+{
+    poDesigned,
+    poScreenCenter,
+    poMainFormCenter
+};
+
+// A top-level window with the life of a designed form: its layout loads without running any
+// handler, then its creation handler runs, then it is shown in a fixed order (held-back resize,
+// placement, show handler, visible). Left and Top are the outer corner of the frame; Width and
+// Height the client area. Setting them takes effect at once.
+class TForm : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    TForm();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnResize;
+    TCloseEvent OnClose;
+    TPosition Position = poDesigned;
+
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Width() const { return width(); }
+    int Height() const { return height(); }
+    void SetLeft(int value);
+    void SetTop(int value);
+    void SetWidth(int value);
+    void SetHeight(int value);
+
+    // From now on every pixel of exactly this colour is invisible and lets the pointer
+    // through; every other pixel is opaque.
+    void SetColourKey(TColor key);
+    bool HasColourKey() const { return m_colourKeyed; }
+    // Called by the form's paint boxes whenever what they show has changed.
+    void KeyedContentChanged();
+
+  protected:
+    // Builds the children from the form's layout and binds the handlers afterwards.
+    virtual void LoadLayout() = 0;
+
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+  private:
+    friend class TApplication;
+    void RunCreation();
+    void ShowAfterCreation();
+    void PlaceByPosition();
+    void SizeChanged();
+    void AlignClientChildren();
+
+    int m_left = 0;
+    int m_top = 0;
+    bool m_resizeHeldBack = false;
+    bool m_colourKeyed = false;
+    Argb m_colourKey = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Canvas.h"
+#include "Events.h"
+
+#include <QWidget>
+#include <memory>
+
+class TForm;
+
+// A control that shows what its paint handler draws on its canvas. Drawing on the canvas
+// outside a paint event reaches the screen as soon as the drawing ends.
+class TPaintBox : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int color READ Color WRITE SetColor)
+
+  public:
+    explicit TPaintBox(QWidget *parent = nullptr);
+    ~TPaintBox() override;
+
+    TCanvas *Canvas;
+    TNotifyEvent OnPaint;
+
+    TColor Color() const { return m_color; }
+    void SetColor(TColor color) { m_color = color; }
+    int Width() const { return width(); }
+    int Height() const { return height(); }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+
+  private:
+    void ShowDrawing();
+
+    std::unique_ptr<TCanvas> m_canvas;
+    TColor m_color = clNone;
+    bool m_inPaintEvent = false;
+    bool m_showing = false;
+};
