@@ -109,5 +109,7 @@ void TApplication::Terminate()
         return;
     m_terminated = true;
     // Queued, so that the events already waiting are still dispatched before the loop ends.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // exit rather than quit: Qt's quit would first ask every window to close.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QApplication;
@@ -23,10 +24,12 @@ class TApplication
 
     void Initialize();
 
-    // The global variable holds the new form before any code of the form runs.
-    template <class TFormClass> void CreateForm(TFormClass *&reference)
+    // The global variable holds the new form before any code of the form runs. The class
+    // is the variable's unless given.
+    template <class TFormClass = void, class TVariable> void CreateForm(TVariable *&reference)
     {
-        auto *form = new TFormClass;
+        using TClass = std::conditional_t<std::is_void_v<TFormClass>, TVariable, TFormClass>;
+        auto *form = new TClass;
         reference = form;
         Adopt(form);
     }

@@ -24,6 +24,7 @@ class TTimer : public QObject
 
     // For tests: whether the timer is counting towards a tick.
     bool IsRunning() const { return m_timer.isActive(); }
+    int RemainingTime() const { return m_timer.remainingTime(); }
 
   private:
     void Restart();
