@@ -151,16 +151,23 @@ void TForm::SetColourKey(TColor key)
 {
     m_colourKeyed = true;
     m_colourKey = ArgbFromPlainColour(key);
+    // Where the window system keys colours itself, nothing more is needed.
+    m_nativeColourKey = ApplyNativeColourKey(this, m_colourKey);
     KeyedContentChanged();
 }
 
 void TForm::KeyedContentChanged()
 {
-    if (!m_colourKeyed)
+    if (!m_colourKeyed || m_nativeColourKey)
         return;
     // The form's own background is the key colour, so only its paint boxes can show.
     QRegion opaque;
     for (TPaintBox *box : findChildren<TPaintBox *>(Qt::FindDirectChildrenOnly))
-        opaque += box->Canvas->RegionOtherThan(m_colourKey).translated(box->pos());
-    SetWindowShape(this, opaque);
+    {
+        const guide::PixelScale scale = box->Scale();
+        const QPoint origin(scale.ToDevice(box->x()), scale.ToDevice(box->y()));
+        opaque += box->DeviceRegionOtherThan(m_colourKey).translated(origin);
+    }
+    m_windowShape = opaque;
+    SetWindowShape(this, m_windowShape);
 }

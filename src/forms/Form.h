@@ -3,6 +3,7 @@
 #include "Events.h"
 #include "guide/Colour.h"
 
+#include <QRegion>
 #include <QWidget>
 
 enum TPosition
@@ -44,6 +45,8 @@ class TForm : public QWidget
     bool HasColourKey() const { return m_colourKeyed; }
     // Called by the form's paint boxes whenever what they show has changed.
     void KeyedContentChanged();
+    // The device pixels that the colour key leaves visible, as last given to the window.
+    const QRegion &WindowShape() const { return m_windowShape; }
 
   protected:
     // Builds the children from the form's layout and binds the handlers afterwards.
@@ -65,4 +68,6 @@ class TForm : public QWidget
     bool m_resizeHeldBack = false;
     bool m_colourKeyed = false;
     Argb m_colourKey = 0;
+    bool m_nativeColourKey = false;
+    QRegion m_windowShape;
 };

@@ -1,5 +1,6 @@
 #include "PaintBox.h"
 
+#include "DevicePixels.h"
 #include "Form.h"
 
 #include <QPaintEvent>
@@ -20,33 +21,73 @@ TPaintBox::TPaintBox(QWidget *parent)
 
 TPaintBox::~TPaintBox() = default;
 
+guide::PixelScale TPaintBox::Scale() const
+{
+    return guide::PixelScale(devicePixelRatioF());
+}
+
 void TPaintBox::paintEvent(QPaintEvent *event)
 {
-    if (!m_showing && OnPaint)
+    if (!m_showing)
     {
-        Canvas->Brush.Color = m_color;
-        m_inPaintEvent = true;
-        OnPaint(this);
-        m_inPaintEvent = false;
+        if (OnPaint)
+        {
+            Canvas->Brush.Color = m_color;
+            m_inPaintEvent = true;
+            OnPaint(this);
+            m_inPaintEvent = false;
+        }
+        if (!TakeChangesToDevice().isEmpty())
+            NotifyForm();
     }
+    // Painted in device pixels, one image pixel to one screen pixel, so that no scale factor
+    // can blend two colours into a pixel that is neither the key nor a stroke.
+    const guide::PixelScale scale = Scale();
+    const QImage &pixels = DevicePixels();
+    const QRect target = ToDevice(event->rect(), scale).intersected(pixels.rect());
     QPainter painter(this);
-    painter.drawImage(event->rect(), Canvas->Image(), event->rect());
-    painter.end();
-    if (!m_showing && !Canvas->TakeChangedRect().isEmpty())
-        if (auto *form = qobject_cast<TForm *>(window()))
-            form->KeyedContentChanged();
+    painter.setWorldTransform(QTransform::fromScale(1 / scale.Factor(), 1 / scale.Factor()));
+    painter.drawImage(target.topLeft(), pixels, target);
 }
 
 // Puts a drawing made outside a paint event on the screen before returning: the window's
 // see-through shape first, so that the repaint below covers every newly opaque pixel.
 void TPaintBox::ShowDrawing()
 {
-    const QRect changed = Canvas->TakeChangedRect();
+    const QRect changed = TakeChangesToDevice();
     if (changed.isEmpty())
         return;
+    NotifyForm();
+    m_showing = true;
+    // A pixel wider, so that rounding in Qt's scaled clip cannot leave a device pixel stale.
+    repaint(changed.adjusted(-1, -1, 1, 1).intersected(rect()));
+    m_showing = false;
+}
+
+// Brings the device pixels up to date with what changed on the canvas; returns that area.
+QRect TPaintBox::TakeChangesToDevice()
+{
+    const QRect changed = Canvas->TakeChangedRect();
+    const guide::PixelScale scale = Scale();
+    if (!changed.isEmpty() && !scale.IsIdentity())
+        MagnifyInto(m_devicePixels, Canvas->Image(), changed, scale);
+    return changed;
+}
+
+const QImage &TPaintBox::DevicePixels()
+{
+    return Scale().IsIdentity() ? Canvas->Image() : m_devicePixels;
+}
+
+QRegion TPaintBox::DeviceRegionOtherThan(Argb key)
+{
+    const guide::PixelScale scale = Scale();
+    const QRegion logical = Canvas->RegionOtherThan(key);
+    return scale.IsIdentity() ? logical : ToDevice(logical, scale);
+}
+
+void TPaintBox::NotifyForm()
+{
     if (auto *form = qobject_cast<TForm *>(window()))
         form->KeyedContentChanged();
-    m_showing = true;
-    repaint(changed);
-    m_showing = false;
 }

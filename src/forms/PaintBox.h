@@ -2,7 +2,9 @@
 
 #include "Canvas.h"
 #include "Events.h"
+#include "guide/PixelScale.h"
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -27,13 +29,21 @@ class TPaintBox : public QWidget
     int Width() const { return width(); }
     int Height() const { return height(); }
 
+    guide::PixelScale Scale() const;
+    // The device pixels whose colour is not the key, relative to this control.
+    QRegion DeviceRegionOtherThan(Argb key);
+
   protected:
     void paintEvent(QPaintEvent *event) override;
 
   private:
     void ShowDrawing();
+    QRect TakeChangesToDevice();
+    const QImage &DevicePixels();
+    void NotifyForm();
 
     std::unique_ptr<TCanvas> m_canvas;
+    QImage m_devicePixels;
     TColor m_color = clNone;
     bool m_inPaintEvent = false;
     bool m_showing = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guide/Colour.h"
+
 #include <QRegion>
 
 class QWidget;
@@ -13,5 +15,9 @@ void PreferX11OnWayland();
 // The application has one task-bar entry, the main window's; other windows keep off it.
 void KeepOffTaskBar(QWidget *window);
 
-// Only the pixels in region are shown and take pointer input; an empty region hides all.
-void SetWindowShape(QWidget *window, const QRegion &region);
+// Lets the window system make every pixel of the key colour invisible and click-through, where
+// it can (a layered window on Windows). Returns false where the shape must do it instead.
+bool ApplyNativeColourKey(QWidget *window, Argb key);
+
+// Only the device pixels in region are shown and take pointer input; empty hides them all.
+void SetWindowShape(QWidget *window, const QRegion &devicePixels);

@@ -45,7 +45,13 @@ class NudgingTest : public QObject
     Q_OBJECT
 
   private slots:
-    void init() { m_app = std::make_unique<AppFixture>(); }
+    void init()
+    {
+        m_app = std::make_unique<AppFixture>();
+        // No timed step may slip in between a press and the check of its immediate step;
+        // tests that want ticks choose their own period.
+        Form1->Timer1->SetInterval(3600 * 1000);
+    }
     void cleanup() { m_app.reset(); }
 
     void eachArrowMovesItsWay_data();
@@ -215,6 +221,7 @@ void NudgingTest::speedChangeWhileStoppedAppliesAtTheNextPress()
 
 void NudgingTest::timedStepsMoveTheOverlay()
 {
+    Form1->Timer1->SetInterval(20);
     const int start = Form1->Top();
     Press(Form2->SpeedButton1);
     QTRY_VERIFY(Form1->Top() <= start - 4);
