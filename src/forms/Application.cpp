@@ -103,6 +103,13 @@ void TApplication::BringToFrontOnceAllShown()
     poll->start();
 }
 
+void TApplication::RestoreMinimisedForms()
+{
+    for (TForm *form : m_forms)
+        if (form != m_mainForm && form->isVisible() && form->isMinimized())
+            form->showNormal();
+}
+
 void TApplication::Terminate()
 {
     if (m_terminated)

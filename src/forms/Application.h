@@ -36,6 +36,7 @@ class TApplication
 
     void Run();
     void Terminate();
+    void RestoreMinimisedForms();
     bool Terminated() const { return m_terminated; }
     TForm *MainForm() const { return m_mainForm; }
     // The executable's file name without directory and extension.

@@ -61,6 +61,16 @@ void TForm::resizeEvent(QResizeEvent *event)
     AlignClientChildren();
 }
 
+// The main window's task-bar entry is the whole application's: bringing the application back
+// through it brings back a minimised control panel too.
+void TForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        Application->MainForm() == this)
+        Application->RestoreMinimisedForms();
+}
+
 void TForm::RunCreation()
 {
     LoadLayout();

@@ -54,6 +54,7 @@ class TForm : public QWidget
 
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     friend class TApplication;
