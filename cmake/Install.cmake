@@ -1,0 +1,113 @@
+# Where each desktop expects the program: on Linux the executable, its menu entry, the icon
+# in the hicolor theme and the AppStream metainfo; on macOS an app bundle; on Windows the
+# executable with the Qt libraries it needs beside it. CPack packs whatever is installed.
+
+include(GNUInstallDirs)
+
+set(SPARVEL_APP_ID org.sparvel.MaskGuide)
+set(SPARVEL_APP_NAME "Sparvel Mask Guide")
+set(SPARVEL_ICON_SIZES 16 24 32 48 64 128 256)
+
+# macOS: an .icns made from the hicolor pictures by iconutil, which names each picture by its
+# size in points and its scale.
+function(sparvel_add_bundle_icon target)
+  find_program(SPARVEL_ICONUTIL iconutil)
+  if(NOT SPARVEL_ICONUTIL)
+    message(STATUS "iconutil not found: the app bundle gets no icon")
+    return()
+  endif()
+  set(iconset ${CMAKE_CURRENT_BINARY_DIR}/sparvel-mask-guide.iconset)
+  set(icns ${CMAKE_CURRENT_BINARY_DIR}/sparvel-mask-guide.icns)
+  set(copies "")
+  set(pictures "")
+  foreach(entry 16:16x16 32:16x16@2x 32:32x32 64:32x32@2x 128:128x128 256:128x128@2x
+                256:256x256)
+    string(REPLACE ":" ";" entry ${entry})
+    list(GET entry 0 pixels)
+    list(GET entry 1 name)
+    set(picture ${CMAKE_CURRENT_SOURCE_DIR}/app/icons/hicolor/${pixels}x${pixels}/apps/${SPARVEL_APP_ID}.png)
+    list(APPEND pictures ${picture})
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${picture} ${iconset}/icon_${name}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${icns}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${iconset}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
+    ${copies}
+    COMMAND ${SPARVEL_ICONUTIL} --convert icns --output ${icns} ${iconset}
+    DEPENDS ${pictures}
+    COMMENT "Making the bundle icon"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${icns})
+  set_source_files_properties(${icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+  set_target_properties(${target} PROPERTIES MACOSX_BUNDLE_ICON_FILE sparvel-mask-guide.icns)
+endfunction()
+
+if(APPLE)
+  # The executable keeps its name: the overlay's title is taken from it.
+  set_target_properties(sparvel-mask-guide PROPERTIES
+    MACOSX_BUNDLE_GUI_IDENTIFIER ${SPARVEL_APP_ID}
+    MACOSX_BUNDLE_BUNDLE_NAME ${SPARVEL_APP_NAME}
+    MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
+    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+    MACOSX_BUNDLE_COPYRIGHT ${SPARVEL_APP_NAME})
+  sparvel_add_bundle_icon(sparvel-mask-guide)
+endif()
+
+install(TARGETS sparvel-mask-guide
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  BUNDLE DESTINATION .)
+
+if(UNIX AND NOT APPLE)
+  install(FILES app/${SPARVEL_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES app/${SPARVEL_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size ${SPARVEL_ICON_SIZES})
+    install(FILES app/icons/hicolor/${size}x${size}/apps/${SPARVEL_APP_ID}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
+
+# Windows and macOS have no system Qt: windeployqt or macdeployqt copies it in at install.
+if(WIN32 OR APPLE)
+  if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
+    qt_generate_deploy_app_script(TARGET sparvel-mask-guide
+      OUTPUT_SCRIPT sparvel_deploy_script NO_UNSUPPORTED_PLATFORM_ERROR)
+  else()
+    qt_generate_deploy_app_script(TARGET sparvel-mask-guide
+      FILENAME_VARIABLE sparvel_deploy_script NO_UNSUPPORTED_PLATFORM_ERROR)
+  endif()
+  install(SCRIPT ${sparvel_deploy_script})
+endif()
+
+set(CPACK_PACKAGE_NAME sparvel-mask-guide)
+set(CPACK_PACKAGE_VENDOR Sparvel)
+set(CPACK_PACKAGE_CONTACT "Sparvel maintainers <maintainers@sparvel.example>"
+  CACHE STRING "Maintainer named in the packages")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Angle guide for the diffraction spikes of a focusing mask")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${SPARVEL_APP_NAME})
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+elseif(APPLE)
+  set(CPACK_GENERATOR DragNDrop)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# CPack puts the summary above this as the description's first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "A star seen through a focusing mask shows three diffraction spikes. This
+program lays a see-through angle guide over the camera picture on the
+screen: turn its centre line onto a spike and read the angle against two
+arcs of ticks. Size, angle and colours are set from a small control panel,
+and arrow buttons move the guide a pixel at a time.")
+# The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins and the
+# fonts at run time, so those are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins")
+
+include(CPack)

@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made by CPack from the build tree, unpacked into a
+# scratch root (or, as root on CI's throwaway machine, installed with apt and removed again),
+# its files where a desktop looks for them, every library it links named in its dependencies,
+# and the program started from its menu entry on Xvfb with openbox: both windows appear and
+# closing the panel with Alt+F4 ends it with status 0.
+#
+# usage: deb_install.sh CPACK BUILD_DIR
+
+set -euo pipefail
+
+CPACK=$1
+BUILD=$(cd "$2" && pwd)
+PACKAGE=sparvel-mask-guide
+APP_ID=org.sparvel.MaskGuide
+ICON_SIZES="16 24 32 48 64 128 256"
+REQUIRED_DEPENDS="libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 fonts-liberation qt6-qpa-plugins"
+
+for tool in dpkg-deb dpkg-shlibdeps objdump desktop-file-validate appstreamcli Xvfb openbox xdotool \
+    xprop; do
+    command -v "$tool" >/dev/null || {
+        echo "deb_install: '$tool' is missing (packages dpkg-dev binutils desktop-file-utils" \
+            "appstream xvfb openbox xdotool x11-utils)" >&2
+        exit 2
+    }
+done
+
+TMP=$(mktemp -d /tmp/deb-install.XXXXXX)
+XVFB_PID=
+OPENBOX_PID=
+APP_PID=
+INSTALLED_FOR_REAL=0
+FAILED=0
+CHECKED=0
+
+cleanup() {
+    local pid
+    for pid in $APP_PID $OPENBOX_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$INSTALLED_FOR_REAL" -eq 1 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$PACKAGE" >/dev/null 2>&1 ||
+            echo "deb_install: could not remove the installed $PACKAGE" >&2
+    fi
+    rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+check() {
+    local what=$1
+    shift
+    CHECKED=$((CHECKED + 1))
+    if "$@"; then
+        echo "ok   $what"
+    else
+        FAILED=$((FAILED + 1))
+        echo "FAIL $what"
+    fi
+}
+
+# quietly COMMAND...: its output only when it fails.
+quietly() {
+    "$@" >"$TMP/quietly.log" 2>&1 || {
+        tail -n 20 "$TMP/quietly.log" >&2
+        return 1
+    }
+}
+
+abort() {
+    echo "FAIL $*" >&2
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: polls every 0.1 s.
+wait_until() {
+    local tenths=$(($1 * 10)) i
+    shift
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# ---- the package -------------------------------------------------------------------------
+
+"$CPACK" --config "$BUILD/CPackConfig.cmake" -G DEB -B "$TMP/out" >"$TMP/cpack.log" 2>&1 ||
+    abort "cpack failed: $(tail -n 20 "$TMP/cpack.log")"
+DEB=$(find "$TMP/out" -maxdepth 1 -name "${PACKAGE}_*.deb" | head -n1)
+[ -n "$DEB" ] || abort "cpack made no ${PACKAGE}_*.deb: $(ls "$TMP/out")"
+
+depends_names() { dpkg-deb -f "$DEB" Depends | tr ',|' '\n' | sed 's/(.*//; s/:.*//; s/ //g' | sed '/^$/d'; }
+
+names_package() { [ "$(dpkg-deb -f "$DEB" Package)" = "$PACKAGE" ]; }
+
+depends_on() { depends_names | grep -qx "$1"; }
+
+expected_files() {
+    local size
+    echo "usr/bin/$PACKAGE"
+    echo "usr/share/applications/$APP_ID.desktop"
+    echo "usr/share/metainfo/$APP_ID.metainfo.xml"
+    for size in $ICON_SIZES; do
+        echo "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
+    done
+}
+
+packed_files() { dpkg-deb --fsys-tarfile "$DEB" | tar -t | grep -v '/$' | sed 's|^\./||'; }
+
+has_exactly_the_expected_files() {
+    diff <(expected_files | sort) <(packed_files | sort) >&2
+}
+
+check "the package is called $PACKAGE" names_package
+for dep in $REQUIRED_DEPENDS; do
+    check "the package depends on $dep" depends_on "$dep"
+done
+check "the package holds exactly the program, its menu entry, icons and metainfo" \
+    has_exactly_the_expected_files
+
+# ---- installed ---------------------------------------------------------------------------
+
+# The files are checked as unpacked; the program runs from wherever the package went.
+ROOT=$TMP/root
+dpkg -x "$DEB" "$ROOT"
+if [ "$(id -u)" -eq 0 ] && [ -n "${CI:-}" ] && ! dpkg -s "$PACKAGE" >/dev/null 2>&1; then
+    RUN_ROOT=
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$DEB" \
+        >"$TMP/apt.log" 2>&1 || abort "apt-get could not install the package: $(tail -n 20 "$TMP/apt.log")"
+    INSTALLED_FOR_REAL=1
+    echo "ok   apt-get installs the package"
+else
+    RUN_ROOT=$ROOT
+    check "apt-get can satisfy the package's dependencies" \
+        quietly apt-get install --simulate --no-install-recommends "$DEB"
+fi
+
+# The size a PNG's header gives, as "WIDTHxHEIGHT".
+png_size() {
+    local w h
+    w=$(od -An -tu1 -j16 -N4 "$1" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+    h=$(od -An -tu1 -j20 -N4 "$1" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+    echo "${w}x${h}"
+}
+
+icon_fits_its_folder() {
+    local file=$ROOT/usr/share/icons/hicolor/$1/apps/$APP_ID.png
+    [ "$(png_size "$file")" = "$1" ] || {
+        echo "$file is $(png_size "$file")" >&2
+        return 1
+    }
+}
+
+for size in $ICON_SIZES; do
+    check "the ${size}x${size} icon is a ${size}x${size} picture" icon_fits_its_folder "${size}x${size}"
+done
+
+# Each library the program links comes from a package that the package depends on.
+# With a merged /usr, dpkg may know a library under /lib or /usr/lib, by link or by file.
+owning_package() {
+    local path found candidate owner
+    path=$(ldconfig -p | awk -v lib="$1" '$1 == lib {print $NF; exit}')
+    [ -n "$path" ] || return 1
+    for found in "$path" "$(readlink -f "$path")"; do
+        for candidate in "$found" "${found#/usr}" "/usr${found#/usr}"; do
+            owner=$(dpkg -S "$candidate" 2>/dev/null | head -n1) || continue
+            [ -n "$owner" ] || continue
+            echo "${owner%%:*}"
+            return 0
+        done
+    done
+    return 1
+}
+
+library_package_is_a_dependency() {
+    local package
+    package=$(owning_package "$1") || {
+        echo "$1 is not installed" >&2
+        return 1
+    }
+    depends_on "$package" || {
+        echo "$1 comes from $package, which the package does not depend on" >&2
+        return 1
+    }
+}
+
+PROGRAM=$ROOT/usr/bin/$PACKAGE
+DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
+
+for library in $(objdump -p "$PROGRAM" | awk '$1 == "NEEDED" {print $2}'); do
+    check "the package depends on the package providing $library" \
+        library_package_is_a_dependency "$library"
+done
+
+check "the installed menu entry validates" quietly desktop-file-validate "$DESKTOP"
+check "the installed metainfo, with its menu entry, validates" \
+    quietly appstreamcli validate-tree --no-net --strict "$ROOT"
+
+desktop_value() { sed -n "s/^$1=//p" "$DESKTOP" | head -n1; }
+
+# The command a menu runs: Exec less its field codes, found on a PATH whose /usr/bin is the
+# installed one.
+PROGRAM=$RUN_ROOT/usr/bin/$PACKAGE
+DESKTOP=$RUN_ROOT/usr/share/applications/$APP_ID.desktop
+EXEC_LINE=$(desktop_value Exec | sed 's/ %[fFuUick]//g')
+read -r -a EXEC_WORDS <<<"$EXEC_LINE"
+PATH_FOR_MENU=$RUN_ROOT/usr/bin:$PATH
+if [ -n "$RUN_ROOT" ] && [ "${EXEC_WORDS[0]:0:1}" = / ]; then
+    EXEC_WORDS[0]=$RUN_ROOT${EXEC_WORDS[0]}
+fi
+exec_resolves_to_program() {
+    local found
+    found=$(PATH=$PATH_FOR_MENU command -v "${EXEC_WORDS[0]}") || return 1
+    [ "$(readlink -f "$found")" = "$(readlink -f "$PROGRAM")" ] || {
+        echo "Exec '$EXEC_LINE' runs $found" >&2
+        return 1
+    }
+}
+icon_is_installed() { [ -f "$RUN_ROOT/usr/share/icons/hicolor/48x48/apps/$(desktop_value Icon).png" ]; }
+
+check "the menu entry's Exec runs the installed $PACKAGE" exec_resolves_to_program
+check "the menu entry's Icon is in the hicolor theme" icon_is_installed
+
+# ---- started from the menu entry ---------------------------------------------------------
+
+: >"$TMP/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+XVFB_PID=$!
+wait_until 10 test -s "$TMP/display" || abort "Xvfb did not start: $(cat "$TMP/xvfb.log")"
+DISPLAY=":$(head -n1 "$TMP/display")"
+export DISPLAY XDG_RUNTIME_DIR=$TMP/runtime HOME=$TMP/home
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+openbox >"$TMP/openbox.log" 2>&1 &
+OPENBOX_PID=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 10 wm_running || abort "openbox did not start: $(cat "$TMP/openbox.log")"
+
+PATH=$PATH_FOR_MENU "${EXEC_WORDS[@]}" >"$TMP/app.log" 2>&1 &
+APP_PID=$!
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+windows_shown() {
+    kill -0 "$APP_PID" 2>/dev/null || abort "the program ended at start: $(tail -n 5 "$TMP/app.log")"
+    PANEL=$(visible_window "Control Panel")
+    OVERLAY=$(visible_window "$PACKAGE")
+    [ -n "$PANEL" ] && [ -n "$OVERLAY" ]
+}
+check "the program's windows \"Control Panel\" and \"$PACKAGE\" appear" wait_until 20 windows_shown
+[ -n "${PANEL:-}" ] || abort "no control panel to close"
+
+panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$PANEL" ]; }
+xdotool windowactivate "$PANEL" 2>/dev/null || true
+check "the control panel can be made the active window" wait_until 5 panel_active
+xdotool key --clearmodifiers alt+F4
+
+program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+if wait_until 10 program_ended; then
+    status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=
+    exits_cleanly() { [ "$status" -eq 0 ] || { tail -n 5 "$TMP/app.log" >&2; false; }; }
+    check "closing the panel with Alt+F4 ends the program with status 0 (got $status)" exits_cleanly
+else
+    check "closing the panel with Alt+F4 ends the program" false
+fi
+
+if [ "$FAILED" -ne 0 ]; then
+    echo "deb_install: $FAILED of $CHECKED checks failed" >&2
+    exit 1
+fi
+echo "deb_install: all $CHECKED checks passed"
