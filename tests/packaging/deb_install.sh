@@ -250,6 +250,20 @@ windows_shown() {
 check "the program's windows \"Control Panel\" and \"$PACKAGE\" appear" wait_until 20 windows_shown
 [ -n "${PANEL:-}" ] || abort "no control panel to close"
 
+# A dock groups the windows under the menu entry by their class.
+window_class() { xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*", "\(.*\)"$/\1/p'; }
+windows_match_menu_entry() {
+    local want w
+    want=$(desktop_value StartupWMClass)
+    for w in "$PANEL" "$OVERLAY"; do
+        [ "$(window_class "$w")" = "$want" ] || {
+            echo "window $w has class '$(window_class "$w")', the menu entry says '$want'" >&2
+            return 1
+        }
+    done
+}
+check "both windows carry the menu entry's StartupWMClass" windows_match_menu_entry
+
 panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$PANEL" ]; }
 xdotool windowactivate "$PANEL" 2>/dev/null || true
 check "the control panel can be made the active window" wait_until 5 panel_active
