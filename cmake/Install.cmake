@@ -33,7 +33,7 @@ function(sparvel_add_bundle_icon target)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${iconset}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${iconset}
     ${copies}
-    COMMAND ${SPARVEL_ICONUTIL} --convert icns --output ${icns} ${iconset}
+    COMMAND ${SPARVEL_ICONUTIL} -c icns -o ${icns} ${iconset}
     DEPENDS ${pictures}
     COMMENT "Making the bundle icon"
     VERBATIM)
