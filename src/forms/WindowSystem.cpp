@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTransform>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 #if SPARVEL_HAVE_XCB
@@ -88,9 +89,22 @@ void KeepOffTaskBar(QWidget *window)
 #if SPARVEL_HAVE_XCB
     if (OnPlatform("xcb"))
         SkipTaskBarOnX11(window);
-#else
-    Q_UNUSED(window);
 #endif
+#ifdef Q_OS_WIN
+    if (OnPlatform("windows"))
+    {
+        // An owned window gets no task-bar button; a hidden owner keeps it free to go behind
+        // the main window.
+        static QWindow *const hiddenOwner = [] {
+            auto *owner = new QWindow;
+            owner->create();
+            return owner;
+        }();
+        window->winId();
+        window->windowHandle()->setTransientParent(hiddenOwner);
+    }
+#endif
+    Q_UNUSED(window);
 }
 
 bool ApplyNativeColourKey(QWidget *window, Argb key)
