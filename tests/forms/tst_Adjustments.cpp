@@ -1,5 +1,6 @@
 #include "guide/GuideGeometry.h"
 #include "support/AppFixture.h"
+#include "support/Pictures.h"
 
 #include <QRandomGenerator>
 #include <QStyle>
@@ -9,10 +10,6 @@
 
 namespace
 {
-QPoint CentreInPanel(const QWidget *control)
-{
-    return control->mapTo(Form2, control->rect().center());
-}
 
 QPoint ThumbInPanel(TTrackBar *slider)
 {
@@ -29,27 +26,6 @@ QPoint ThumbInPanel(TTrackBar *slider)
     return slider->mapTo(Form2, handle.center());
 }
 
-QRegion NonWhite(const QImage &picture)
-{
-    QRegion region;
-    for (int y = 0; y < picture.height(); ++y)
-    {
-        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width();)
-        {
-            if (row[x] == 0xFFFFFFFFu)
-            {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < picture.width() && row[x] != 0xFFFFFFFFu)
-                ++x;
-            region += QRect(start, y, x - start, 1);
-        }
-    }
-    return region;
-}
 } // namespace
 
 class AdjustmentsTest : public QObject

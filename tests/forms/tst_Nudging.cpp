@@ -1,15 +1,12 @@
 #include "forms/Screen.h"
 #include "support/AppFixture.h"
+#include "support/Pictures.h"
 
 #include <QTest>
 #include <QWindow>
 
 namespace
 {
-QPoint CentreInPanel(const QWidget *control)
-{
-    return control->mapTo(Form2, control->rect().center());
-}
 
 void Press(const QWidget *control, Qt::MouseButton button = Qt::LeftButton)
 {

@@ -1,6 +1,7 @@
 #include "forms/SystemColours.h"
 #include "guide/GuideGeometry.h"
 #include "support/AppFixture.h"
+#include "support/Pictures.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -38,15 +39,6 @@ bool SameArea(const QRegion &a, const QRegion &b)
     return a.xored(b).isEmpty();
 }
 
-QRegion NonWhite(const QImage &picture)
-{
-    QRegion region;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (picture.pixel(x, y) != White)
-                region += QRect(x, y, 1, 1);
-    return region;
-}
 } // namespace
 
 class RenderingTest : public QObject

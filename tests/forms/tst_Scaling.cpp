@@ -1,32 +1,11 @@
 #include "support/AppFixture.h"
+#include "support/Pictures.h"
 
 #include <QTest>
 
 namespace
 {
 constexpr QRgb White = 0xFFFFFFFFu;
-
-QRegion NonWhite(const QImage &picture)
-{
-    QRegion region;
-    for (int y = 0; y < picture.height(); ++y)
-    {
-        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width();)
-        {
-            if ((row[x] | 0xFF000000u) == White)
-            {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < picture.width() && (row[x] | 0xFF000000u) != White)
-                ++x;
-            region += QRect(start, y, x - start, 1);
-        }
-    }
-    return region;
-}
 
 // What the overlay shows, in device pixels.
 QImage Shown()
