@@ -138,24 +138,32 @@ start_x() {
     SCREEN_W=${size%x*}
     SCREEN_H=${size#*x}
     : >"$numberfile"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberfile" \
+    # -noreset: otherwise the server resets when its last client leaves (the first probe
+    # below), and a client connecting meanwhile is refused.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberfile" \
         >"$E2E_TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 10 test -s "$numberfile" || abort "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
     DISPLAY=":$(head -n1 "$numberfile")"
     export DISPLAY
-    wait_until 10 xdpyinfo_ok || abort "Xvfb on $DISPLAY does not answer"
-    openbox >"$E2E_TMP/openbox.log" 2>&1 &
+    wait_until 10 x_answers || abort "Xvfb on $DISPLAY does not answer"
+    # The system-wide configuration, whatever the user's own says: Alt+F4 closes, a click
+    # focuses and raises.
+    local config=()
+    [ -f /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
+    openbox "${config[@]}" >"$E2E_TMP/openbox.log" 2>&1 &
     OPENBOX_PID=$!
     wait_until 10 wm_running || abort "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
     xsetroot -solid "#$ROOT_COLOUR"
 }
 
-xdpyinfo_ok() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || xwininfo -root >/dev/null 2>&1; }
+x_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || xwininfo -root >/dev/null 2>&1; }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # start_program: starts it and waits until both of its windows are managed and shown.
 start_program() {
+    # Window ids come round again with each run: forget the last run's overlay frame.
+    OVERLAY_FRAME=
     "$PROGRAM" >"$APP_LOG" 2>&1 &
     APP_PID=$!
     wait_until 15 windows_ready ||
@@ -360,8 +368,7 @@ pixel_row_ok() {
 # expect_window_under WHAT X Y overlay|not-overlay: where the pointer at X,Y lands.
 expect_window_under() {
     local what=$1 x=$2 y=$3 want=$4 under frame
-    [ -n "${OVERLAY_FRAME:-}" ] && [ "${OVERLAY_FRAME_OF:-}" = "$OVERLAY" ] ||
-        { OVERLAY_FRAME=$(frame_of "$OVERLAY"); OVERLAY_FRAME_OF=$OVERLAY; }
+    [ -n "${OVERLAY_FRAME:-}" ] || OVERLAY_FRAME=$(frame_of "$OVERLAY")
     frame=$OVERLAY_FRAME
     under=$(window_under "$x" "$y")
     if same_window "$under" "$frame" || same_window "$under" "$OVERLAY"; then

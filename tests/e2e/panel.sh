@@ -9,7 +9,7 @@ start_x 1920x1080
 start_program
 
 # Bring the panel above the overlay, whose strokes would otherwise cross it.
-xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
+timeout 5 xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
 wait_until 5 eval '[ "$(stacking_list | tail -n1)" = "$(printf "0x%x" $((PANEL)))" ]' ||
     abort "the panel did not come to the front when activated"
 read -r PX PY < <(client_pos "$PANEL")
@@ -94,7 +94,7 @@ done
 
 # --- closing the panel ends the program ------------------------------------------------------
 close_with_alt_f4() {
-    xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
+    timeout 5 xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
     wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' || return 1
     xdotool key alt+F4
 }
