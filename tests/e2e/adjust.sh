@@ -68,6 +68,15 @@ expect_see_through() {
     expect_window_under "$1" $((CX - 40)) $((CY + 40)) not-overlay
 }
 
+# expect_pure WHAT COLOURS...: the overlay's square, beside and below the panel, shows only the
+# desktop and these stroke colours (judged on the last screenshot).
+expect_pure() {
+    local what=$1
+    shift
+    expect_only_colours "$what, left of the panel" 474 54 486 972 "$ROOT_COLOUR" "$@"
+    expect_only_colours "$what, below the panel" 960 562 486 464 "$ROOT_COLOUR" "$@"
+}
+
 # Click the panel once so that it is active and above the overlay from now on.
 panel_click 300 20
 wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
@@ -98,6 +107,7 @@ expect_pixels "large ticks aqua, the rest kept" "$((CX + 76)) $((CY + 63)) $AQUA
 colour_case 154 97 "$RED" "Small ticks" "16 153 61 15" "$((CX - 71)) $((CY + 71))"
 expect_pixels "small ticks red" "$((CX + 71)) $((CY + 71)) $RED near" "$((CX - 76)) $((CY + 63)) $AQUA near"
 screenshot
+expect_pure "blue, aqua and red" "$BLUE" "$AQUA" "$RED"
 read -r px py < <(client_pos "$PANEL")
 n=$(count_colour $((px + 16)) $((py + 153)) 61 15 "$LIME" 40)
 check "label 'Small ticks' has no lime left ($n pixels)" [ "$n" -eq 0 ]
@@ -130,6 +140,7 @@ expect_window_under "coarse 30, the new line" $((CX - 28)) $((CY + 47)) overlay
 expect_see_through "coarse 30"
 screenshot
 COARSE30=$(guide_print)
+expect_pure "coarse 30" "$RED" "$LIME"
 save_shot coarse-30 >/dev/null
 
 panel_click $FINE_THUMB
@@ -142,6 +153,7 @@ expect_pixels "coarse 30 fine +5 (30.5 degrees)" \
 expect_window_under "30.5 degrees, the line" $((CX - 28)) $((CY + 47)) overlay
 expect_pixels "the fine slider shows +5" "$(panel_xy $FINE_BETWEEN_0_AND_5) !$FINE_GROOVE"
 expect_see_through "30.5 degrees"
+expect_pure "30.5 degrees" "$RED" "$LIME"
 save_shot coarse-30-fine-5 >/dev/null
 
 # One step up and one down on coarse is 30 again: fine went back to 0 with the first step,
@@ -190,6 +202,7 @@ expect_pixels "size 100" \
     "$((CX - 76)) $((CY + 63)) $ROOT_COLOUR" "$((CX - 71)) $((CY + 71)) $ROOT_COLOUR" \
     "$((CX - 153)) $((CY + 129)) $ROOT_COLOUR"
 save_shot size-100 >/dev/null
+expect_pure "size 100" "$RED" "$LIME"
 if at=$(find_colour_near $((CX - 257)) $((CY + 215)) "$RED" 1); then
     read -r tx ty <<<"$at"
     expect_window_under "size 100, a large tick 335 px out" "$tx" "$ty" overlay

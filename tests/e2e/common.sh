@@ -365,6 +365,30 @@ pixel_row_ok() {
     fi
 }
 
+# colours_in X Y W H: the distinct colours of the last screenshot in that rectangle.
+colours_in() {
+    convert -size "${SCREEN_W}x${SCREEN_H}" -depth 8 "rgb:$SHOT" -crop "${3}x${4}+${1}+${2}" +repage \
+        -depth 8 -format %c histogram:info:- | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | sort -u | tr '\n' ' '
+}
+
+# expect_only_colours WHAT X Y W H RRGGBB...: the rectangle shows nothing but these colours.
+# Over the overlay that means no stroke edge is blended with the see-through white, which
+# would show as a fringe on the desktop.
+expect_only_colours() {
+    local what=$1 x=$2 y=$3 w=$4 h=$5 seen extra c
+    shift 5
+    seen=$(colours_in "$x" "$y" "$w" "$h")
+    extra=
+    for c in $seen; do
+        case " ${*^^} " in *" ${c^^} "*) ;; *) extra+="${c^^} " ;; esac
+    done
+    if [ -z "$extra" ]; then
+        pass "$what: only ${*} in ${w}x${h}+${x}+${y}"
+    else
+        fail "$what: unexpected colours in ${w}x${h}+${x}+${y}: ${extra}(allowed: $*)"
+    fi
+}
+
 # expect_window_under WHAT X Y overlay|not-overlay: where the pointer at X,Y lands.
 expect_window_under() {
     local what=$1 x=$2 y=$3 want=$4 under frame

@@ -64,6 +64,9 @@ expect_pixels "default guide" \
     "$((CX - 200)) $CY $ROOT_COLOUR" "480 60 $ROOT_COLOUR" "1440 1020 $ROOT_COLOUR" \
     "$((CX - 40)) $((CY + 40)) $ROOT_COLOUR"
 save_shot default-guide >/dev/null
+# Only the desktop and the two stroke colours: no stroke edge blended with the keyed-out white.
+expect_only_colours "default guide, left of the panel" 474 54 486 972 "$ROOT_COLOUR" "$RED" "$LIME"
+expect_only_colours "default guide, below the panel" 960 562 486 464 "$ROOT_COLOUR" "$RED" "$LIME"
 
 # No tick at 180 degrees, nor at 30, 150 or 210, just beyond the ends of the arcs. (Right of
 # the centre and above it lies the panel, checked with the pointer below.)
