@@ -125,6 +125,10 @@ press Right 9
 wait_guide_changes "$DEFAULT" || true
 expect_pixels "fine +9 (0.9 degrees)" \
     "958 $((CY + 108)) $RED" "961 $((CY + 108)) $ROOT_COLOUR" "958 $((CY - 108)) $ROOT_COLOUR"
+# Home on fine is -9: the other way, the bottom end to the right and the top end to the left.
+press Home 1
+expect_pixels "fine Home (-0.9 degrees)" \
+    "961 $((CY + 108)) $RED" "958 $((CY + 108)) $ROOT_COLOUR" "958 $((CY - 108)) $RED"
 
 # Coarse: clicking its thumb gives it the focus; Home, then 15 Page Ups of 2 make 30 degrees.
 # Any coarse change puts fine back to 0.
