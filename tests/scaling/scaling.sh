@@ -9,8 +9,6 @@ start_x 1920x1080
 for factor in 1 1.25 1.5 2; do
     export QT_SCALE_FACTOR=$factor
     start_program
-    # Window ids come round again with each run; the cached frame would be the last run's.
-    OVERLAY_FRAME=
     screenshot
     save_shot "scale-$factor" >/dev/null
     read -r ox oy < <(client_pos "$OVERLAY")
