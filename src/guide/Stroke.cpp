@@ -5,10 +5,77 @@
 namespace guide
 {
 
+namespace
+{
+// A span end worked out in floating point is off by far less than this (in doubled units);
+// only a pixel centre this close to an end is left to the exact test.
+constexpr double Ambiguity = 1e-6;
+
+// Floor and ceiling of values well within int range, without a library call.
+int FloorOf(double value)
+{
+    const int truncated = static_cast<int>(value);
+    return truncated > value ? truncated - 1 : truncated;
+}
+
+int CeilingOf(double value)
+{
+    const int truncated = static_cast<int>(value);
+    return truncated < value ? truncated + 1 : truncated;
+}
+
+// Widens [lo, hi] by the part of the disc of radius r around (cx, cy) on the row at py.
+void WidenByDisc(double cx, double cy, double r, double py, double &lo, double &hi)
+{
+    // Whole numbers throughout, so the test and the square root are exact to the last bit.
+    const double h = r * r - (py - cy) * (py - cy);
+    if (h < 0)
+        return;
+    const double reach = std::sqrt(h);
+    lo = std::min(lo, cx - reach);
+    hi = std::max(hi, cx + reach);
+}
+} // namespace
+
 Stroke::Stroke(Point from, Point to, int penWidth)
     : m_ax(2LL * from.x), m_ay(2LL * from.y), m_bx(2LL * to.x), m_by(2LL * to.y),
-      m_radius(std::max(penWidth, 1)), m_penWidth(std::max(penWidth, 1))
+      m_radius(std::max(penWidth, 1)),
+      m_length2((m_bx - m_ax) * (m_bx - m_ax) + (m_by - m_ay) * (m_by - m_ay)),
+      m_penWidth(std::max(penWidth, 1)), m_rows(GeometryOfRows())
 {
+}
+
+// Near the line: |cross| <= r |d|, with cross = (X - ax) dy - (Y - ay) dx.
+// Beside the segment: 0 <= along <= |d|^2, with along = (X - ax) dx + (Y - ay) dy.
+// On a row each bounds X to an interval whose ends move linearly with Y, unless the stroke
+// runs along the rows (dy = 0) or the columns (dx = 0); then that limit takes whole rows.
+Stroke::RowGeometry Stroke::GeometryOfRows() const
+{
+    const double dx = static_cast<double>(m_bx - m_ax);
+    const double dy = static_cast<double>(m_by - m_ay);
+    const double length2 = static_cast<double>(m_length2);
+    RowGeometry rows{};
+    rows.ax = static_cast<double>(m_ax);
+    rows.ay = static_cast<double>(m_ay);
+    rows.bx = static_cast<double>(m_bx);
+    rows.by = static_cast<double>(m_by);
+    rows.radius = static_cast<double>(m_radius);
+    rows.nearLineOnEveryRow = dy != 0;
+    if (dy != 0)
+    {
+        rows.centreAtAy = rows.ax;
+        rows.centrePerRow = dx / dy;
+        rows.halfWidth = std::abs(rows.radius * std::sqrt(length2) / dy);
+    }
+    rows.besideOnEveryRow = dx != 0;
+    if (dx != 0)
+    {
+        const double reach = length2 / dx;
+        rows.besideLoAtAy = rows.ax + std::min(0.0, reach);
+        rows.besideHiAtAy = rows.ax + std::max(0.0, reach);
+        rows.besidePerRow = -dy / dx;
+    }
+    return rows;
 }
 
 bool Stroke::Covers(int x, int y) const
@@ -21,18 +88,17 @@ bool Stroke::Covers(int x, int y) const
     const long long vx = px - m_ax;
     const long long vy = py - m_ay;
     const long long r2 = m_radius * m_radius;
-    const long long length2 = dx * dx + dy * dy;
     const long long along = vx * dx + vy * dy;
-    if (length2 == 0 || along <= 0)
+    if (m_length2 == 0 || along <= 0)
         return vx * vx + vy * vy <= r2;
-    if (along >= length2)
+    if (along >= m_length2)
     {
         const long long wx = px - m_bx;
         const long long wy = py - m_by;
         return wx * wx + wy * wy <= r2;
     }
     const long long cross = vx * dy - vy * dx;
-    return cross * cross <= r2 * length2;
+    return cross * cross <= r2 * m_length2;
 }
 
 PixelRect Stroke::Reach() const
@@ -50,72 +116,88 @@ PixelRect Stroke::Reach() const
     return {lo(m_ax, m_bx), lo(m_ay, m_by), hi(m_ax, m_bx), hi(m_ay, m_by)};
 }
 
-// The covered pixels of one row form one run, the stroke being convex. A floating-point
-// estimate of the run is corrected with the exact test, so the result is exact.
-bool Stroke::SpanOnRow(int y, int &first, int &last) const
+// The covered pixels of one row form one run, the stroke being convex: the union of the two
+// caps and the band between them. Its ends are worked out in floating point; wherever a pixel
+// centre lies too close to one to tell, the exact test decides, so the result is exact.
+inline bool Stroke::SpanOnRow(int y, int &first, int &last) const
 {
     const double py = 2.0 * y + 1;
-    const double r = static_cast<double>(m_radius) + 1e-6;
     double lo = INFINITY;
     double hi = -INFINITY;
-    const auto takeDisc = [&](double cx, double cy)
-    {
-        const double h = r * r - (py - cy) * (py - cy);
-        if (h >= 0)
-        {
-            lo = std::min(lo, cx - std::sqrt(h));
-            hi = std::max(hi, cx + std::sqrt(h));
-        }
-    };
-    takeDisc(static_cast<double>(m_ax), static_cast<double>(m_ay));
-    takeDisc(static_cast<double>(m_bx), static_cast<double>(m_by));
-
-    // The band between the caps: |cross| <= r |d| and 0 <= along <= |d|^2, both linear in x.
-    const double dx = static_cast<double>(m_bx - m_ax);
-    const double dy = static_cast<double>(m_by - m_ay);
-    const double length2 = dx * dx + dy * dy;
-    if (length2 > 0)
-    {
-        double bandLo = -INFINITY;
-        double bandHi = INFINITY;
-        const auto limit = [&](double slope, double offset, double min, double max)
-        {
-            // min <= slope * x + offset <= max
-            if (slope == 0)
-            {
-                if (offset < min || offset > max)
-                    bandLo = INFINITY;
-                return;
-            }
-            double a = (min - offset) / slope;
-            double b = (max - offset) / slope;
-            if (a > b)
-                std::swap(a, b);
-            bandLo = std::max(bandLo, a);
-            bandHi = std::min(bandHi, b);
-        };
-        const double ax = static_cast<double>(m_ax);
-        const double vy = py - static_cast<double>(m_ay);
-        const double width = r * std::sqrt(length2);
-        limit(dy, -ax * dy - vy * dx, -width, width);
-        limit(dx, -ax * dx + vy * dy, -1e-6, length2 + 1e-6);
-        if (bandLo <= bandHi)
-        {
-            lo = std::min(lo, bandLo);
-            hi = std::max(hi, bandHi);
-        }
-    }
+    BandOnRow(py, lo, hi);
+    WidenByDisc(m_rows.ax, m_rows.ay, m_rows.radius, py, lo, hi);
+    WidenByDisc(m_rows.bx, m_rows.by, m_rows.radius, py, lo, hi);
     if (lo > hi)
         return false;
-
-    // Pixel x has its centre at 2x + 1 in doubled units.
-    first = static_cast<int>(std::floor((lo - 1) / 2)) - 1;
-    last = static_cast<int>(std::ceil((hi - 1) / 2)) + 1;
-    while (first <= last && !Covers(first, y))
-        ++first;
-    while (last >= first && !Covers(last, y))
-        --last;
+    first = FirstCovered(lo, y);
+    last = LastCovered(hi, y);
     return first <= last;
+}
+
+inline bool Stroke::BandOnRow(double py, double &lo, double &hi) const
+{
+    const RowGeometry &g = m_rows;
+    const double vy = py - g.ay;
+    // Whole numbers here, so these whole-row tests are exact.
+    if (m_length2 == 0 || (!g.nearLineOnEveryRow && std::abs(vy) > g.radius))
+        return false;
+    const double along = vy * (g.by - g.ay);
+    if (!g.besideOnEveryRow && (along < 0 || along > static_cast<double>(m_length2)))
+        return false;
+    double bandLo = -INFINITY;
+    double bandHi = INFINITY;
+    if (g.nearLineOnEveryRow)
+    {
+        const double centre = g.centreAtAy + vy * g.centrePerRow;
+        bandLo = centre - g.halfWidth;
+        bandHi = centre + g.halfWidth;
+    }
+    if (g.besideOnEveryRow)
+    {
+        bandLo = std::max(bandLo, g.besideLoAtAy + vy * g.besidePerRow);
+        bandHi = std::min(bandHi, g.besideHiAtAy + vy * g.besidePerRow);
+    }
+    if (bandLo > bandHi)
+        return false;
+    lo = bandLo;
+    hi = bandHi;
+    return true;
+}
+
+// Pixel x has its centre at 2x + 1 in doubled units.
+inline int Stroke::FirstCovered(double lo, int y) const
+{
+    const int x = CeilingOf((lo - 1) / 2);
+    const double centre = 2.0 * x + 1;
+    if (centre - lo >= Ambiguity && lo - (centre - 2) >= Ambiguity)
+        return x;
+    return FirstCoveredNear(x, y);
+}
+
+inline int Stroke::LastCovered(double hi, int y) const
+{
+    const int x = FloorOf((hi - 1) / 2);
+    const double centre = 2.0 * x + 1;
+    if (hi - centre >= Ambiguity && (centre + 2) - hi >= Ambiguity)
+        return x;
+    return LastCoveredNear(x, y);
+}
+
+// The estimate is off by less than a pixel: one of x - 1, x, x + 1 starts the run, if any.
+int Stroke::FirstCoveredNear(int x, int y) const
+{
+    int first = x - 1;
+    while (first <= x + 1 && !Covers(first, y))
+        ++first;
+    return first;
+}
+
+int Stroke::LastCoveredNear(int x, int y) const
+{
+    int last = x + 1;
+    while (last >= x - 1 && !Covers(last, y))
+        --last;
+    return last;
 }
 
 PixelRect Stroke::Draw(const Raster &raster, PixelRect clip, Argb colour) const

@@ -23,11 +23,32 @@ class Stroke
     PixelRect Draw(const Raster &raster, PixelRect clip, Argb colour) const;
 
   private:
+    // What every row's span needs, worked out once for the stroke, in doubled units.
+    struct RowGeometry
+    {
+        double ax, ay, bx, by, radius;
+        // Near the segment's line: x within centre +- halfWidth, centre moving along the rows.
+        bool nearLineOnEveryRow;
+        double centreAtAy, centrePerRow, halfWidth;
+        // Beside the segment (between the perpendiculars at its ends): x within an interval
+        // moving along the rows.
+        bool besideOnEveryRow;
+        double besideLoAtAy, besideHiAtAy, besidePerRow;
+    };
+    RowGeometry GeometryOfRows() const;
+
     bool SpanOnRow(int y, int &first, int &last) const;
+    bool BandOnRow(double py, double &lo, double &hi) const;
+    int FirstCovered(double lo, int y) const;
+    int LastCovered(double hi, int y) const;
+    int FirstCoveredNear(int x, int y) const;
+    int LastCoveredNear(int x, int y) const;
 
     // All coordinates doubled, so that pixel centres are whole numbers.
     long long m_ax, m_ay, m_bx, m_by, m_radius;
+    long long m_length2;
     int m_penWidth;
+    RowGeometry m_rows;
 };
 
 } // namespace guide
