@@ -1,0 +1,156 @@
+# shellcheck shell=bash
+# Shared by the session scripts: a private Xvfb with openbox, the real program started as a
+# person would start it (optionally under a checker such as valgrind), input through xdotool
+# and a cleanup that always stops whatever was started. Every wait is bounded.
+#
+# A script sources this with the program's path as its first argument, calls start_x and
+# start_program, acts with the panel_* helpers and ends with close_and_expect_clean_exit.
+
+set -euo pipefail
+
+NAME=$(basename "$0" .sh)
+PROGRAM=${1:-}
+if [ -z "$PROGRAM" ] || [ ! -x "$PROGRAM" ]; then
+    echo "usage: bash $0 path/to/sparvel-mask-guide ... (got '$PROGRAM')" >&2
+    exit 2
+fi
+for tool in Xvfb openbox xdotool xprop; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "$NAME: '$tool' is missing; install xvfb openbox xdotool x11-utils" >&2
+        exit 2
+    }
+done
+
+WORK=$(mktemp -d "/tmp/reliability-$NAME.XXXXXX")
+APP_LOG=$WORK/app.log
+XVFB_PID=
+OPENBOX_PID=
+APP_PID=
+PANEL=
+OVERLAY=
+# A checker the program runs under, e.g. (valgrind --tool=memcheck ...); empty for none.
+WRAPPER=()
+
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
+
+stop_pid() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 1 30); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    local rc=$?
+    if [ "$rc" -ne 0 ] && [ -s "$APP_LOG" ]; then
+        echo "--- program output (last 40 lines) ---" >&2
+        tail -n 40 "$APP_LOG" >&2
+    fi
+    # A script may tell more about a failure by defining on_failure.
+    if [ "$rc" -ne 0 ] && declare -F on_failure >/dev/null; then
+        on_failure || true
+    fi
+    stop_pid "$APP_PID"
+    stop_pid "$OPENBOX_PID"
+    stop_pid "$XVFB_PID"
+    rm -rf "$WORK"
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() {
+    echo "FAIL $NAME: $*" >&2
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: polls every 0.1 s.
+wait_until() {
+    local seconds=$1 i
+    shift
+    for i in $(seq 1 $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_x [WIDTHxHEIGHT]
+start_x() {
+    local size=${1:-1920x1080} numberfile=$WORK/display
+    : >"$numberfile"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberfile" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_until 10 test -s "$numberfile" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$numberfile")"
+    # The system-wide configuration, whatever a user's own says: Alt+F4 closes, a click focuses.
+    local config=()
+    [ -f /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
+    openbox "${config[@]}" >"$WORK/openbox.log" 2>&1 &
+    OPENBOX_PID=$!
+    wait_until 10 wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
+
+expect_running() {
+    app_running || fail "the program ended during the session ($*): $(tail -n 20 "$APP_LOG")"
+}
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+
+windows_shown() {
+    expect_running "start-up"
+    PANEL=$(find_window "Control Panel")
+    OVERLAY=$(find_window "sparvel-mask-guide")
+    [ -n "$PANEL" ] && [ -n "$OVERLAY" ]
+}
+
+# start_program [SECONDS]: waits until both windows are on the screen.
+start_program() {
+    "${WRAPPER[@]}" "$PROGRAM" >"$APP_LOG" 2>&1 &
+    APP_PID=$!
+    wait_until "${1:-15}" windows_shown || fail "the windows did not appear"
+    # Give the loop time to map, raise and shape both windows.
+    sleep 0.5
+}
+
+# ---- input ----------------------------------------------------------------------------
+
+# At a point of the panel's client area.
+panel_move() { xdotool mousemove --window "$PANEL" "$1" "$2"; }
+panel_down() { panel_move "$1" "$2" && xdotool mousedown "$3"; }
+panel_up() { panel_move "$1" "$2" && xdotool mouseup "$3"; }
+panel_click() { panel_move "$1" "$2" && xdotool click "$3"; }
+press_key() { xdotool key --clearmodifiers "$1"; }
+
+# close_window WINDOW: as a person does, Alt+F4 with that window active.
+close_window() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    xdotool key --clearmodifiers alt+F4
+}
+
+# close_and_expect_clean_exit panel|overlay [SECONDS]
+close_and_expect_clean_exit() {
+    local which=$1 seconds=${2:-15} window status=0
+    window=$PANEL
+    [ "$which" = overlay ] && window=$OVERLAY
+    close_window "$window"
+    if ! wait_until "$seconds" eval '! app_running'; then
+        fail "the program was still running $seconds s after its $which was closed"
+    fi
+    wait "$APP_PID" 2>/dev/null || status=$?
+    APP_PID=
+    [ "$status" -eq 0 ] || fail "closing the $which: the program exited with status $status"
+    echo "ok   $NAME: closing the $which ended the program with status 0"
+}
