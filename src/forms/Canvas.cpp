@@ -5,6 +5,21 @@
 
 #include <vector>
 
+namespace
+{
+// The first pixel from x on (before end) that is not the key; most of a row is the key, so
+// four pixels are checked at a time.
+int SkipKey(const Argb *pixels, int x, int end, Argb key)
+{
+    while (x + 4 <= end && ((pixels[x] ^ key) | (pixels[x + 1] ^ key) | (pixels[x + 2] ^ key) |
+                            (pixels[x + 3] ^ key)) == 0)
+        x += 4;
+    while (x < end && pixels[x] == key)
+        ++x;
+    return x;
+}
+} // namespace
+
 TCanvas::TCanvas(std::function<QSize()> sizeSource) : m_sizeSource(std::move(sizeSource)) {}
 
 guide::Raster TCanvas::Surface()
@@ -83,13 +98,9 @@ QRegion TCanvas::RegionOtherThan(Argb key)
     {
         row.clear();
         const Argb *pixels = raster.Row(y);
-        for (int x = scan.left; x < scan.right;)
+        for (int x = SkipKey(pixels, scan.left, scan.right, keyPixel); x < scan.right;
+             x = SkipKey(pixels, x, scan.right, keyPixel))
         {
-            if (pixels[x] == keyPixel)
-            {
-                ++x;
-                continue;
-            }
             const int start = x;
             while (x < scan.right && pixels[x] != keyPixel)
                 ++x;
