@@ -46,10 +46,11 @@ double ProcessCpuNanoseconds()
 class CpuShares
 {
   public:
+    // The server's figure is read from /proc outside the span the process's own covers.
     void Start()
     {
-        m_client -= ProcessCpuNanoseconds();
         m_server -= RealForms::ServerCpuNanoseconds();
+        m_client -= ProcessCpuNanoseconds();
     }
     void Stop()
     {

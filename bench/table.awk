@@ -71,7 +71,7 @@ function yes(condition) {
     return condition ? "yes" : "NO"
 }
 
-function redraw_rows(size_arg, label,    i, screen, side, wall, fill, name, step) {
+function redraw_rows(size_arg, label,    i, screen, side, wall, fill, name, step, own) {
     for (i = 1; i <= screen_count; i++) {
         screen = screen_list[i]
         name = "BM_Redraw/size:" size_arg "/manual_time_median"
@@ -79,15 +79,17 @@ function redraw_rows(size_arg, label,    i, screen, side, wall, fill, name, step
         wall = cell[screen, name, "real_time"]
         fill = cell[screen, "BM_FillWhite_median", "real_time"]
         step = cell[screen, "BM_RedrawStep/size:" size_arg "_median", "real_time"]
+        own = "backdrop " screen
         if (wall == "")
             continue
         redraw[size_arg, side] = wall
-        row(sprintf("Redraw, %s, side %d (%s)", label, side, screen),
+        row(sprintf("Redraw, %s, side %d", label, side),
             sprintf("%.0f us", wall), sprintf("fill %.0f us", fill), sprintf("%.1f", wall / fill),
             size_arg == 30 ? "< 1000 us" : "-", size_arg == 30 ? yes(wall < 1000) : "",
-            sprintf("CPU: program %.0f + X server %.0f us; full white repaint %.0f us; drag step %.0f us",
+            sprintf("CPU program %.0f + X %.0f us; over backdrop %.0f us (X %.0f); step %.0f us; white repaint %.0f us",
                 cell[screen, name, "client_cpu_us"], cell[screen, name, "server_cpu_us"],
-                cell[screen, "BM_FullRepaint_median", "real_time"], step))
+                cell[own, name, "real_time"], cell[own, name, "server_cpu_us"], step,
+                cell[screen, "BM_FullRepaint_median", "real_time"]))
     }
 }
 
@@ -101,9 +103,12 @@ function scaling_row(size_arg, label,    r) {
 
 BEGIN {
     screen_count = split(screens, screen_list, " ")
-    for (i = 1; i <= screen_count; i++)
+    for (i = 1; i <= screen_count; i++) {
         read_csv(results "/redraw-" screen_list[i] ".csv", screen_list[i])
+        read_csv(results "/redraw-backdrop-" screen_list[i] ".csv", "backdrop " screen_list[i])
+    }
     read_csv(results "/nudge.csv", "nudge")
+    read_csv(results "/nudge-backdrop.csv", "nudge backdrop")
     runs_s = read_probe(results "/startup-sparvel.txt", "s")
     runs_m = read_probe(results "/startup-minimal.txt", "m")
     idle_s = read_probe(results "/idle-sparvel.txt", "is")
@@ -142,7 +147,8 @@ BEGIN {
         row("Nudge speed, " speeds[i + 1], sprintf("%.1f px/s", rate),
             sprintf("nominal %d", nominal), sprintf("%.3f", rate / nominal), "0.9 .. 1.1",
             yes(rate / nominal >= 0.9 && rate / nominal <= 1.1),
-            sprintf("arrow held %.1f s", cell["nudge", name, "real_time"]))
+            sprintf("arrow held %.1f s; over backdrop %.1f px/s", cell["nudge", name, "real_time"],
+                cell["nudge backdrop", name, "px_per_s"]))
     }
 
     if (idle_s > 0) {
