@@ -7,19 +7,50 @@
 #include "guide/OverlayPlacement.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <algorithm>
 
 TForm::TForm() = default;
 
 void TForm::SetLeft(int value)
 {
-    m_left = value;
-    move(m_left, m_top);
+    MoveTo(value, m_top);
 }
 
 void TForm::SetTop(int value)
 {
-    m_top = value;
-    move(m_left, m_top);
+    MoveTo(m_left, value);
+}
+
+void TForm::MoveTo(int left, int top)
+{
+    m_left = left;
+    m_top = top;
+    constexpr std::size_t longestBacklog = 4096;
+    if (m_unconfirmedMoves.size() == longestBacklog)
+        m_unconfirmedMoves.pop_front();
+    m_unconfirmedMoves.emplace_back(left, top);
+    move(left, top);
+}
+
+// The window system confirms each move later, sometimes after newer ones were made. A position
+// this form never asked for was made outside it (a window manager's Alt+drag, say): from then
+// on Left and Top are that position, so that nudging goes on from where the window is.
+void TForm::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    const QPoint now = pos();
+    const auto asked = std::find(m_unconfirmedMoves.begin(), m_unconfirmedMoves.end(), now);
+    if (asked != m_unconfirmedMoves.end())
+    {
+        m_unconfirmedMoves.erase(m_unconfirmedMoves.begin(), asked + 1);
+        return;
+    }
+    if (!isVisible() || now == QPoint(m_left, m_top))
+        return;
+    m_left = now.x();
+    m_top = now.y();
+    m_unconfirmedMoves.clear();
 }
 
 void TForm::SetWidth(int value)

@@ -5,6 +5,7 @@
 
 #include <QRegion>
 #include <QWidget>
+#include <deque>
 
 enum TPosition
 {
@@ -55,6 +56,7 @@ class TForm : public QWidget
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
   private:
     friend class TApplication;
@@ -63,9 +65,12 @@ class TForm : public QWidget
     void PlaceByPosition();
     void SizeChanged();
     void AlignClientChildren();
+    void MoveTo(int left, int top);
 
     int m_left = 0;
     int m_top = 0;
+    // Positions set here that the window system has not confirmed yet.
+    std::deque<QPoint> m_unconfirmedMoves;
     bool m_resizeHeldBack = false;
     bool m_colourKeyed = false;
     Argb m_colourKey = 0;
