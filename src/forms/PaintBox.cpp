@@ -40,14 +40,18 @@ void TPaintBox::paintEvent(QPaintEvent *event)
         if (!TakeChangesToDevice().isEmpty())
             NotifyForm();
     }
+    QPainter painter(this);
+    const guide::PixelScale scale = Scale();
+    if (scale.IsIdentity())
+    {
+        Canvas->PaintOn(painter, event->rect());
+        return;
+    }
     // Painted in device pixels, one image pixel to one screen pixel, so that no scale factor
     // can blend two colours into a pixel that is neither the key nor a stroke.
-    const guide::PixelScale scale = Scale();
-    const QImage &pixels = DevicePixels();
-    const QRect target = ToDevice(event->rect(), scale).intersected(pixels.rect());
-    QPainter painter(this);
+    const QRect target = ToDevice(event->rect(), scale).intersected(m_devicePixels.rect());
     painter.setWorldTransform(QTransform::fromScale(1 / scale.Factor(), 1 / scale.Factor()));
-    painter.drawImage(target.topLeft(), pixels, target);
+    painter.drawImage(target.topLeft(), m_devicePixels, target);
 }
 
 // Puts a drawing made outside a paint event on the screen before returning: the window's
@@ -70,13 +74,11 @@ QRect TPaintBox::TakeChangesToDevice()
     const QRect changed = Canvas->TakeChangedRect();
     const guide::PixelScale scale = Scale();
     if (!changed.isEmpty() && !scale.IsIdentity())
-        MagnifyInto(m_devicePixels, Canvas->Image(), changed, scale);
+    {
+        Canvas->CopyInto(m_logicalPixels, changed);
+        MagnifyInto(m_devicePixels, m_logicalPixels, changed, scale);
+    }
     return changed;
-}
-
-const QImage &TPaintBox::DevicePixels()
-{
-    return Scale().IsIdentity() ? Canvas->Image() : m_devicePixels;
 }
 
 QRegion TPaintBox::DeviceRegionOtherThan(Argb key)

@@ -39,10 +39,11 @@ class TPaintBox : public QWidget
   private:
     void ShowDrawing();
     QRect TakeChangesToDevice();
-    const QImage &DevicePixels();
     void NotifyForm();
 
     std::unique_ptr<TCanvas> m_canvas;
+    // At a scale factor other than 1: the whole picture, and the same in device pixels.
+    QImage m_logicalPixels;
     QImage m_devicePixels;
     TColor m_color = clNone;
     bool m_inPaintEvent = false;
