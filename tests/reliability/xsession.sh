@@ -93,12 +93,20 @@ start_x() {
     XVFB_PID=$!
     wait_until 10 test -s "$numberfile" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$numberfile")"
-    # The system-wide configuration, whatever a user's own says: Alt+F4 closes, a click focuses.
+    wait_until 10 x_answers || fail "Xvfb on $DISPLAY does not answer: $(cat "$WORK/xvfb.log")"
+    start_openbox || start_openbox || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+x_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1; }
+
+# The system-wide configuration, whatever a user's own says: Alt+F4 closes, a click focuses.
+start_openbox() {
     local config=()
     [ -f /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
+    stop_pid "$OPENBOX_PID"
     openbox "${config[@]}" >"$WORK/openbox.log" 2>&1 &
     OPENBOX_PID=$!
-    wait_until 10 wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+    wait_until 10 wm_running
 }
 
 app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
