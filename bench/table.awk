@@ -1,6 +1,7 @@
 #!/usr/bin/awk -f
 # Turns what bench/run collected in the directory `results` into one table. Plain POSIX awk.
-# Variables: results (directory), screens (sizes, space-separated), idle (seconds).
+# Variables: results (directory), screens and startup_screens (sizes, space-separated), rounds
+# (of the redraw runs), idle (seconds).
 
 function median(values, n,    i, j, v) {
     for (i = 2; i <= n; i++) {
@@ -71,46 +72,90 @@ function yes(condition) {
     return condition ? "yes" : "NO"
 }
 
+# The median over the rounds of one figure of one benchmark.
+function over_rounds(prefix, name, column,    r, values, n) {
+    n = 0
+    for (r = 1; r <= rounds; r++)
+        if (cell[prefix "#" r, name, column] != "")
+            values[++n] = cell[prefix "#" r, name, column]
+    return median(values, n)
+}
+
 function redraw_rows(size_arg, label,    i, screen, side, wall, fill, name, step, own) {
+    name = "BM_Redraw/size:" size_arg "/manual_time"
     for (i = 1; i <= screen_count; i++) {
         screen = screen_list[i]
-        name = "BM_Redraw/size:" size_arg "/manual_time_median"
-        side = cell[screen, name, "side"]
-        wall = cell[screen, name, "real_time"]
-        fill = cell[screen, "BM_FillWhite_median", "real_time"]
-        step = cell[screen, "BM_RedrawStep/size:" size_arg "_median", "real_time"]
         own = "backdrop " screen
+        side = over_rounds(screen, name, "side")
+        wall = over_rounds(screen, name, "real_time")
+        fill = over_rounds(screen, "BM_FillWhite", "real_time")
+        step = over_rounds(screen, "BM_RedrawStep/size:" size_arg, "real_time")
         if (wall == "")
             continue
-        redraw[size_arg, side] = wall
+        side_of[screen] = side
         row(sprintf("Redraw, %s, side %d", label, side),
             sprintf("%.0f us", wall), sprintf("fill %.0f us", fill), sprintf("%.1f", wall / fill),
             size_arg == 30 ? "< 1000 us" : "-", size_arg == 30 ? yes(wall < 1000) : "",
             sprintf("CPU program %.0f + X %.0f us; over backdrop %.0f us (X %.0f); step %.0f us; white repaint %.0f us",
-                cell[screen, name, "client_cpu_us"], cell[screen, name, "server_cpu_us"],
-                cell[own, name, "real_time"], cell[own, name, "server_cpu_us"], step,
-                cell[screen, "BM_FullRepaint_median", "real_time"]))
+                over_rounds(screen, name, "client_cpu_us"), over_rounds(screen, name, "server_cpu_us"),
+                over_rounds(own, name, "real_time"), over_rounds(own, name, "server_cpu_us"), step,
+                over_rounds(screen, "BM_FullRepaint", "real_time")))
     }
 }
 
-function scaling_row(size_arg, label,    r) {
-    if (!((size_arg, 1944) in redraw) || !((size_arg, 972) in redraw))
+# Largest side against the one before it, round by round, so that both come from the same
+# moment of the run.
+function scaling_row(size_arg, label,    big, small, name, r, ratios, n, ratio) {
+    if (screen_count < 2)
         return
-    r = redraw[size_arg, 1944] / redraw[size_arg, 972]
-    row("Redraw side 1944 / side 972, " label, sprintf("%.0f / %.0f us", redraw[size_arg, 1944],
-        redraw[size_arg, 972]), "", sprintf("%.2f", r), "<= 1.3", yes(r <= 1.3), "")
+    big = screen_list[screen_count]
+    small = screen_list[screen_count - 1]
+    name = "BM_Redraw/size:" size_arg "/manual_time"
+    n = 0
+    for (r = 1; r <= rounds; r++)
+        if (cell[big "#" r, name, "real_time"] != "" && cell[small "#" r, name, "real_time"] != "")
+            ratios[++n] = cell[big "#" r, name, "real_time"] / cell[small "#" r, name, "real_time"]
+    if (n == 0)
+        return
+    ratio = median(ratios, n)
+    row(sprintf("Redraw side %d / side %d, %s", side_of[big], side_of[small], label),
+        sprintf("%.0f / %.0f us", over_rounds(big, name, "real_time"),
+            over_rounds(small, name, "real_time")), "", sprintf("%.2f", ratio), "<= 1.3",
+        yes(ratio <= 1.3),
+        sprintf("median of %d rounds' ratios", n))
+}
+
+function startup_rows(screen,    s, m, runs_s, runs_m, first_s, first_m, rss_s, rss_m) {
+    s = "s " screen
+    m = "m " screen
+    runs_s = read_probe(results "/startup-sparvel-" screen ".txt", s)
+    runs_m = read_probe(results "/startup-minimal-" screen ".txt", m)
+    first_s = probe_median(s, "first_paint_ms", runs_s)
+    first_m = probe_median(m, "first_paint_ms", runs_m)
+    if (first_s != "" && first_m != "")
+        row(sprintf("Start-up to first paint, %s", screen), sprintf("%.0f ms", first_s),
+            sprintf("minimal %.0f ms", first_m), sprintf("%.2f", first_s / first_m), "<= 1.2",
+            yes(first_s / first_m <= 1.2),
+            sprintf("median of %d runs each; closed politely: %d/%d and %d/%d", runs_s,
+                politely(s, runs_s), runs_s, politely(m, runs_m), runs_m))
+    rss_s = probe_median(s, "peak_rss_kb", runs_s)
+    rss_m = probe_median(m, "peak_rss_kb", runs_m)
+    if (rss_s != "" && rss_m != "")
+        row(sprintf("Peak resident memory, %s", screen), sprintf("%.1f MB", rss_s / 1024),
+            sprintf("minimal %.1f MB", rss_m / 1024), sprintf("%.2f", rss_s / rss_m), "<= 1.2",
+            yes(rss_s / rss_m <= 1.2), "VmHWM 1 s after the first paint, median")
 }
 
 BEGIN {
     screen_count = split(screens, screen_list, " ")
-    for (i = 1; i <= screen_count; i++) {
-        read_csv(results "/redraw-" screen_list[i] ".csv", screen_list[i])
-        read_csv(results "/redraw-backdrop-" screen_list[i] ".csv", "backdrop " screen_list[i])
-    }
+    for (i = 1; i <= screen_count; i++)
+        for (r = 1; r <= rounds; r++) {
+            read_csv(results "/redraw-" screen_list[i] "-" r ".csv", screen_list[i] "#" r)
+            read_csv(results "/redraw-backdrop-" screen_list[i] "-" r ".csv",
+                "backdrop " screen_list[i] "#" r)
+        }
     read_csv(results "/nudge.csv", "nudge")
     read_csv(results "/nudge-backdrop.csv", "nudge backdrop")
-    runs_s = read_probe(results "/startup-sparvel.txt", "s")
-    runs_m = read_probe(results "/startup-minimal.txt", "m")
     idle_s = read_probe(results "/idle-sparvel.txt", "is")
     idle_m = read_probe(results "/idle-minimal.txt", "im")
 
@@ -122,20 +167,9 @@ BEGIN {
     scaling_row(30, "default guide")
     scaling_row(100, "size 100")
 
-    first_s = probe_median("s", "first_paint_ms", runs_s)
-    first_m = probe_median("m", "first_paint_ms", runs_m)
-    if (first_s != "" && first_m != "")
-        row(sprintf("Start-up to first paint, median of %d", runs_s), sprintf("%.0f ms", first_s),
-            sprintf("minimal %.0f ms", first_m), sprintf("%.2f", first_s / first_m), "<= 1.2",
-            yes(first_s / first_m <= 1.2),
-            sprintf("closed politely: %d/%d and %d/%d runs", politely("s", runs_s), runs_s,
-                politely("m", runs_m), runs_m))
-    rss_s = probe_median("s", "peak_rss_kb", runs_s)
-    rss_m = probe_median("m", "peak_rss_kb", runs_m)
-    if (rss_s != "" && rss_m != "")
-        row("Peak resident memory 1 s after first paint", sprintf("%.1f MB", rss_s / 1024),
-            sprintf("minimal %.1f MB", rss_m / 1024), sprintf("%.2f", rss_s / rss_m), "<= 1.2",
-            yes(rss_s / rss_m <= 1.2), "VmHWM, median of the start-up runs")
+    startup_count = split(startup_screens, startup_list, " ")
+    for (i = 1; i <= startup_count; i++)
+        startup_rows(startup_list[i])
 
     split("Slow Medium Fast", speeds, " ")
     for (i = 0; i < 3; i++) {
