@@ -3,6 +3,7 @@
 #include "HeldBackNudgeTicks.h"
 #include "PanelInput.h"
 #include "QuietMaskWarnings.h"
+#include "StormTally.h"
 #include "support/AppFixture.h"
 
 #include <QTest>
@@ -25,9 +26,21 @@ int EventsFromEnvironment()
     return ok && events > 0 ? events : 100000;
 }
 
-// Every so many events the picture and the window shape are compared with a full redraw,
-// which costs as much as a few hundred ordinary events; everything else after every event.
+// Every so many events the picture, the window shape and the screen are compared with a full
+// redraw, which costs as much as some tens of ordinary events; the rest after every event.
 constexpr int PictureCadence = 50;
+
+QString FailureReport(std::uint64_t seed, int index, const QString &fault,
+                      const std::deque<QString> &recent)
+{
+    const QStringList lines(recent.begin(), recent.end());
+    return QStringLiteral("seed %1, event %2: %3\nlast events:\n  %4\n"
+                          "replay: SPARVEL_STORM_SEED=%1 SPARVEL_STORM_EVENTS=%5")
+        .arg(seed)
+        .arg(index)
+        .arg(fault, lines.join(QStringLiteral("\n  ")))
+        .arg(index + 1);
+}
 } // namespace
 
 class EventStormTest : public QObject
@@ -45,6 +58,8 @@ class EventStormTest : public QObject
     // Runs the storm; on the first broken invariant fails with the seed, the event index,
     // the events just before it and what is wrong.
     void RunStorm(std::uint64_t seed, int events, GuideInvariants &invariants);
+    QString Summary(std::uint64_t seed, int events, const EventStorm &storm,
+                    const StormTally &tally, const GuideInvariants &invariants) const;
 
     std::unique_ptr<QuietMaskWarnings> m_quiet;
     std::unique_ptr<AppFixture> m_app;
@@ -71,42 +86,39 @@ void EventStormTest::cleanup()
 void EventStormTest::RunStorm(std::uint64_t seed, int events, GuideInvariants &invariants)
 {
     EventStorm storm(seed, m_input);
+    StormTally tally;
     std::deque<QString> recent;
-    int atABound = 0;
-    int colourChanges = 0;
-    TColor colours = CentreLineColour ^ (LargeTickColour << 1) ^ (SmallTickColour << 2);
     for (int i = 0; i < events; ++i)
     {
         recent.push_back(QStringLiteral("%1: %2").arg(i).arg(storm.Next()));
         if (recent.size() > 12)
             recent.pop_front();
-        atABound += Form1->Left() == MinLeft || Form1->Left() == MaxLeft ||
-                    Form1->Top() == MinTop || Form1->Top() == MaxTop;
-        const TColor now = CentreLineColour ^ (LargeTickColour << 1) ^ (SmallTickColour << 2);
-        colourChanges += now != colours;
-        colours = now;
+        tally.AfterEvent();
         QString fault = invariants.State(m_input.Held());
         if (fault.isEmpty() && (i % PictureCadence == 0 || i == events - 1))
             fault = invariants.PictureAndShape();
         if (!fault.isEmpty())
-        {
-            QStringList lines(recent.begin(), recent.end());
-            QFAIL(qPrintable(QStringLiteral("seed %1, event %2: %3\nlast events:\n  %4\n"
-                                            "replay: SPARVEL_STORM_SEED=%1 SPARVEL_STORM_EVENTS=%5")
-                                 .arg(seed)
-                                 .arg(i)
-                                 .arg(fault, lines.join(QStringLiteral("\n  ")))
-                                 .arg(i + 1)));
-        }
+            QFAIL(qPrintable(FailureReport(seed, i, fault, recent)));
     }
+    qInfo("%s", qPrintable(Summary(seed, events, storm, tally, invariants)));
+}
+
+QString EventStormTest::Summary(std::uint64_t seed, int events, const EventStorm &storm,
+                                const StormTally &tally, const GuideInvariants &invariants) const
+{
     QStringList kinds;
     for (const auto &[kind, count] : storm.Kinds())
         kinds << QStringLiteral("%1 %2").arg(count).arg(kind);
-    qInfo("seed %llu: %d events (%s); %d coarse reports, %d redraws, %d colour changes, %d "
-          "events ended with the overlay on a bound, %d real ticks held back",
-          static_cast<unsigned long long>(seed), events, qPrintable(kinds.join(", ")),
-          invariants.CoarseReports(), static_cast<int>(m_app->draws.size()), colourChanges,
-          atABound, m_ticks->Dropped());
+    return QStringLiteral("seed %1: %2 events (%3); %4 coarse reports, %5 redraws, %6 colour "
+                          "changes, %7 events left the overlay on a bound, %8 real ticks held back")
+        .arg(seed)
+        .arg(events)
+        .arg(kinds.join(QStringLiteral(", ")))
+        .arg(invariants.CoarseReports())
+        .arg(m_app->draws.size())
+        .arg(tally.ColourChanges())
+        .arg(tally.AtABound())
+        .arg(m_ticks->Dropped());
 }
 
 void EventStormTest::invariantsHoldThroughTheStorm()
