@@ -2,6 +2,7 @@
 // picture, the window's see-through shape and the repaint, until the server has them all.
 #include "MainForm.h"
 #include "SparvelMaskControls.h"
+#include "support/CpuShares.h"
 #include "support/RealForms.h"
 #include "support/WhiteWindow.h"
 
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <ctime>
 
 namespace
 {
@@ -33,41 +33,6 @@ void Side(benchmark::State &state)
 {
     state.counters["side"] = Form1->Height();
 }
-
-double ProcessCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
-
-// CPU time of this process and of the X server over the timed parts, per iteration: on a
-// busy machine the wall time also holds the waits for a free core, these do not.
-class CpuShares
-{
-  public:
-    // The server's figure is read from /proc outside the span the process's own covers.
-    void Start()
-    {
-        m_server -= RealForms::ServerCpuNanoseconds();
-        m_client -= ProcessCpuNanoseconds();
-    }
-    void Stop()
-    {
-        m_client += ProcessCpuNanoseconds();
-        m_server += RealForms::ServerCpuNanoseconds();
-    }
-    void Report(benchmark::State &state) const
-    {
-        const auto perIteration = benchmark::Counter::kAvgIterations;
-        state.counters["client_cpu_us"] = benchmark::Counter(m_client * 1e-3, perIteration);
-        state.counters["server_cpu_us"] = benchmark::Counter(m_server * 1e-3, perIteration);
-    }
-
-  private:
-    double m_client = 0;
-    double m_server = 0;
-};
 
 // One slider report: the handler redraws synchronously; the round trip makes sure the shape
 // and the pixels have reached the server. What the redraw causes later (exposures of newly
