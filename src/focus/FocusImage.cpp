@@ -1,0 +1,11 @@
+#include "focus/FocusImage.h"
+
+namespace focus
+{
+
+FocusImage::FocusImage(int w, int h, float fill)
+    : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill)
+{
+}
+
+} // namespace focus

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+namespace focus
+{
+
+struct ImagePoint
+{
+    double x = 0.0;
+    double y = 0.0;
+};
+
+enum class ReadingStatus
+{
+    Ok,
+    NoStar,    // nothing star-like in the frame
+    NoPattern, // a star, but not the three spikes of the mask
+    TooFaint,  // the spikes are there but too faint to measure
+};
+
+// One reading of a frame. Angles are in degrees in [0, 180), from +x towards +y; the
+// focus error is n . (P - X) with n = (-sin phi, cos phi) the central spike's normal, P a
+// point on the central spike and X the crossing point of the outer two. Only `status` and
+// `message` mean anything unless the status is Ok.
+struct FocusReading
+{
+    ReadingStatus status = ReadingStatus::NoStar;
+    std::string message;
+    double focusError = 0.0;      // pixels
+    double focusErrorSigma = 0.0; // pixels, from the data
+    double phiCentral = 0.0;
+    double phiOuter[2] = {0.0, 0.0};
+    double theta = 0.0; // half the angle between the outer spikes
+    ImagePoint star;
+    ImagePoint crossing;
+
+    bool ok() const { return status == ReadingStatus::Ok; }
+};
+
+// "ok", "no_star", "no_pattern", "too_faint": the words scripts see.
+const char *StatusName(ReadingStatus status);
+
+} // namespace focus
