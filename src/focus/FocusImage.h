@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,11 +20,11 @@ struct FocusImage
     FocusImage() = default;
     FocusImage(int w, int h, float fill = 0.0f);
 
-    float at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    float &at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    float at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    float &at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     bool ignored(int x, int y) const
     {
-        return !ignore.empty() && ignore[static_cast<size_t>(y) * width + x] != 0;
+        return !ignore.empty() && ignore[static_cast<std::size_t>(y) * width + x] != 0;
     }
     bool empty() const { return width <= 0 || height <= 0; }
 };
