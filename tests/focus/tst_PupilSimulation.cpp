@@ -157,6 +157,8 @@ void PupilSimulationTest::focusErrorIsLinearInDefocusWithTheGeometricSlope()
     const double n = std::size(defocusValues);
     const double fittedSlope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double intercept = (sy - fittedSlope * sx) / n;
+    qInfo("focus error per pixel of blur radius %.4f, geometry %.4f; zero at %.4f px", fittedSlope,
+          slope, intercept);
     QVERIFY2(std::abs(fittedSlope / slope - 1.0) < 0.015,
              qPrintable(QString("slope %1, geometry %2").arg(fittedSlope).arg(slope)));
     QVERIFY2(std::abs(intercept) < 0.01, qPrintable(QString("zero at %1 px").arg(intercept)));
