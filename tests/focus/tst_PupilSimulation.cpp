@@ -119,6 +119,8 @@ void PupilSimulationTest::spikesLieOnTheirGeometricLines()
     double worst = 0.0;
     const double measuredError = FocusErrorOf(MeasuredLines(frame, lines, defocus, &worst));
     const double truthError = sim.geometricTruth(exposure).focusError;
+    qInfo("worst spike %.4f px off its line; focus error %.4f px, geometry %.4f px", worst,
+          measuredError, truthError);
     QVERIFY2(worst <= 0.01 + 0.007 * std::abs(defocus),
              qPrintable(QString("a spike lies %1 px off its line").arg(worst)));
     QVERIFY2(std::abs(measuredError - truthError) <= 0.01 + 0.01 * std::abs(defocus),

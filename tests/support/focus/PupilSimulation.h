@@ -20,7 +20,7 @@ struct Telescope
 {
     double shortestScale = 1.0; // must be >= 1 so that the intensity is not aliased
     double longestScale = 1.75;
-    int wavelengths = 12;
+    int wavelengths = 24;
     int fftSize = 768;
 };
 
