@@ -1,0 +1,39 @@
+#pragma once
+
+#include "focus/FocusReader.h"
+#include "focus/FocusReading.h"
+
+#include <QString>
+#include <string>
+
+namespace focuscli
+{
+
+// What became of one file, in the words scripts see.
+enum class FileStatus
+{
+    Ok,
+    NoStar,
+    NoPattern,
+    Unreadable,
+};
+
+const char *FileStatusWord(FileStatus status);
+
+struct FileReport
+{
+    std::string file;
+    FileStatus status = FileStatus::Unreadable;
+    std::string message;
+    focus::FocusReading reading; // meaningful only when the status is Ok
+
+    bool hasReading() const { return status == FileStatus::Ok; }
+};
+
+// Reads the file and measures its frame.
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options);
+
+// The report for a frame already read; `file` names it in the report.
+FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading);
+
+} // namespace focuscli
