@@ -49,7 +49,8 @@ FileReport ReportOnReading(const std::string &file, const focus::FocusReading &r
     return report;
 }
 
-FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options)
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
+                        const FrameMeasure &measure)
 {
     const std::string file = path.toStdString();
     imagefiles::ImageFileResult frame = imagefiles::ReadImageFile(path);
@@ -61,7 +62,7 @@ FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options)
         report.message = frame.error;
         return report;
     }
-    return ReportOnReading(file, focus::ReadFocus(frame.image, options));
+    return ReportOnReading(file, measure(frame.image, options));
 }
 
 } // namespace focuscli

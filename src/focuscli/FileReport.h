@@ -30,8 +30,13 @@ struct FileReport
     bool hasReading() const { return status == FileStatus::Ok; }
 };
 
+// What measures a frame: focus::ReadFocus, or a stand-in in tests.
+using FrameMeasure =
+    std::function<focus::FocusReading(const focus::FocusImage &, const focus::ReadOptions &)>;
+
 // Reads the file and measures its frame.
-FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options);
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
+                        const FrameMeasure &measure);
 
 // The report for a frame already read; `file` names it in the report.
 FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading);

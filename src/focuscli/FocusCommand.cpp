@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace focuscli
 {
@@ -69,7 +70,10 @@ int ExitStatusOf(const FileReport &report)
 
 } // namespace
 
-FocusCommand::FocusCommand(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
+FocusCommand::FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure)
+    : out_(out), err_(err), measure_(std::move(measure))
+{
+}
 
 int FocusCommand::usageError(const QString &problem)
 {
@@ -126,7 +130,7 @@ int FocusCommand::run(const QStringList &arguments)
     int status = kAllRead;
     for (const QString &file : files)
     {
-        const FileReport report = ReportOnFile(file, options);
+        const FileReport report = ReportOnFile(file, options, measure_);
         out_ << (asJson ? ReportJsonLine(report) : table.row(report)) << "\n";
         out_.flush();
         status = std::max(status, ExitStatusOf(report));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "focuscli/FileReport.h"
+
 #include <QStringList>
 #include <ostream>
 
@@ -21,7 +23,7 @@ enum ExitStatus
 class FocusCommand
 {
   public:
-    FocusCommand(std::ostream &out, std::ostream &err);
+    FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure = focus::ReadFocus);
 
     // `arguments` as QCoreApplication::arguments() gives them, the program's name first.
     int run(const QStringList &arguments);
@@ -31,6 +33,7 @@ class FocusCommand
 
     std::ostream &out_;
     std::ostream &err_;
+    FrameMeasure measure_;
 };
 
 } // namespace focuscli
