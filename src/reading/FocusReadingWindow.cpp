@@ -105,7 +105,7 @@ QWidget *FocusReadingWindow::BuildControls()
     form->addRow(tr("In focus within"), m_tolerance);
 
     auto *buttons = new QHBoxLayout;
-    m_turn = new QPushButton(tr("Turn guide onto spike"), box);
+    m_turn = new QPushButton(tr("&Turn guide onto spike"), box);
     m_turn->setEnabled(false);
     connect(m_turn, &QPushButton::clicked, this, [this] { emit TurnGuideRequested(m_phiCentral); });
     m_logButton = new QPushButton(tr("Log to file..."), box);
