@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ScreenCapture.h"
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
@@ -7,11 +8,6 @@
 #include <QObject>
 #include <memory>
 #include <optional>
-
-namespace capture
-{
-class ScreenCapture;
-}
 
 namespace reading
 {
