@@ -91,6 +91,15 @@ if(UNIX AND NOT APPLE)
   # Debian wants the licence beside every package, in its machine-readable form.
   install(FILES app/debian/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sparvel-mask-guide)
+  # And the changes, compressed the way Debian compresses them (no name or time stamp).
+  set(sparvel_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${sparvel_changelog}
+    COMMAND sh -c "gzip -9nc '${CMAKE_CURRENT_SOURCE_DIR}/app/debian/changelog' > '${sparvel_changelog}'"
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/debian/changelog
+    VERBATIM)
+  add_custom_target(sparvel_changelog ALL DEPENDS ${sparvel_changelog})
+  install(FILES ${sparvel_changelog}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sparvel-mask-guide)
 endif()
 
 # Windows and macOS have no system Qt: windeployqt or macdeployqt copies it in at install.

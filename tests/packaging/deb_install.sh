@@ -106,6 +106,8 @@ expected_files() {
     echo "usr/share/man/man1/sparvel-focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
+    echo "usr/share/doc/$PACKAGE/copyright"
+    echo "usr/share/doc/$PACKAGE/changelog.gz"
     for size in $ICON_SIZES; do
         echo "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
     done
@@ -121,8 +123,22 @@ check "the package is called $PACKAGE" names_package
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its menu entry, icons, metainfo, sparvel-focus and its manual" \
+check "the package holds exactly the program, sparvel-focus and its manual, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
+
+# What Debian's own checker calls an error: a package that breaks policy.
+lintian_finds_no_errors() {
+    if ! command -v lintian >/dev/null; then
+        echo "lintian is missing (package lintian)" >&2
+        return 1
+    fi
+    lintian --no-tag-display-limit "$DEB" >"$TMP/lintian.log" 2>&1 || true
+    if grep -q '^E: ' "$TMP/lintian.log"; then
+        grep '^E: ' "$TMP/lintian.log" >&2
+        return 1
+    fi
+}
+check "lintian finds no errors in the package" lintian_finds_no_errors
 
 # ---- installed ---------------------------------------------------------------------------
 
