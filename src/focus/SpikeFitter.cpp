@@ -54,7 +54,8 @@ SpikeLine FittedSpike::line() const
 // Sums over one piece of the strip: the window's pixels and the bands' pixels.
 struct SpikeFitter::Piece
 {
-    double n = 0, so = 0, soo = 0, sooo = 0, sv = 0, svo = 0, svoo = 0, st = 0;
+    double n = 0, so = 0, soo = 0, sooo = 0, sv = 0, svo = 0, svoo = 0;
+    double st = 0;
     double bn = 0, bo = 0, boo = 0, bv = 0, bvo = 0;
     int bandLow = 0, bandHigh = 0;
     bool spoiled = false;
@@ -63,6 +64,25 @@ struct SpikeFitter::Piece
 SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise)
     : image_(image), noise_(pixelNoise)
 {
+}
+
+// A pixel far brighter than all its neighbours: a spike always has a neighbour along it about
+// as bright, and sky noise never stands out this far.
+bool SpikeFitter::hot(int x, int y) const
+{
+    const double v = image_.at(x, y);
+    double highest = -1e300, lowest = 1e300;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const int u = x + dx, w = y + dy;
+            if ((dx == 0 && dy == 0) || u < 0 || w < 0 || u >= image_.width || w >= image_.height ||
+                !Usable(image_, u, w))
+                continue;
+            highest = std::max<double>(highest, image_.at(u, w));
+            lowest = std::min<double>(lowest, image_.at(u, w));
+        }
+    return highest > lowest && v - highest > 2.0 * (highest - lowest) + 8.0 * noise_;
 }
 
 bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
@@ -146,6 +166,11 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             }
             if (!Usable(image_, x, y))
                 continue;
+            if (hot(x, y))
+            {
+                piece.spoiled = piece.spoiled || std::abs(o) <= inner;
+                continue;
+            }
             const double v = image_.at(x, y);
             if (std::abs(o) <= inner)
             {
@@ -200,15 +225,13 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             var * (spread + levelLever * levelLever / p.bn + slopeLever * slopeLever / bSpread) /
             (flux * flux);
         samples.push_back({p.st / p.n, centroid, variance});
-        {
-            const double second = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux - centroid * centroid;
-            widthSum += flux * second;
-            widthWeight += flux;
-        }
+        // The profile's second central moment, for the window's width.
+        const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
+        widthSum += flux * (m2 - centroid * centroid);
+        widthWeight += flux;
     }
-    if (profileWidth)
-        *profileWidth =
-            widthWeight > 0.0 && widthSum > 0.0 ? std::sqrt(widthSum / widthWeight) : 0.0;
+    if (widthWeight > 0.0 && widthSum > 0.0)
+        *profileWidth = std::sqrt(widthSum / widthWeight);
     return samples;
 }
 

@@ -18,7 +18,7 @@ struct FittedSpike
     double ux = 1.0, uy = 0.0;
     double offsetVariance = 0.0;
     double slopeVariance = 0.0;
-    double halfWidth = 8.0; // of the cross-profile window, pixels
+    double halfWidth = 6.0; // of the cross-profile window, pixels
     int samples = 0;
 
     SpikeLine line() const;
@@ -53,6 +53,7 @@ class SpikeFitter
     struct Piece;
     std::vector<ProfileSample> sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
                                       double *profileWidth) const;
+    bool hot(int x, int y) const;
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                  const KeepOut &keepOut) const;
 
