@@ -66,25 +66,6 @@ SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise)
 {
 }
 
-// A pixel far brighter than all its neighbours: a spike always has a neighbour along it about
-// as bright, and sky noise never stands out this far.
-bool SpikeFitter::hot(int x, int y) const
-{
-    const double v = image_.at(x, y);
-    double highest = -1e300, lowest = 1e300;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-        {
-            const int u = x + dx, w = y + dy;
-            if ((dx == 0 && dy == 0) || u < 0 || w < 0 || u >= image_.width || w >= image_.height ||
-                !Usable(image_, u, w))
-                continue;
-            highest = std::max<double>(highest, image_.at(u, w));
-            lowest = std::min<double>(lowest, image_.at(u, w));
-        }
-    return highest > lowest && v - highest > 2.0 * (highest - lowest) + 8.0 * noise_;
-}
-
 bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                           const KeepOut &keepOut) const
 {
@@ -166,7 +147,7 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             }
             if (!Usable(image_, x, y))
                 continue;
-            if (hot(x, y))
+            if (HotPixel(image_, x, y, noise_))
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
                 continue;

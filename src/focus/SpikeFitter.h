@@ -53,7 +53,6 @@ class SpikeFitter
     struct Piece;
     std::vector<ProfileSample> sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
                                       double *profileWidth) const;
-    bool hot(int x, int y) const;
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                  const KeepOut &keepOut) const;
 
