@@ -19,8 +19,8 @@ constexpr int SmallestSide = 32;
 constexpr std::size_t StarsTried = 3;
 // The fit's reach along each spike grows as the line settles; a line off by a coarse degree
 // stays inside the window over the first reach.
-constexpr double Reaches[] = {120.0, 300.0, 0.0, 0.0};
-constexpr int WidthRounds = 3;
+constexpr double Reaches[] = {120.0, 300.0, 0.0, 0.0, 0.0};
+constexpr int WidthRounds = 4;
 constexpr int MinimumSamples = 6;
 constexpr double LargestSigma = 1.0;
 

@@ -53,4 +53,18 @@ double PixelNoise(const FocusImage &image)
     return rms > 0.0 ? rms : 1e-3;
 }
 
+bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
+{
+    double highest = -1e300, lowest = 1e300;
+    for (int v = std::max(0, y - 1); v <= std::min(image.height - 1, y + 1); ++v)
+        for (int u = std::max(0, x - 1); u <= std::min(image.width - 1, x + 1); ++u)
+            if ((u != x || v != y) && Usable(image, u, v))
+            {
+                highest = std::max<double>(highest, image.at(u, v));
+                lowest = std::min<double>(lowest, image.at(u, v));
+            }
+    return highest > lowest &&
+           image.at(x, y) - highest > 2.0 * (highest - lowest) + 8.0 * pixelNoise;
+}
+
 } // namespace focus

@@ -30,4 +30,8 @@ inline bool Usable(const FocusImage &image, int x, int y)
     return (image.ignore.empty() || image.ignore[i] == 0) && v == v && v - v == 0.0f;
 }
 
+// A pixel far brighter than all its neighbours: a star or a spike always has a neighbour
+// about as bright, and sky noise never stands out this far.
+bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise);
+
 } // namespace focus

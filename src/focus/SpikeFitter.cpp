@@ -54,7 +54,8 @@ SpikeLine FittedSpike::line() const
 // Sums over one piece of the strip: the window's pixels and the bands' pixels.
 struct SpikeFitter::Piece
 {
-    double n = 0, so = 0, soo = 0, sooo = 0, sv = 0, svo = 0, svoo = 0, st = 0;
+    double n = 0, so = 0, soo = 0, sooo = 0, sv = 0, svo = 0, svoo = 0;
+    double st = 0;
     double bn = 0, bo = 0, boo = 0, bv = 0, bvo = 0;
     int bandLow = 0, bandHigh = 0;
     bool spoiled = false;
@@ -146,6 +147,11 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             }
             if (!Usable(image_, x, y))
                 continue;
+            if (HotPixel(image_, x, y, noise_))
+            {
+                piece.spoiled = piece.spoiled || std::abs(o) <= inner;
+                continue;
+            }
             const double v = image_.at(x, y);
             if (std::abs(o) <= inner)
             {
@@ -200,15 +206,13 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             var * (spread + levelLever * levelLever / p.bn + slopeLever * slopeLever / bSpread) /
             (flux * flux);
         samples.push_back({p.st / p.n, centroid, variance});
-        {
-            const double second = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux - centroid * centroid;
-            widthSum += flux * second;
-            widthWeight += flux;
-        }
+        // The profile's second central moment, for the window's width.
+        const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
+        widthSum += flux * (m2 - centroid * centroid);
+        widthWeight += flux;
     }
-    if (profileWidth)
-        *profileWidth =
-            widthWeight > 0.0 && widthSum > 0.0 ? std::sqrt(widthSum / widthWeight) : 0.0;
+    if (widthWeight > 0.0 && widthSum > 0.0)
+        *profileWidth = std::sqrt(widthSum / widthWeight);
     return samples;
 }
 

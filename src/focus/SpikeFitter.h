@@ -18,7 +18,7 @@ struct FittedSpike
     double ux = 1.0, uy = 0.0;
     double offsetVariance = 0.0;
     double slopeVariance = 0.0;
-    double halfWidth = 8.0; // of the cross-profile window, pixels
+    double halfWidth = 6.0; // of the cross-profile window, pixels
     int samples = 0;
 
     SpikeLine line() const;

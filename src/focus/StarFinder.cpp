@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace focus
 {
@@ -106,7 +107,7 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
     double top[3] = {-1e300, -1e300, -1e300};
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (Usable(image_, x, y))
+            if (Usable(image_, x, y) && !HotPixel(image_, x, y, pixelNoise_))
             {
                 double v = image_.at(x, y);
                 for (double &t : top)
@@ -118,7 +119,8 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
     double sum = 0.0, sx = 0.0, sy = 0.0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (Usable(image_, x, y) && image_.at(x, y) > half)
+            if (Usable(image_, x, y) && image_.at(x, y) > half &&
+                !HotPixel(image_, x, y, pixelNoise_))
             {
                 const double wgt = std::min<double>(image_.at(x, y), ceiling) - half;
                 sum += wgt;
@@ -171,6 +173,29 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
     return MaximumRadius;
 }
 
+// A star lights a patch of pixels well over the noise; two hot pixels in one block of the
+// reduced frame, which the block's mean does not shed, light only themselves.
+bool StarFinder::extended(const ImagePoint &centre) const
+{
+    constexpr int Reach = 3;
+    constexpr int MinimumLit = 4;
+    constexpr double MinimumPeakSigmas = 8.0;
+    const int cx = int(centre.x), cy = int(centre.y);
+    std::vector<double> values;
+    for (int y = std::max(0, cy - Reach); y <= std::min(image_.height - 1, cy + Reach); ++y)
+        for (int x = std::max(0, cx - Reach); x <= std::min(image_.width - 1, cx + Reach); ++x)
+            if (Usable(image_, x, y) && !HotPixel(image_, x, y, pixelNoise_))
+                values.push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
+    if (values.size() < 2)
+        return false;
+    std::nth_element(values.begin(), values.begin() + 1, values.end(), std::greater<>());
+    if (values[1] < MinimumPeakSigmas * pixelNoise_)
+        return false;
+    const double quarter = 0.25 * values[1];
+    return std::count_if(values.begin(), values.end(), [&](double v) { return v > quarter; }) >=
+           MinimumLit;
+}
+
 std::vector<Star> StarFinder::find(const std::optional<ImagePoint> &hint) const
 {
     std::vector<Star> stars;
@@ -178,6 +203,8 @@ std::vector<Star> StarFinder::find(const std::optional<ImagePoint> &hint) const
     {
         Star star;
         star.centre = centreAt(p);
+        if (!extended(star.centre))
+            continue;
         star.coreRadius = coreRadiusAt(star.centre);
         star.significance = p.value / (sky_.reducedNoise() / 3.0);
         stars.push_back(star);

@@ -37,6 +37,7 @@ class StarFinder
     double smoothed(const std::vector<float> &above, int x, int y) const;
     ImagePoint centreAt(const Peak &peak) const;
     double coreRadiusAt(const ImagePoint &centre) const;
+    bool extended(const ImagePoint &centre) const;
 
     const FocusImage &image_;
     const ReducedImage &reduced_;
