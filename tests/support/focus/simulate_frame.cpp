@@ -124,6 +124,11 @@ std::map<QString, Setter> Setters()
          {
              s.exposure.readNoise = v;
          }},
+        {"saturation",
+         [](Settings &s, double v)
+         {
+             s.exposure.saturation = v;
+         }},
         {"seed",
          [](Settings &s, double v)
          {
