@@ -100,6 +100,8 @@ void AddSkyAndNoise(focus::FocusImage &image, const Exposure &exposure)
         }
         if (exposure.readNoise > 0.0)
             v += read(random);
+        if (exposure.saturation > 0.0)
+            v = std::min(v, exposure.saturation);
         value = static_cast<float>(v);
     }
 }

@@ -37,8 +37,9 @@ struct Exposure
     double seeingSigma = 0.0; // Gaussian blur of the whole image, pixels
     double starFlux = 2.0e7;  // all of the star's light, in image units
     double background = 0.0;
-    double gain = 0.0;      // electrons per unit; 0: no shot noise
-    double readNoise = 0.0; // units
+    double gain = 0.0;       // electrons per unit; 0: no shot noise
+    double readNoise = 0.0;  // units
+    double saturation = 0.0; // the camera's full scale: brighter pixels read this; 0: none
     std::uint64_t seed = 1;
 };
 
