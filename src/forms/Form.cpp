@@ -10,7 +10,17 @@
 #include <QMoveEvent>
 #include <algorithm>
 
-TForm::TForm() = default;
+TForm::TForm()
+{
+    // A confirmation that never comes must not hold the window back for good.
+    m_pendingFlush.setSingleShot(true);
+    connect(&m_pendingFlush, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_movePending)
+                    SendMove();
+            });
+}
 
 void TForm::SetLeft(int value)
 {
@@ -22,15 +32,36 @@ void TForm::SetTop(int value)
     MoveTo(m_left, value);
 }
 
+// One move at a time goes to the window system: while it is unconfirmed, newer positions only
+// replace the one waiting, and the latest is sent when the window system confirms. A window
+// manager that falls behind then never has a queue of old moves to play out after a release.
 void TForm::MoveTo(int left, int top)
 {
     m_left = left;
     m_top = top;
+    if (m_moveInFlight && m_moveSentAt.elapsed() < lostConfirmationMs)
+    {
+        if (!m_movePending)
+            m_pendingFlush.start(lostConfirmationMs);
+        m_movePending = true;
+        return;
+    }
+    SendMove();
+}
+
+void TForm::SendMove()
+{
+    m_movePending = false;
+    m_pendingFlush.stop();
     constexpr std::size_t longestBacklog = 4096;
     if (m_unconfirmedMoves.size() == longestBacklog)
         m_unconfirmedMoves.pop_front();
-    m_unconfirmedMoves.emplace_back(left, top);
-    move(left, top);
+    const QPoint target(m_left, m_top);
+    // Only a visible window's move to somewhere new is ever confirmed.
+    m_moveInFlight = isVisible() && pos() != target;
+    m_moveSentAt.start();
+    m_unconfirmedMoves.push_back(target);
+    move(target);
 }
 
 // The window system confirms each move later, sometimes after newer ones were made. A position
@@ -44,6 +75,9 @@ void TForm::moveEvent(QMoveEvent *event)
     if (asked != m_unconfirmedMoves.end())
     {
         m_unconfirmedMoves.erase(m_unconfirmedMoves.begin(), asked + 1);
+        m_moveInFlight = false;
+        if (m_movePending)
+            SendMove();
         return;
     }
     if (!isVisible() || now == QPoint(m_left, m_top))
@@ -51,6 +85,9 @@ void TForm::moveEvent(QMoveEvent *event)
     m_left = now.x();
     m_top = now.y();
     m_unconfirmedMoves.clear();
+    m_moveInFlight = false;
+    m_movePending = false;
+    m_pendingFlush.stop();
 }
 
 void TForm::SetWidth(int value)
@@ -136,8 +173,7 @@ void TForm::PlaceByPosition()
     {
     case poScreenCenter:
     {
-        const guide::Point p =
-            guide::ScreenCentredOn(Screen->Area(), Width(), Height());
+        const guide::Point p = guide::ScreenCentredOn(Screen->Area(), Width(), Height());
         SetLeft(p.x);
         SetTop(p.y);
         break;

@@ -4,6 +4,7 @@
 #include "focus/FocusReading.h"
 #include "support/focus/AnalyticFrame.h"
 #include "support/focus/MaskPupil.h"
+#include "support/focus/SpikeCentroids.h"
 
 #include <array>
 #include <cstdint>
@@ -41,13 +42,6 @@ struct Exposure
     std::uint64_t seed = 1;
 };
 
-// A spike as geometric optics draws it: through `point`, along `angle` (degrees, [0, 180)).
-struct SpikeLine
-{
-    focus::ImagePoint point;
-    double angle = 0.0;
-};
-
 // Frames of the mask's pattern computed from its pupil: polychromatic diffraction by FFT,
 // binned to pixels, with noise. The truth comes from geometric optics, independently.
 class PupilSimulation
@@ -58,7 +52,10 @@ class PupilSimulation
     explicit PupilSimulation(const MaskGeometry &mask, const Telescope &telescope = {});
 
     // Throws std::invalid_argument if the frame is larger than the computed focal plane.
-    focus::FocusImage render(const Exposure &exposure, FrameTruth *truth = nullptr) const;
+    // focusErrorFloor, if given, gets the least standard deviation of the focus error that
+    // the frame's noise allows.
+    focus::FocusImage render(const Exposure &exposure, FrameTruth *truth = nullptr,
+                             double *focusErrorFloor = nullptr) const;
 
     // Central spike, then the outer ones at -theta and +theta.
     std::array<SpikeLine, 3> spikeLines(const Exposure &exposure) const;
@@ -71,6 +68,7 @@ class PupilSimulation
     double radiusInSamples(int wavelength) const;
     void sampleTransmissions();
     std::vector<double> focalPlaneIntensity(const Exposure &exposure) const;
+    double focusErrorFloor(const focus::FocusImage &noiseFree, const Exposure &exposure) const;
     double weakestSpikeSnr(const focus::FocusImage &noiseFree, const Exposure &exposure,
                            const FrameTruth &truth) const;
 

@@ -1,0 +1,41 @@
+#include "focus/ReducedImage.h"
+
+#include "focus/RobustStatistics.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace focus
+{
+
+ReducedImage::ReducedImage(const FocusImage &image, int factor)
+    : factor_(factor), width_(image.width / factor), height_(image.height / factor),
+      values_(static_cast<std::size_t>(width_) * height_, std::numeric_limits<float>::quiet_NaN())
+{
+    std::vector<double> sums(width_);
+    std::vector<float> brightest(width_);
+    std::vector<int> counts(width_);
+    for (int by = 0; by < height_; ++by)
+    {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(brightest.begin(), brightest.end(), -std::numeric_limits<float>::infinity());
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int y = by * factor; y < (by + 1) * factor; ++y)
+            for (int bx = 0; bx < width_; ++bx)
+                for (int x = bx * factor; x < (bx + 1) * factor; ++x)
+                {
+                    if (!Usable(image, x, y))
+                        continue;
+                    const float v = image.at(x, y);
+                    sums[bx] += v;
+                    brightest[bx] = std::max(brightest[bx], v);
+                    ++counts[bx];
+                }
+        for (int bx = 0; bx < width_; ++bx)
+            if (counts[bx] >= 2)
+                values_[static_cast<std::size_t>(by) * width_ + bx] =
+                    float((sums[bx] - brightest[bx]) / (counts[bx] - 1));
+    }
+}
+
+} // namespace focus

@@ -1,0 +1,241 @@
+#include "focus/SpikeFitter.h"
+
+#include "focus/RobustStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace focus
+{
+
+namespace
+{
+constexpr double PieceLength = 6.0;
+constexpr double BandWidth = 4.0;
+constexpr int MinimumBandPixels = 6;
+constexpr double MinimumPieceSnr = 3.0;
+// The centroid window in profile sigmas either side: wide enough for a lopsided profile's
+// far side, narrow enough to keep the noise down.
+constexpr double WindowSigmas = 3.0;
+constexpr double SmallestHalfWidth = 3.0;
+constexpr double LargestHalfWidth = 16.0;
+
+// The part [tFrom, tTo] of the line q + t u that lies inside the frame.
+bool InsideFrame(const FittedSpike &line, int width, int height, double &tFrom, double &tTo)
+{
+    const double q[2] = {line.point.x, line.point.y}, u[2] = {line.ux, line.uy};
+    const double size[2] = {double(width), double(height)};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (std::abs(u[axis]) < 1e-12)
+        {
+            if (q[axis] < 0.0 || q[axis] > size[axis])
+                return false;
+            continue;
+        }
+        double a = (0.0 - q[axis]) / u[axis], b = (size[axis] - q[axis]) / u[axis];
+        if (a > b)
+            std::swap(a, b);
+        tFrom = std::max(tFrom, a);
+        tTo = std::min(tTo, b);
+    }
+    return tFrom < tTo;
+}
+} // namespace
+
+SpikeLine FittedSpike::line() const
+{
+    double phi = std::atan2(uy, ux) * 180.0 / std::numbers::pi;
+    phi = std::fmod(phi + 360.0, 180.0);
+    return {point, phi >= 180.0 ? phi - 180.0 : phi};
+}
+
+// Sums over one piece of the strip: the window's pixels and the bands' pixels.
+struct SpikeFitter::Piece
+{
+    double n = 0, so = 0, soo = 0, sooo = 0, sv = 0, svo = 0, svoo = 0, st = 0;
+    double bn = 0, bo = 0, boo = 0, bv = 0, bvo = 0;
+    int bandLow = 0, bandHigh = 0;
+    bool spoiled = false;
+};
+
+SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise)
+    : image_(image), noise_(pixelNoise)
+{
+}
+
+bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
+                          const KeepOut &keepOut) const
+{
+    const double nx = -line.uy, ny = line.ux;
+    const double sx = keepOut.star.x - line.point.x, sy = keepOut.star.y - line.point.y;
+    const double ts = line.ux * sx + line.uy * sy, os = nx * sx + ny * sy;
+    const double dt = std::max({t0 - ts, 0.0, ts - t1});
+    const double dn = std::max(std::abs(os) - halfWidth, 0.0);
+    if (std::hypot(dt, dn) < keepOut.starRadius)
+        return true;
+    for (const FittedSpike &other : keepOut.others)
+    {
+        const double onx = -other.uy, ony = other.ux;
+        double lowest = 1e300, highest = -1e300;
+        for (double t : {t0, t1})
+            for (double o : {-halfWidth, halfWidth})
+            {
+                const double cx = line.point.x + t * line.ux + o * nx;
+                const double cy = line.point.y + t * line.uy + o * ny;
+                const double d = onx * (cx - other.point.x) + ony * (cy - other.point.y);
+                lowest = std::min(lowest, d);
+                highest = std::max(highest, d);
+            }
+        if (highest > -other.halfWidth && lowest < other.halfWidth)
+            return true;
+    }
+    return false;
+}
+
+std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
+                                               double reach, double *profileWidth) const
+{
+    const double inner = line.halfWidth, outer = inner + BandWidth;
+    const int pieceCount = int(std::ceil(2.0 * reach / PieceLength));
+    std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
+    double tFrom = -reach, tTo = reach;
+    std::vector<ProfileSample> samples;
+    if (!InsideFrame(line, image_.width, image_.height, tFrom, tTo))
+        return samples;
+    const double ux = line.ux, uy = line.uy, nx = -uy, ny = ux;
+    const double qx = line.point.x, qy = line.point.y;
+    // Walk the strip along its major axis, one column (or row) at a time.
+    const bool alongX = std::abs(ux) >= std::abs(uy);
+    const double qMajor = alongX ? qx : qy, qMinor = alongX ? qy : qx;
+    const double uMajor = alongX ? ux : uy;
+    const double nMajor = alongX ? nx : ny, nMinor = alongX ? ny : nx;
+    const double spanA = qMajor + tFrom * uMajor, spanB = qMajor + tTo * uMajor;
+    const double slack = outer * std::abs(nMajor) + 1.0;
+    const int first = int(std::floor(std::min(spanA, spanB) - slack));
+    const int last = int(std::ceil(std::max(spanA, spanB) + slack));
+    const int majorSize = alongX ? image_.width : image_.height;
+    const int minorSize = alongX ? image_.height : image_.width;
+    for (int i = first; i <= last; ++i)
+    {
+        const double cMajor = i + 0.5 - qMajor;
+        double lo = (-outer - nMajor * cMajor) / nMinor, hi = (outer - nMajor * cMajor) / nMinor;
+        if (lo > hi)
+            std::swap(lo, hi);
+        const int jFirst = int(std::ceil(qMinor + lo - 0.5)),
+                  jLast = int(std::floor(qMinor + hi - 0.5));
+        for (int j = jFirst; j <= jLast; ++j)
+        {
+            const double cMinor = j + 0.5 - qMinor;
+            const double dx = alongX ? cMajor : cMinor, dy = alongX ? cMinor : cMajor;
+            const double t = ux * dx + uy * dy;
+            if (t < tFrom || t >= tTo)
+                continue;
+            const double o = nx * dx + ny * dy;
+            const int k = int((t + reach) / PieceLength);
+            if (k < 0 || k >= pieceCount || std::abs(o) > outer)
+                continue;
+            Piece &piece = pieces[static_cast<std::size_t>(k)];
+            const bool inFrame = i >= 0 && i < majorSize && j >= 0 && j < minorSize;
+            const int x = alongX ? i : j, y = alongX ? j : i;
+            if (!inFrame || (std::abs(o) <= inner && !Usable(image_, x, y)))
+            {
+                piece.spoiled = true;
+                continue;
+            }
+            if (!Usable(image_, x, y))
+                continue;
+            const double v = image_.at(x, y);
+            if (std::abs(o) <= inner)
+            {
+                piece.n += 1.0;
+                piece.so += o;
+                piece.soo += o * o;
+                piece.sooo += o * o * o;
+                piece.sv += v;
+                piece.svo += v * o;
+                piece.svoo += v * o * o;
+                piece.st += t;
+            }
+            else
+            {
+                piece.bn += 1.0;
+                piece.bo += o;
+                piece.boo += o * o;
+                piece.bv += v;
+                piece.bvo += v * o;
+                (o < 0 ? piece.bandLow : piece.bandHigh)++;
+            }
+        }
+    }
+    const double var = noise_ * noise_;
+    double widthSum = 0.0, widthWeight = 0.0;
+    for (int k = 0; k < pieceCount; ++k)
+    {
+        const Piece &p = pieces[static_cast<std::size_t>(k)];
+        if (p.spoiled || p.n < 3 || p.bn < MinimumBandPixels || p.bandLow < 2 || p.bandHigh < 2)
+            continue;
+        const double t0 = -reach + k * PieceLength;
+        if (keptOut(line, t0, t0 + PieceLength, outer, keepOut))
+            continue;
+        // The sky across the piece: a straight line through the bands.
+        const double bMean = p.bo / p.bn, bSpread = p.boo - p.bo * bMean;
+        if (bSpread <= 0.0)
+            continue;
+        const double c1 = (p.bvo - p.bv * bMean) / bSpread;
+        const double c0 = p.bv / p.bn - c1 * bMean;
+        const double flux = p.sv - c0 * p.n - c1 * p.so;
+        if (flux < MinimumPieceSnr * noise_ * std::sqrt(p.n))
+            continue;
+        const double centroid = (p.svo - c0 * p.so - c1 * p.soo) / flux;
+        if (std::abs(centroid) > inner)
+            continue;
+        // Error propagation: the pixels' noise through the centroid, and the sky line's
+        // uncertainty (level at the bands' mean offset, and slope).
+        const double spread = p.soo - 2.0 * centroid * p.so + centroid * centroid * p.n;
+        const double levelLever = (p.so - centroid * p.n);
+        const double slopeLever = p.soo - centroid * p.so - bMean * (p.so - centroid * p.n);
+        const double variance =
+            var * (spread + levelLever * levelLever / p.bn + slopeLever * slopeLever / bSpread) /
+            (flux * flux);
+        samples.push_back({p.st / p.n, centroid, variance});
+        {
+            const double second = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux - centroid * centroid;
+            widthSum += flux * second;
+            widthWeight += flux;
+        }
+    }
+    if (profileWidth)
+        *profileWidth =
+            widthWeight > 0.0 && widthSum > 0.0 ? std::sqrt(widthSum / widthWeight) : 0.0;
+    return samples;
+}
+
+FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
+                                bool adaptWidth) const
+{
+    double width = 0.0;
+    const LineFitResult fit = FitLine(sample(start, keepOut, reach, &width));
+    FittedSpike result = start;
+    result.ok = fit.ok;
+    if (!fit.ok)
+        return result;
+    const double nx = -start.uy, ny = start.ux;
+    result.point = {start.point.x + fit.centre * start.ux + fit.intercept * nx,
+                    start.point.y + fit.centre * start.uy + fit.intercept * ny};
+    const double dx = start.ux + fit.slope * nx, dy = start.uy + fit.slope * ny;
+    const double length = std::hypot(dx, dy);
+    result.ux = dx / length;
+    result.uy = dy / length;
+    result.offsetVariance = fit.interceptVariance;
+    // The slope's variance as an angle's: d(angle) = d(slope) / (1 + slope^2).
+    result.slopeVariance = fit.slopeVariance / std::pow(1.0 + fit.slope * fit.slope, 2);
+    result.samples = fit.used;
+    if (adaptWidth && width > 0.0)
+        result.halfWidth =
+            std::clamp(WindowSigmas * width + 1.0, SmallestHalfWidth, LargestHalfWidth);
+    return result;
+}
+
+} // namespace focus

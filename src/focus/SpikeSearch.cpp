@@ -1,0 +1,182 @@
+#include "focus/SpikeSearch.h"
+
+#include "focus/RobustStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace focus
+{
+
+namespace
+{
+constexpr int Angles = 180;          // one-degree steps: the fine fit does the rest
+constexpr int AnnulusReach = 40;     // reduced pixels beyond the core
+constexpr double OffsetReach = 40.0; // full-resolution pixels either side of the star
+// A spike's line integral stands this many noise sigmas over the typical direction's.
+constexpr double DetectScore = 6.0;
+constexpr double FaintScore = 3.0;
+// The mask's outer spikes lie between these angles from the central one, equal within a
+// tolerance; the pattern as a whole spans less than 90 degrees.
+constexpr double SmallestTheta = 7.0;
+constexpr double LargestTheta = 40.0;
+constexpr double ThetaMismatch = 3.0;
+
+double Radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+struct Triple
+{
+    int centre, sides[2];
+    double weakest;
+};
+} // namespace
+
+SpikeSearch::SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky)
+    : reduced_(reduced), sky_(sky)
+{
+}
+
+std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) const
+{
+    const double f = reduced_.factor();
+    const double inner = star.coreRadius / f + 2.0;
+    const double outer = inner + AnnulusReach;
+    // Bins cover every offset in the annulus, so that the inner loop needs no bounds checks;
+    // only those within OffsetReach count.
+    const int middle = int(outer) + 2;
+    const int bins = 2 * middle + 2;
+    const int reach = int(OffsetReach / f);
+    std::vector<float> sums(static_cast<std::size_t>(Angles) * bins, 0.0f);
+    std::vector<float> counts(sums.size(), 0.0f);
+    float cosines[Angles], sines[Angles];
+    for (int a = 0; a < Angles; ++a)
+    {
+        cosines[a] = float(std::cos(Radians(a)));
+        sines[a] = float(std::sin(Radians(a)));
+    }
+    const double sx = star.centre.x / f - 0.5, sy = star.centre.y / f - 0.5;
+    const int x0 = std::max(0, int(sx - outer)),
+              x1 = std::min(reduced_.width() - 1, int(sx + outer));
+    const int y0 = std::max(0, int(sy - outer)),
+              y1 = std::min(reduced_.height() - 1, int(sy + outer));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+        {
+            const float dx = float(x - sx), dy = float(y - sy);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (r < inner || r > outer || !reduced_.usable(x, y))
+                continue;
+            const float v =
+                reduced_.at(x, y) - float(sky_.at(reduced_.fullX(x), reduced_.fullY(y)));
+            float *sumRow = sums.data(), *countRow = counts.data();
+            for (int a = 0; a < Angles; ++a, sumRow += bins, countRow += bins)
+            {
+                // Offset along the normal (-sin, cos), in bins, shared between two bins.
+                const float p = -sines[a] * dx + cosines[a] * dy + float(middle);
+                const int low = int(p);
+                const float share = p - float(low);
+                sumRow[low] += (1.0f - share) * v;
+                sumRow[low + 1] += share * v;
+                countRow[low] += 1.0f - share;
+                countRow[low + 1] += share;
+            }
+        }
+    // Each direction's best offset, as a significance over the reduced pixels' noise.
+    std::vector<double> best(Angles, 0.0);
+    std::vector<double> bestOffset(Angles, 0.0);
+    const double noise = sky_.reducedNoise();
+    for (int a = 0; a < Angles; ++a)
+        for (int b = middle - reach; b <= middle + reach; ++b)
+        {
+            const std::size_t i = static_cast<std::size_t>(a) * bins + b;
+            if (counts[i] < 4.0)
+                continue;
+            const double s = sums[i] / (noise * std::sqrt(counts[i]));
+            if (s > best[a])
+            {
+                best[a] = s;
+                bestOffset[a] = (b - middle) * f;
+            }
+        }
+    // Over the typical direction, which carries the noise's own maxima and whatever of the
+    // core's halo is left, both the same in every direction.
+    std::vector<double> typical(best);
+    const double baseline = RobustLevelOf(typical).median;
+    std::vector<Direction> found;
+    for (int a = 0; a < Angles; ++a)
+    {
+        bool highest = true;
+        for (int d = 1; d <= 3 && highest; ++d)
+            highest =
+                best[a] >= best[(a + d) % Angles] && best[a] > best[(a + Angles - d) % Angles];
+        if (highest)
+            found.push_back({a, bestOffset[a], best[a] - baseline});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Direction &p, const Direction &q)
+              { return p.significance > q.significance; });
+    if (found.size() > 8)
+        found.resize(8);
+    return found;
+}
+
+PatternSearch SpikeSearch::search(const Star &star) const
+{
+    const std::vector<Direction> found = directions(star);
+    PatternSearch result;
+    bool haveTriple = false;
+    Triple bestTriple{};
+    const int n = int(found.size());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = j + 1; k < n; ++k)
+            {
+                if (i == j || i == k)
+                    continue;
+                // i central, j and k at equal angles either side of it.
+                auto gap = [](int from, int to)
+                {
+                    const int d = std::abs(from - to) % Angles;
+                    return double(std::min(d, Angles - d));
+                };
+                const double gj = gap(found[i].angle, found[j].angle);
+                const double gk = gap(found[i].angle, found[k].angle);
+                const double gjk = gap(found[j].angle, found[k].angle);
+                if (gj < SmallestTheta || gk < SmallestTheta || gj > LargestTheta ||
+                    gk > LargestTheta || std::abs(gj - gk) > ThetaMismatch ||
+                    std::abs(gjk - (gj + gk)) > 0.5)
+                    continue;
+                const double weakest =
+                    std::min({found[i].significance, found[j].significance, found[k].significance});
+                if (!haveTriple || weakest > bestTriple.weakest)
+                {
+                    bestTriple = {i, {j, k}, weakest};
+                    haveTriple = true;
+                }
+            }
+    if (!haveTriple || bestTriple.weakest < FaintScore)
+        return result;
+    if (bestTriple.weakest < DetectScore)
+    {
+        result.status = ReadingStatus::TooFaint;
+        return result;
+    }
+    auto lineOf = [&](const Direction &d)
+    {
+        const double phi = Radians(d.angle);
+        return SpikeLine{
+            {star.centre.x - std::sin(phi) * d.offset, star.centre.y + std::cos(phi) * d.offset},
+            double(d.angle)};
+    };
+    result.status = ReadingStatus::Ok;
+    result.central = lineOf(found[bestTriple.centre]);
+    result.outer[0] = lineOf(found[bestTriple.sides[0]]);
+    result.outer[1] = lineOf(found[bestTriple.sides[1]]);
+    return result;
+}
+
+} // namespace focus

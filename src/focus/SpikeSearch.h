@@ -1,0 +1,51 @@
+#pragma once
+
+#include "focus/FocusReading.h"
+#include "focus/ReducedImage.h"
+#include "focus/SkyPlane.h"
+#include "focus/StarFinder.h"
+
+#include <vector>
+
+namespace focus
+{
+
+// A straight line through the image: a point on it and its direction in degrees [0, 180).
+struct SpikeLine
+{
+    ImagePoint point;
+    double phi = 0.0;
+};
+
+struct PatternSearch
+{
+    ReadingStatus status = ReadingStatus::NoPattern;
+    SpikeLine central;
+    SpikeLine outer[2];
+};
+
+// The coarse search for the three spikes around a star on the reduced frame: line integrals
+// over every direction and every offset from the star (a Radon transform of an annulus around
+// the core), then the three strongest directions that form the mask's pattern: two outer
+// spikes at equal angles on either side of the central one.
+class SpikeSearch
+{
+  public:
+    SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky);
+
+    PatternSearch search(const Star &star) const;
+
+  private:
+    struct Direction
+    {
+        int angle;           // index, degrees
+        double offset;       // full-resolution pixels along the normal from the star
+        double significance; // noise sigmas over the typical direction
+    };
+    std::vector<Direction> directions(const Star &star) const;
+
+    const ReducedImage &reduced_;
+    const SkyPlane &sky_;
+};
+
+} // namespace focus

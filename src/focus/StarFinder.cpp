@@ -1,0 +1,196 @@
+#include "focus/StarFinder.h"
+
+#include "focus/RobustStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace focus
+{
+
+namespace
+{
+// A star must stand this far above the noise of a 3 x 3 mean of reduced pixels.
+constexpr double MinimumSignificance = 12.0;
+// Peaks closer than this (reduced pixels) to a brighter one belong to it.
+constexpr int PeakSeparation = 6;
+constexpr std::size_t MaximumStars = 4;
+// The share of the frame's larger side within which a star counts as near the hint.
+constexpr double HintReach = 0.15;
+} // namespace
+
+StarFinder::StarFinder(const FocusImage &image, const ReducedImage &reduced, const SkyPlane &sky,
+                       double pixelNoise)
+    : image_(image), reduced_(reduced), sky_(sky), pixelNoise_(pixelNoise)
+{
+}
+
+// The 3 x 3 mean of the reduced frame less the sky, over the usable blocks (NaN in `above`).
+double StarFinder::smoothed(const std::vector<float> &above, int x, int y) const
+{
+    double sum = 0.0;
+    int count = 0;
+    const int w = reduced_.width(), h = reduced_.height();
+    for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v)
+        for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u)
+        {
+            const float a = above[static_cast<std::size_t>(v) * w + u];
+            if (!std::isnan(a))
+            {
+                sum += a;
+                ++count;
+            }
+        }
+    return count >= 5 ? sum / count : 0.0;
+}
+
+std::vector<StarFinder::Peak> StarFinder::peaks() const
+{
+    const int w = reduced_.width(), h = reduced_.height();
+    std::vector<float> above(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            above[static_cast<std::size_t>(y) * w + x] =
+                reduced_.at(x, y) - float(sky_.at(reduced_.fullX(x), reduced_.fullY(y)));
+    std::vector<double> map(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            map[static_cast<std::size_t>(y) * w + x] = smoothed(above, x, y);
+    const double threshold = MinimumSignificance * sky_.reducedNoise() / 3.0;
+    std::vector<Peak> found;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const double v = map[static_cast<std::size_t>(y) * w + x];
+            if (v < threshold)
+                continue;
+            bool highest = true;
+            for (int dy = -1; dy <= 1 && highest; ++dy)
+                for (int dx = -1; dx <= 1 && highest; ++dx)
+                {
+                    const int u = x + dx, t = y + dy;
+                    if ((dx || dy) && u >= 0 && t >= 0 && u < w && t < h)
+                        highest = map[static_cast<std::size_t>(t) * w + u] <= v;
+                }
+            if (highest)
+                found.push_back({x, y, v});
+        }
+    std::sort(found.begin(), found.end(),
+              [](const Peak &a, const Peak &b) { return a.value > b.value; });
+    std::vector<Peak> kept;
+    for (const Peak &p : found)
+    {
+        const bool apart = std::none_of(
+            kept.begin(), kept.end(),
+            [&](const Peak &k)
+            { return std::max(std::abs(k.x - p.x), std::abs(k.y - p.y)) < PeakSeparation; });
+        if (apart)
+            kept.push_back(p);
+        if (kept.size() == MaximumStars)
+            break;
+    }
+    return kept;
+}
+
+// The centroid of the pixels above half the core's height. Values are clipped at the third
+// brightest pixel, so one or two hot pixels weigh no more than the core itself; a saturated
+// or defocused core (a flat top, a ring) is centred just as well.
+ImagePoint StarFinder::centreAt(const Peak &peak) const
+{
+    const int f = reduced_.factor();
+    const int radius = 3 * f + 24;
+    const int cx = int(reduced_.fullX(peak.x)), cy = int(reduced_.fullY(peak.y));
+    const int x0 = std::max(0, cx - radius), x1 = std::min(image_.width - 1, cx + radius);
+    const int y0 = std::max(0, cy - radius), y1 = std::min(image_.height - 1, cy + radius);
+    const double sky = sky_.at(cx, cy);
+    double top[3] = {-1e300, -1e300, -1e300};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (Usable(image_, x, y))
+            {
+                double v = image_.at(x, y);
+                for (double &t : top)
+                    if (v > t)
+                        std::swap(v, t);
+            }
+    const double ceiling = top[2];
+    const double half = sky + 0.5 * (ceiling - sky);
+    double sum = 0.0, sx = 0.0, sy = 0.0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (Usable(image_, x, y) && image_.at(x, y) > half)
+            {
+                const double wgt = std::min<double>(image_.at(x, y), ceiling) - half;
+                sum += wgt;
+                sx += wgt * (x + 0.5);
+                sy += wgt * (y + 0.5);
+            }
+    if (sum <= 0.0)
+        return {reduced_.fullX(peak.x), reduced_.fullY(peak.y)};
+    return {sx / sum, sy / sum};
+}
+
+// Where a low percentile of each ring around the centre falls to the sky: the spikes fill
+// only a small part of a ring, the core all of it.
+double StarFinder::coreRadiusAt(const ImagePoint &centre) const
+{
+    constexpr int MaximumRadius = 64;
+    std::vector<std::vector<double>> rings(MaximumRadius + 1);
+    const int x0 = std::max(0, int(centre.x) - MaximumRadius);
+    const int x1 = std::min(image_.width - 1, int(centre.x) + MaximumRadius);
+    const int y0 = std::max(0, int(centre.y) - MaximumRadius);
+    const int y1 = std::min(image_.height - 1, int(centre.y) + MaximumRadius);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+        {
+            if (!Usable(image_, x, y))
+                continue;
+            const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
+            const int r = int(std::sqrt(dx * dx + dy * dy));
+            if (r <= MaximumRadius)
+                rings[r].push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
+        }
+    // A defocused core is a ring with a dark middle: measure from its brightest radius.
+    std::vector<double> low(MaximumRadius + 1, 0.0);
+    int brightest = 0;
+    for (int r = 0; r <= MaximumRadius; ++r)
+    {
+        auto &ring = rings[r];
+        if (ring.empty())
+            continue;
+        const auto at = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() * 3 / 10);
+        std::nth_element(ring.begin(), at, ring.end());
+        low[r] = *at;
+        if (low[r] > low[brightest])
+            brightest = r;
+    }
+    const double threshold = std::max(5.0 * pixelNoise_, 0.02 * low[brightest]);
+    for (int r = brightest + 1; r <= MaximumRadius; ++r)
+        if (rings[r].size() >= 6 && low[r] < threshold)
+            return r;
+    return MaximumRadius;
+}
+
+std::vector<Star> StarFinder::find(const std::optional<ImagePoint> &hint) const
+{
+    std::vector<Star> stars;
+    for (const Peak &p : peaks())
+    {
+        Star star;
+        star.centre = centreAt(p);
+        star.coreRadius = coreRadiusAt(star.centre);
+        star.significance = p.value / (sky_.reducedNoise() / 3.0);
+        stars.push_back(star);
+    }
+    if (hint)
+    {
+        const double reach = HintReach * std::max(image_.width, image_.height);
+        std::stable_partition(
+            stars.begin(), stars.end(),
+            [&](const Star &s)
+            { return std::hypot(s.centre.x - hint->x, s.centre.y - hint->y) <= reach; });
+    }
+    return stars;
+}
+
+} // namespace focus

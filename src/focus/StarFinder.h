@@ -1,0 +1,47 @@
+#pragma once
+
+#include "focus/FocusImage.h"
+#include "focus/FocusReading.h"
+#include "focus/ReducedImage.h"
+#include "focus/SkyPlane.h"
+
+#include <optional>
+#include <vector>
+
+namespace focus
+{
+
+struct Star
+{
+    ImagePoint centre;         // full resolution
+    double coreRadius = 0.0;   // beyond it the core no longer outshines the sky
+    double significance = 0.0; // peak of the smoothed reduced frame over its noise
+};
+
+// Finds the stars of a frame, brightest first, or those near a hint before the others.
+class StarFinder
+{
+  public:
+    StarFinder(const FocusImage &image, const ReducedImage &reduced, const SkyPlane &sky,
+               double pixelNoise);
+
+    std::vector<Star> find(const std::optional<ImagePoint> &hint) const;
+
+  private:
+    struct Peak
+    {
+        int x, y;
+        double value;
+    };
+    std::vector<Peak> peaks() const;
+    double smoothed(const std::vector<float> &above, int x, int y) const;
+    ImagePoint centreAt(const Peak &peak) const;
+    double coreRadiusAt(const ImagePoint &centre) const;
+
+    const FocusImage &image_;
+    const ReducedImage &reduced_;
+    const SkyPlane &sky_;
+    double pixelNoise_;
+};
+
+} // namespace focus

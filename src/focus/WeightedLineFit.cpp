@@ -1,0 +1,91 @@
+#include "focus/WeightedLineFit.h"
+
+#include "focus/RobustStatistics.h"
+
+#include <cmath>
+
+namespace focus
+{
+
+namespace
+{
+constexpr int MinimumSamples = 4;
+constexpr double ClipSigmas = 4.0;
+
+LineFitResult FitKept(const std::vector<ProfileSample> &samples, const std::vector<bool> &kept)
+{
+    LineFitResult fit;
+    double sw = 0.0, st = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (kept[i])
+        {
+            const double w = 1.0 / samples[i].variance;
+            sw += w;
+            st += w * samples[i].t;
+            ++fit.used;
+        }
+    if (fit.used < MinimumSamples)
+        return fit;
+    fit.centre = st / sw;
+    double so = 0.0, stt = 0.0, sto = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (kept[i])
+        {
+            const double w = 1.0 / samples[i].variance, dt = samples[i].t - fit.centre;
+            so += w * samples[i].offset;
+            stt += w * dt * dt;
+            sto += w * dt * samples[i].offset;
+        }
+    if (stt <= 0.0)
+        return fit;
+    fit.intercept = so / sw;
+    fit.slope = sto / stt;
+    double chiSquare = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (kept[i])
+        {
+            const double r =
+                samples[i].offset - fit.intercept - fit.slope * (samples[i].t - fit.centre);
+            chiSquare += r * r / samples[i].variance;
+        }
+    const double scale = chiSquare / (fit.used - 2);
+    fit.interceptVariance = scale / sw;
+    fit.slopeVariance = scale / stt;
+    fit.ok = true;
+    return fit;
+}
+
+double NormalisedResidual(const ProfileSample &s, const LineFitResult &fit)
+{
+    return (s.offset - fit.intercept - fit.slope * (s.t - fit.centre)) / std::sqrt(s.variance);
+}
+} // namespace
+
+LineFitResult FitLine(const std::vector<ProfileSample> &samples)
+{
+    std::vector<bool> kept(samples.size(), true);
+    LineFitResult fit = FitKept(samples, kept);
+    for (int round = 0; round < 4 && fit.ok; ++round)
+    {
+        std::vector<double> residuals;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (kept[i])
+                residuals.push_back(std::abs(NormalisedResidual(samples[i], fit)));
+        // The median absolute normalised residual, as a Gaussian sigma.
+        std::vector<double> forMedian(residuals);
+        const double spread = std::max(1.4826 * RobustLevelOf(forMedian).median, 1e-12);
+        bool changed = false;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+        {
+            const bool keep = std::abs(NormalisedResidual(samples[i], fit)) <= ClipSigmas * spread;
+            changed = changed || keep != kept[i];
+            kept[i] = keep;
+        }
+        if (!changed)
+            break;
+        fit = FitKept(samples, kept);
+    }
+    return fit;
+}
+
+} // namespace focus
