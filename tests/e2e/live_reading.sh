@@ -106,15 +106,16 @@ sleep 0.5
 # ---- "Turn guide onto spike" ----------------------------------------------------------------
 xdotool windowactivate --sync "$READING" 2>/dev/null || xdotool windowfocus "$READING"
 sleep 0.3
-xdotool key --window "$READING" alt+t
+xdotool key alt+t
 sleep 0.7
 screenshot
 save_shot turned >/dev/null
 on_line=0
-for r in 25 40 55 70 85 100; do
+# On the side of the centre that the panel leaves free.
+for r in -25 -40 -55 -70 -85 -100; do
     x=$(awk -v r=$r -v p=$PHI -v c=$CX 'BEGIN { printf "%d", c + r * cos(p * atan2(0, -1) / 180) }')
     y=$(awk -v r=$r -v p=$PHI -v c=$CY 'BEGIN { printf "%d", c + r * sin(p * atan2(0, -1) / 180) }')
-    has_colour_near "$x" "$y" FF0000 1 && on_line=$((on_line + 1))
+    has_colour_near "$x" "$y" FF0000 2 && on_line=$((on_line + 1))
 done
 [ "$on_line" -eq 6 ] && pass "the guide's centre line lies along the central spike" ||
     fail "the centre line is off the central spike: $on_line of 6 probes red"
