@@ -10,17 +10,7 @@
 #include <QMoveEvent>
 #include <algorithm>
 
-TForm::TForm()
-{
-    // A confirmation that never comes must not hold the window back for good.
-    m_pendingFlush.setSingleShot(true);
-    connect(&m_pendingFlush, &QTimer::timeout, this,
-            [this]
-            {
-                if (m_movePending)
-                    SendMove();
-            });
-}
+TForm::TForm() = default;
 
 void TForm::SetLeft(int value)
 {
@@ -32,52 +22,34 @@ void TForm::SetTop(int value)
     MoveTo(m_left, value);
 }
 
-// One move at a time goes to the window system: while it is unconfirmed, newer positions only
-// replace the one waiting, and the latest is sent when the window system confirms. A window
-// manager that falls behind then never has a queue of old moves to play out after a release.
 void TForm::MoveTo(int left, int top)
 {
     m_left = left;
     m_top = top;
-    if (m_moveInFlight && m_moveSentAt.elapsed() < lostConfirmationMs)
-    {
-        if (!m_movePending)
-            m_pendingFlush.start(lostConfirmationMs);
-        m_movePending = true;
-        return;
-    }
-    SendMove();
-}
-
-void TForm::SendMove()
-{
-    m_movePending = false;
-    m_pendingFlush.stop();
     constexpr std::size_t longestBacklog = 4096;
     if (m_unconfirmedMoves.size() == longestBacklog)
         m_unconfirmedMoves.pop_front();
-    const QPoint target(m_left, m_top);
-    // Only a visible window's move to somewhere new is ever confirmed.
-    m_moveInFlight = isVisible() && pos() != target;
-    m_moveSentAt.start();
-    m_unconfirmedMoves.push_back(target);
-    move(target);
+    m_unconfirmedMoves.emplace_back(left, top);
+    // Qt reports the move at once, from inside move(); that is not the window system's word.
+    m_movingItself = true;
+    move(left, top);
+    m_movingItself = false;
 }
 
-// The window system confirms each move later, sometimes after newer ones were made. A position
-// this form never asked for was made outside it (a window manager's Alt+drag, say): from then
+// The window system confirms each move later, sometimes after newer ones were made; Qt passes
+// on only the confirmations that differ from the newest position. A position this form never
+// asked for was made outside it (a window manager's Alt+drag, say): from then
 // on Left and Top are that position, so that nudging goes on from where the window is.
 void TForm::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    if (m_movingItself)
+        return;
     const QPoint now = pos();
     const auto asked = std::find(m_unconfirmedMoves.begin(), m_unconfirmedMoves.end(), now);
     if (asked != m_unconfirmedMoves.end())
     {
         m_unconfirmedMoves.erase(m_unconfirmedMoves.begin(), asked + 1);
-        m_moveInFlight = false;
-        if (m_movePending)
-            SendMove();
         return;
     }
     if (!isVisible() || now == QPoint(m_left, m_top))
@@ -85,9 +57,6 @@ void TForm::moveEvent(QMoveEvent *event)
     m_left = now.x();
     m_top = now.y();
     m_unconfirmedMoves.clear();
-    m_moveInFlight = false;
-    m_movePending = false;
-    m_pendingFlush.stop();
 }
 
 void TForm::SetWidth(int value)

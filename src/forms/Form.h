@@ -3,9 +3,7 @@
 #include "Events.h"
 #include "guide/Colour.h"
 
-#include <QElapsedTimer>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 #include <deque>
 
@@ -68,19 +66,12 @@ class TForm : public QWidget
     void SizeChanged();
     void AlignClientChildren();
     void MoveTo(int left, int top);
-    void SendMove();
-
-    // After this long without a confirmation, a move is taken as lost.
-    static constexpr int lostConfirmationMs = 100;
 
     int m_left = 0;
     int m_top = 0;
     // Positions set here that the window system has not confirmed yet.
     std::deque<QPoint> m_unconfirmedMoves;
-    bool m_moveInFlight = false;
-    bool m_movePending = false;
-    QElapsedTimer m_moveSentAt;
-    QTimer m_pendingFlush;
+    bool m_movingItself = false;
     bool m_resizeHeldBack = false;
     bool m_colourKeyed = false;
     Argb m_colourKey = 0;
