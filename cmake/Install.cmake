@@ -49,7 +49,7 @@ if(APPLE)
     MACOSX_BUNDLE_BUNDLE_NAME ${SPARVEL_APP_NAME}
     MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
     MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
-    MACOSX_BUNDLE_COPYRIGHT ${SPARVEL_APP_NAME})
+    MACOSX_BUNDLE_COPYRIGHT "Sparvel, GPL-3.0-or-later")
   sparvel_add_bundle_icon(sparvel-mask-guide)
 endif()
 
@@ -66,6 +66,9 @@ if(UNIX AND NOT APPLE)
     install(FILES app/icons/hicolor/${size}x${size}/apps/${SPARVEL_APP_ID}.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
+  # Debian wants the licence beside every package, in its machine-readable form.
+  install(FILES app/debian/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sparvel-mask-guide)
 endif()
 
 # Windows and macOS have no system Qt: windeployqt or macdeployqt copies it in at install.

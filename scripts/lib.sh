@@ -1,11 +1,12 @@
-# Shared by the set-up scripts: package checks and the build.
+# Shared by the set-up scripts: package checks, the build and the virtual display.
 # shellcheck shell=bash
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev fonts-liberation)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
-TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind)
+TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian)
 BENCH_PACKAGES=(libbenchmark-dev)
 # The Windows build: MinGW-w64, Debian's own Qt and cfitsio sources, the host Qt's tools.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -33,30 +34,27 @@ ensure_packages() {
     fi
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }; then
+    if ! { apt-get update -qq && apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >/dev/null; }; then
         echo "Could not install the Debian packages: ${missing[*]}" >&2
         return 1
     fi
 }
 
-# Configures and builds into $1 with any further arguments passed to cmake.
+# build_into DIR [CMAKE_ARGUMENT...] [-- TARGET...]: configures and builds into DIR; only the
+# targets named, or everything.
 build_into() {
-    local dir=$1
+    local dir=$1 configure=() targets=()
     shift
-    cmake -S "$(repo_root)" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
-}
-
-# Starts Xvfb on a free display number; prints the number.
-start_xvfb() {
-    local size=${1:-1920x1080} n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 1 50); do
-        DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        configure+=("$1")
+        shift
     done
-    echo "$n"
+    [ $# -gt 0 ] && shift
+    targets=("$@")
+    cmake -S "$(repo_root)" -B "$dir" "${configure[@]}" >/dev/null
+    if [ ${#targets[@]} -gt 0 ]; then
+        cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+    else
+        cmake --build "$dir" -j"$(nproc)"
+    fi
 }

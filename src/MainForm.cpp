@@ -28,6 +28,8 @@ void TForm1::LoadLayout()
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     Position = poScreenCenter;
     Timer1 = new TTimer(this);
+    // Until an arrow gives a direction a tick moves nothing, so it need not wake the program.
+    Timer1->SetQuiet(NudgeDirection == guide::NudgeNone);
 
     OnCreate = std::bind_front(&TForm1::FormCreate, this);
     OnShow = std::bind_front(&TForm1::FormShow, this);
@@ -44,7 +46,7 @@ void TForm1::FormCreate(TObject *)
     BaseCircleHeight = 201;
     Shape1->SetHeight(BaseCircleHeight);
 
-    const guide::OverlayLayout layout = guide::OverlayLayoutFor(Screen->Width(), Screen->Height());
+    const guide::OverlayLayout layout = guide::OverlayLayoutOn(Screen->Area());
     SetHeight(layout.side);
     SetWidth(Height());
     SetTop(layout.top);

@@ -7,6 +7,7 @@
 #include "guide/Nudge.h"
 #include "guide/OverlayPlacement.h"
 
+#include <QRadioButton>
 #include <functional>
 
 TForm2 *Form2 = nullptr;
@@ -51,12 +52,13 @@ void TForm2::LoadLayout()
 
 void TForm2::FormShow(TObject *)
 {
+    // Activating the panel puts focus where the tab order starts.
+    TabOrder().constFirst()->setFocus();
     RadioGroup1Click(this);
     lblCenterline->SetFontColor(CentreLineColour);
     lblLarge->SetFontColor(LargeTickColour);
     lblSmall->SetFontColor(SmallTickColour);
-    const guide::Point corner =
-        guide::ControlPanelCorner(Screen->Width(), Screen->Height(), Height());
+    const guide::Point corner = guide::ControlPanelCornerOn(Screen->Area(), Height());
     SetTop(corner.y);
     SetLeft(corner.x);
 }
@@ -66,6 +68,30 @@ void TForm2::FormClose(TObject *, TCloseAction &)
     delete Form1->Timer1;
     Form1->Timer1 = nullptr;
     Application->Terminate();
+}
+
+// The tab order, with focus in the speed choice on the checked item as in any radio group.
+// Worked out here: the speed items are made when the layout names them, after its tab stops
+// were set, and would come last.
+QList<QWidget *> TForm2::TabOrder() const
+{
+    QWidget *speed = RadioGroup1->findChildren<QRadioButton *>().value(RadioGroup1->ItemIndex());
+    return {speed ? speed : RadioGroup1, TrackBar1, TrackBar2, TrackBar3};
+}
+
+bool TForm2::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> order = TabOrder();
+    QWidget *now = focusWidget();
+    int at = order.indexOf(now);
+    if (at < 0 && now && now->parentWidget() == RadioGroup1)
+        at = 0;
+    if (at < 0)
+        return TForm::focusNextPrevChild(next);
+    const int count = static_cast<int>(order.size());
+    order[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason
+                                                                : Qt::BacktabFocusReason);
+    return true;
 }
 
 // Nudging --------------------------------------------------------------------------------
@@ -84,6 +110,7 @@ void TForm2::StartNudge(int direction)
         return;
     NudgeDirection = direction;
     Form1->Timer1->SetEnabled(true);
+    Form1->Timer1->SetQuiet(false);
     Form1->Timer1Timer(Form1->Timer1);
 }
 

@@ -42,10 +42,12 @@ class TForm2 : public TForm, public Ui_TForm2
 
   protected:
     void LoadLayout() override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void ChooseColour(TColor &variable, TLabel *label, TColor colour);
     void StartNudge(int direction);
+    QList<QWidget *> TabOrder() const;
 };
 
 extern TForm2 *Form2;

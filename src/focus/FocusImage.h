@@ -14,7 +14,7 @@ struct FocusImage
 {
     int width = 0;
     int height = 0;
-    std::vector<float> pixels;  // width * height values, row after row
+    std::vector<float> pixels;   // width * height values, row after row
     std::vector<uint8_t> ignore; // empty, or width * height flags: non-zero = leave out
 
     FocusImage() = default;

@@ -137,7 +137,7 @@ void TForm::PlaceByPosition()
     case poScreenCenter:
     {
         const guide::Point p =
-            guide::ScreenCentred(Screen->Width(), Screen->Height(), Width(), Height());
+            guide::ScreenCentredOn(Screen->Area(), Width(), Height());
         SetLeft(p.x);
         SetTop(p.y);
         break;

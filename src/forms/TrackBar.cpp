@@ -1,11 +1,18 @@
 #include "TrackBar.h"
 
+#include "TrackBarStyle.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
-TTrackBar::TTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+TTrackBar::TTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent), m_style(new TrackBarStyle)
 {
+    // This slider's own, so the rest of the program keeps the desktop's style untouched.
+    m_style->setParent(this);
+    setStyle(m_style);
     // Qt announces an action after it has moved the thumb and before it stores the value;
     // Position() reads the thumb, so the handler already sees where it went.
     connect(this, &QAbstractSlider::actionTriggered, this,
@@ -74,4 +81,48 @@ void TTrackBar::wheelEvent(QWheelEvent *event)
     QSlider::wheelEvent(event);
     if (m_steps != before)
         Report();
+}
+
+void TTrackBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    // The tick position stays in the option: the style leaves room for the ticks.
+    option.subControls = QStyle::SC_SliderGroove;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    if (tickPosition() != NoTicks)
+        DrawTicks(painter, option);
+    option.subControls = QStyle::SC_SliderHandle;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
+// Where the style puts them, but one pixel wide in one grey, and never closer than two pixels:
+// a tick every 1, 2, 5, 10... positions, the fewest skipped that keep them apart.
+void TTrackBar::DrawTicks(QPainter &painter, const QStyleOptionSlider &option) const
+{
+    const int handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &option, this);
+    const int tickLength = style()->pixelMetric(QStyle::PM_SliderTickmarkOffset, &option, this);
+    const int span = width() - handleLength;
+    const int positions = maximum() - minimum();
+    if (positions <= 0 || span <= 0)
+        return;
+    int every = qMax(1, tickInterval());
+    for (const int step : {1, 2, 5, 10, 20, 50, 100})
+    {
+        every = qMax(every, step);
+        if (span * every >= 2 * positions)
+            break;
+    }
+    painter.setPen(QPen(palette().color(QPalette::Dark), 1));
+    const int bottom = rect().bottom();
+    for (int v = minimum(); v <= maximum(); v += every)
+    {
+        const int x =
+            QStyle::sliderPositionFromValue(minimum(), maximum(), v, span) + handleLength / 2;
+        if (tickPosition() & TicksBelow)
+            painter.drawLine(x, bottom - 2, x, bottom - tickLength);
+        if (tickPosition() & TicksAbove)
+            painter.drawLine(x, 2, x, tickLength);
+    }
 }

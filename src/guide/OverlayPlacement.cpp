@@ -28,4 +28,28 @@ Point ControlPanelCorner(int screenWidth, int screenHeight, int panelHeight)
     return {screenWidth / 2, screenHeight / 2 - panelHeight};
 }
 
+OverlayLayout OverlayLayoutOn(const ScreenArea &screen)
+{
+    OverlayLayout layout = OverlayLayoutFor(screen.width, screen.height);
+    layout.left += screen.left;
+    layout.top += screen.top;
+    layout.bounds.minLeft += screen.left;
+    layout.bounds.maxLeft += screen.left;
+    layout.bounds.minTop += screen.top;
+    layout.bounds.maxTop += screen.top;
+    return layout;
+}
+
+Point ScreenCentredOn(const ScreenArea &screen, int width, int height)
+{
+    const Point p = ScreenCentred(screen.width, screen.height, width, height);
+    return {screen.left + p.x, screen.top + p.y};
+}
+
+Point ControlPanelCornerOn(const ScreenArea &screen, int panelHeight)
+{
+    const Point p = ControlPanelCorner(screen.width, screen.height, panelHeight);
+    return {screen.left + p.x, screen.top + p.y};
+}
+
 } // namespace guide

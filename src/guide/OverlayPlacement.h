@@ -34,6 +34,21 @@ struct OverlayLayout
 
 OverlayLayout OverlayLayoutFor(int screenWidth, int screenHeight);
 
+// A display's place on the desktop. With several displays the primary one need not start at
+// the desktop's corner, and the windows belong on it.
+struct ScreenArea
+{
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The layouts below, worked out for the display's size and moved onto it.
+OverlayLayout OverlayLayoutOn(const ScreenArea &screen);
+Point ScreenCentredOn(const ScreenArea &screen, int width, int height);
+Point ControlPanelCornerOn(const ScreenArea &screen, int panelHeight);
+
 // Centred on the screen the way the window system centres a window when first shown.
 Point ScreenCentred(int screenWidth, int screenHeight, int width, int height);
 

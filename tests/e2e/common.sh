@@ -8,6 +8,7 @@
 # finish.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh"
 
 E2E_NAME=$(basename "$0" .sh)
 PROGRAM=${1:-}
@@ -134,31 +135,15 @@ wait_until() {
 
 # start_x [WIDTHxHEIGHT]: Xvfb on a display number it picks itself, openbox, a solid desktop.
 start_x() {
-    local size=${1:-1920x1080} numberfile=$E2E_TMP/display
+    local size=${1:-1920x1080}
     SCREEN_W=${size%x*}
     SCREEN_H=${size#*x}
-    : >"$numberfile"
-    # -noreset: otherwise the server resets when its last client leaves (the first probe
-    # below), and a client connecting meanwhile is refused.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberfile" \
-        >"$E2E_TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    wait_until 10 test -s "$numberfile" || abort "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-    DISPLAY=":$(head -n1 "$numberfile")"
-    export DISPLAY
-    wait_until 10 x_answers || abort "Xvfb on $DISPLAY does not answer"
-    # The system-wide configuration, whatever the user's own says: Alt+F4 closes, a click
-    # focuses and raises.
-    local config=()
-    [ -f /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
-    openbox "${config[@]}" >"$E2E_TMP/openbox.log" 2>&1 &
-    OPENBOX_PID=$!
-    wait_until 10 wm_running || abort "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+    xvfb_session_start "$size" "$E2E_TMP" || abort "$XVFB_SESSION_TROUBLE"
+    XVFB_PID=$XVFB_SESSION_XVFB_PID
+    OPENBOX_PID=$XVFB_SESSION_WM_PID
     xsetroot -solid "#$ROOT_COLOUR"
 }
 
-x_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || xwininfo -root >/dev/null 2>&1; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # start_program: starts it and waits until both of its windows are managed and shown.
 start_program() {

@@ -64,6 +64,7 @@ class NudgingTest : public QObject
     void pressAfterAReleaseStartsAFreshPeriod();
     void speedChangeWhileStoppedAppliesAtTheNextPress();
     void timedStepsMoveTheOverlay();
+    void nothingWakesTheProgramBeforeTheFirstPress();
 
   private:
     std::unique_ptr<AppFixture> m_app;
@@ -226,6 +227,29 @@ void NudgingTest::timedStepsMoveTheOverlay()
     const int stopped = Form1->Top();
     QTest::qWait(100);
     QCOMPARE(Form1->Top(), stopped);
+}
+
+// The timer keeps its rhythm on paper until a press gives it something to move.
+void NudgingTest::nothingWakesTheProgramBeforeTheFirstPress()
+{
+    int ticks = 0;
+    Form1->Timer1->OnTimer = [&ticks, tick = Form1->Timer1->OnTimer](TObject *sender)
+    {
+        ++ticks;
+        tick(sender);
+    };
+    Form1->Timer1->SetInterval(20);
+    QVERIFY(Form1->Timer1->IsRunning());
+    QVERIFY(!Form1->Timer1->IsArmed());
+    QTest::qWait(200);
+    QCOMPARE(ticks, 0);
+    const int start = Form1->Top();
+    Press(Form2->SpeedButton1);
+    QVERIFY(Form1->Timer1->IsArmed());
+    QTRY_VERIFY(ticks >= 3);
+    QCOMPARE(Form1->Top(), start - 1 - ticks);
+    ReleaseAt(CentreInPanel(Form2->SpeedButton1));
+    QVERIFY(!Form1->Timer1->IsArmed());
 }
 
 QTEST_MAIN(NudgingTest)

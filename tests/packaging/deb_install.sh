@@ -8,6 +8,7 @@
 # usage: deb_install.sh CPACK BUILD_DIR
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh"
 
 CPACK=$1
 BUILD=$(cd "$2" && pwd)
@@ -224,18 +225,12 @@ check "the menu entry's Icon is in the hicolor theme" icon_is_installed
 
 # ---- started from the menu entry ---------------------------------------------------------
 
-: >"$TMP/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
-XVFB_PID=$!
-wait_until 10 test -s "$TMP/display" || abort "Xvfb did not start: $(cat "$TMP/xvfb.log")"
-DISPLAY=":$(head -n1 "$TMP/display")"
-export DISPLAY XDG_RUNTIME_DIR=$TMP/runtime HOME=$TMP/home
+export XDG_RUNTIME_DIR=$TMP/runtime HOME=$TMP/home
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-openbox >"$TMP/openbox.log" 2>&1 &
-OPENBOX_PID=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until 10 wm_running || abort "openbox did not start: $(cat "$TMP/openbox.log")"
+xvfb_session_start 1920x1080 "$TMP" || abort "$XVFB_SESSION_TROUBLE"
+XVFB_PID=$XVFB_SESSION_XVFB_PID
+OPENBOX_PID=$XVFB_SESSION_WM_PID
 
 PATH=$PATH_FOR_MENU "${EXEC_WORDS[@]}" >"$TMP/app.log" 2>&1 &
 APP_PID=$!

@@ -7,6 +7,7 @@
 # start_program, acts with the panel_* helpers and ends with close_and_expect_clean_exit.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh"
 
 NAME=$(basename "$0" .sh)
 PROGRAM=${1:-}
@@ -83,47 +84,13 @@ wait_until() {
     "$@"
 }
 
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# start_x [WIDTHxHEIGHT]: Xvfb on a display number it picks itself, then openbox. Tried twice:
-# on a machine shared with other X servers a start-up now and then fails.
+# start_x [WIDTHxHEIGHT]: Xvfb on a display number it picks itself, then openbox.
 start_x() {
-    start_x_once "${1:-1920x1080}" && return 0
-    echo "$NAME: $X_TROUBLE; starting the X server again" >&2
-    stop_pid "$OPENBOX_PID"
-    stop_pid "$XVFB_PID"
-    start_x_once "${1:-1920x1080}" || fail "$X_TROUBLE"
+    xvfb_session_start "${1:-1920x1080}" "$WORK" || fail "$XVFB_SESSION_TROUBLE"
+    XVFB_PID=$XVFB_SESSION_XVFB_PID
+    OPENBOX_PID=$XVFB_SESSION_WM_PID
 }
-
-start_x_once() {
-    local size=$1 numberfile=$WORK/display
-    : >"$numberfile"
-    # -noreset: otherwise the server resets when its last client leaves (the check below), and
-    # a client connecting during the reset, openbox say, cannot open the display.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberfile" \
-        >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    if ! wait_until 10 test -s "$numberfile"; then
-        X_TROUBLE="Xvfb did not start: $(cat "$WORK/xvfb.log")"
-        return 1
-    fi
-    export DISPLAY=":$(head -n1 "$numberfile")"
-    if ! wait_until 10 x_answers; then
-        X_TROUBLE="Xvfb on $DISPLAY does not answer: $(cat "$WORK/xvfb.log")"
-        return 1
-    fi
-    # The system-wide configuration, whatever a user's own says: Alt+F4 closes, a click focuses.
-    local config=()
-    [ -f /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
-    openbox "${config[@]}" >"$WORK/openbox.log" 2>&1 &
-    OPENBOX_PID=$!
-    wait_until 10 wm_running && return 0
-    X_TROUBLE="openbox did not start on $DISPLAY (Xvfb $(kill -0 "$XVFB_PID" 2>/dev/null &&
-        echo running || echo gone)): $(cat "$WORK/openbox.log" "$WORK/xvfb.log")"
-    return 1
-}
-
-x_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1; }
 
 app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
 

@@ -1,0 +1,73 @@
+#include "focuscli/FocusCommand.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#define SPARVEL_CAN_SILENCE_STDERR 1
+#endif
+
+namespace
+{
+
+// The image decoders report damage in a file on their own, several lines of it: libpng
+// prints straight to the standard error, the Qt plugins through Qt's messages. The command
+// already says in one line why a file could not be read, so both are kept out of sight while
+// files are read, and the command's own messages are shown afterwards.
+class QuietDecoders
+{
+  public:
+    QuietDecoders()
+    {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+#ifdef SPARVEL_CAN_SILENCE_STDERR
+        std::fflush(stderr);
+        savedStderr_ = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (savedStderr_ >= 0 && nowhere >= 0)
+            dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            close(nowhere);
+#endif
+    }
+    ~QuietDecoders()
+    {
+#ifdef SPARVEL_CAN_SILENCE_STDERR
+        std::fflush(stderr);
+        if (savedStderr_ >= 0)
+        {
+            dup2(savedStderr_, STDERR_FILENO);
+            close(savedStderr_);
+        }
+#endif
+        qInstallMessageHandler(nullptr);
+    }
+    QuietDecoders(const QuietDecoders &) = delete;
+    QuietDecoders &operator=(const QuietDecoders &) = delete;
+
+  private:
+    int savedStderr_ = -1;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("sparvel-focus");
+    QCoreApplication::setApplicationVersion(SPARVEL_VERSION);
+    std::ostringstream messages;
+    int status = 0;
+    {
+        QuietDecoders quiet;
+        focuscli::FocusCommand command(std::cout, messages);
+        status = command.run(QCoreApplication::arguments());
+        std::cout.flush();
+    }
+    std::cerr << messages.str();
+    return status;
+}

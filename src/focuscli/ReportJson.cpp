@@ -1,0 +1,43 @@
+#include "focuscli/ReportJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace focuscli
+{
+
+namespace
+{
+
+QJsonValue Number(bool present, double value)
+{
+    return present ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue Pair(bool present, double first, double second)
+{
+    return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+std::string ReportJsonLine(const FileReport &report)
+{
+    const bool ok = report.hasReading();
+    const focus::FocusReading &r = report.reading;
+    QJsonObject object;
+    object["file"] = QString::fromStdString(report.file);
+    object["status"] = FileStatusWord(report.status);
+    object["message"] = QString::fromStdString(report.message);
+    object["focus_error_px"] = Number(ok, r.focusError);
+    object["focus_error_sigma_px"] = Number(ok, r.focusErrorSigma);
+    object["phi_central"] = Number(ok, r.phiCentral);
+    object["phi_outer"] = Pair(ok, r.phiOuter[0], r.phiOuter[1]);
+    object["theta"] = Number(ok, r.theta);
+    object["star_xy"] = Pair(ok, r.star.x, r.star.y);
+    object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace focuscli

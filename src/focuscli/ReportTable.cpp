@@ -1,0 +1,53 @@
+#include "focuscli/ReportTable.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace focuscli
+{
+
+namespace
+{
+
+constexpr int kStatusWidth = 12;
+
+std::string Printf(const char *format, auto... values)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+} // namespace
+
+ReportTable::ReportTable(std::size_t longestFileName)
+    : fileWidth_(std::max<std::size_t>(longestFileName, 4) + 2)
+{
+}
+
+std::string ReportTable::fileColumn(const std::string &file) const
+{
+    std::string column = file;
+    column.resize(std::max(fileWidth_, file.size() + 2), ' ');
+    return column;
+}
+
+std::string ReportTable::header() const
+{
+    return fileColumn("FILE") + Printf("%-*s%-19s%10s%10s%10s%10s", kStatusWidth, "STATUS",
+                                       "ERROR +- SIGMA (px)", "PHI (deg)", "THETA", "STAR X",
+                                       "STAR Y");
+}
+
+std::string ReportTable::row(const FileReport &report) const
+{
+    std::string line =
+        fileColumn(report.file) + Printf("%-*s", kStatusWidth, FileStatusWord(report.status));
+    if (!report.hasReading())
+        return line + report.message;
+    const focus::FocusReading &r = report.reading;
+    return line + Printf("%+8.3f +- %-6.3f %10.3f%10.3f%10.2f%10.2f", r.focusError,
+                         r.focusErrorSigma, r.phiCentral, r.theta, r.star.x, r.star.y);
+}
+
+} // namespace focuscli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "focuscli/FileReport.h"
+
+#include <string>
+
+namespace focuscli
+{
+
+// The table people read: a header, then one line a file, in columns wide enough for the
+// longest file name given. Files without a reading show the reason in place of the numbers.
+class ReportTable
+{
+  public:
+    explicit ReportTable(std::size_t longestFileName);
+
+    std::string header() const;
+    std::string row(const FileReport &report) const;
+
+  private:
+    std::string fileColumn(const std::string &file) const;
+
+    std::size_t fileWidth_;
+};
+
+} // namespace focuscli

@@ -1,0 +1,271 @@
+#include "imagefiles/FitsFileReader.h"
+
+#include "imagefiles/FrameChecks.h"
+#include "imagefiles/ImageFileLimits.h"
+#include "imagefiles/Luminance.h"
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <fitsio.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace imagefiles
+{
+
+namespace
+{
+
+constexpr int kMaxAxes = 9; // FITS allows up to 999, but a frame needs three at most
+
+// The file is opened with fits_open_diskfile so that its name is taken literally: cfitsio's
+// extended syntax would read "frame[1].fits" as a filter expression.
+class OpenFitsFile
+{
+  public:
+    explicit OpenFitsFile(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        fits_open_diskfile(&file_, name.constData(), READONLY, &status_);
+    }
+    ~OpenFitsFile()
+    {
+        int closeStatus = 0;
+        if (file_)
+            fits_close_file(file_, &closeStatus);
+        fits_clear_errmsg();
+    }
+    OpenFitsFile(const OpenFitsFile &) = delete;
+    OpenFitsFile &operator=(const OpenFitsFile &) = delete;
+
+    fitsfile *get() const { return file_; }
+    int &status() { return status_; }
+
+  private:
+    fitsfile *file_ = nullptr;
+    int status_ = 0;
+};
+
+std::string CfitsioReason(int status)
+{
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    std::string reason = text;
+    // The first message on cfitsio's stack usually names the keyword at fault.
+    char detail[FLEN_ERRMSG] = {};
+    if (fits_read_errmsg(detail) && detail[0] != '\0')
+        reason += std::string(" (") + detail + ")";
+    fits_clear_errmsg();
+    return reason;
+}
+
+ImageFileResult CfitsioFailure(const char *what, int status)
+{
+    return ImageFileResult::Failure(std::string(what) + ": " + CfitsioReason(status));
+}
+
+struct ImageHdu
+{
+    int bitpix = 0;
+    int naxis = 0;
+    std::array<LONGLONG, kMaxAxes> axes{};
+};
+
+enum class HduSearch
+{
+    Found,
+    NoImage,
+    OnlyTables,
+    Failed,
+};
+
+// Looks at the current HDU: an image with pixels, or something to pass over.
+bool CurrentHduHoldsImage(OpenFitsFile &fits, ImageHdu &hdu, bool &sawTable)
+{
+    int type = 0;
+    fits_get_hdu_type(fits.get(), &type, &fits.status());
+    if (fits.status() != 0)
+        return false;
+    if (type != IMAGE_HDU)
+    {
+        sawTable = true;
+        return false;
+    }
+    hdu = {};
+    fits_get_img_paramll(fits.get(), kMaxAxes, &hdu.bitpix, &hdu.naxis, hdu.axes.data(),
+                         &fits.status());
+    if (fits.status() != 0 || hdu.naxis == 0)
+        return false;
+    const int used = std::min(hdu.naxis, kMaxAxes);
+    return std::none_of(hdu.axes.begin(), hdu.axes.begin() + used,
+                        [](LONGLONG n) { return n == 0; });
+}
+
+HduSearch FindImageHdu(OpenFitsFile &fits, ImageHdu &hdu)
+{
+    bool sawTable = false;
+    for (int number = 1; number <= kMaxHdus; ++number)
+    {
+        if (number > 1)
+        {
+            int type = 0;
+            fits_movabs_hdu(fits.get(), number, &type, &fits.status());
+            if (fits.status() == END_OF_FILE)
+            {
+                fits.status() = 0;
+                fits_clear_errmsg();
+                break;
+            }
+        }
+        if (fits.status() != 0)
+            return HduSearch::Failed;
+        if (CurrentHduHoldsImage(fits, hdu, sawTable))
+            return HduSearch::Found;
+        if (fits.status() != 0)
+            return HduSearch::Failed;
+    }
+    return sawTable ? HduSearch::OnlyTables : HduSearch::NoImage;
+}
+
+// One plane, or three colour planes; any further axes must be of length one.
+std::string CheckPlanes(const ImageHdu &hdu, LONGLONG &planes)
+{
+    if (hdu.naxis < 2)
+        return "the FITS image has " + std::to_string(hdu.naxis) +
+               " axis; a frame needs two (NAXIS = 2)";
+    if (hdu.naxis > kMaxAxes)
+        return "the FITS image has " + std::to_string(hdu.naxis) + " axes";
+    planes = hdu.naxis >= 3 ? hdu.axes[2] : 1;
+    for (int axis = 3; axis < hdu.naxis; ++axis)
+        if (hdu.axes[static_cast<std::size_t>(axis)] != 1)
+            return "the FITS image has more than three dimensions";
+    if (planes != 1 && planes != 3)
+        return "the FITS image is a cube of " + std::to_string(planes) +
+               " planes; expected one plane or three colour planes";
+    return {};
+}
+
+// The data an uncompressed HDU promises must be in the file, or reading would fail half-way
+// (or, in a hostile file, after allocating for pixels that are not there).
+std::string CheckDataPresent(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG planes,
+                             std::int64_t fileSize)
+{
+    if (fits_is_compressed_image(fits.get(), &fits.status()))
+        return {};
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    fits_get_hduaddrll(fits.get(), &headStart, &dataStart, &dataEnd, &fits.status());
+    if (fits.status() != 0)
+        return "cannot locate the FITS data: " + CfitsioReason(fits.status());
+    const LONGLONG bytes = hdu.axes[0] * hdu.axes[1] * planes * (std::abs(hdu.bitpix) / 8);
+    if (dataStart + bytes > fileSize)
+        return "the file is truncated (the FITS header promises " +
+               std::to_string(dataStart + bytes) + " bytes, the file has " +
+               std::to_string(fileSize) + ")";
+    return {};
+}
+
+bool RowsAreTopDown(OpenFitsFile &fits)
+{
+    char value[FLEN_VALUE] = {};
+    int status = 0;
+    fits_read_key(fits.get(), TSTRING, "ROWORDER", value, nullptr, &status);
+    fits_clear_errmsg();
+    if (status != 0)
+        return false;
+    std::string order = value;
+    order.erase(std::remove(order.begin(), order.end(), ' '), order.end());
+    std::transform(order.begin(), order.end(), order.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return order == "TOP-DOWN";
+}
+
+// Reads plane by plane, a block of rows at a time, so that a colour cube never needs more
+// than the output frame and a small buffer. Blank pixels become NaN, to be set aside later.
+bool ReadPixels(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG planes, bool topDown,
+                focus::FocusImage &image)
+{
+    const LONGLONG width = hdu.axes[0];
+    const LONGLONG height = hdu.axes[1];
+    const LONGLONG blockRows = std::max<LONGLONG>(1, (1 << 18) / width);
+    std::vector<double> values(static_cast<std::size_t>(std::min(blockRows, height) * width));
+    std::vector<char> blank(values.size());
+    const std::array<double, 3> weights =
+        planes == 3 ? kLuminanceWeights : std::array<double, 3>{1.0, 0.0, 0.0};
+    for (LONGLONG plane = 0; plane < planes; ++plane)
+    {
+        for (LONGLONG firstRow = 0; firstRow < height; firstRow += blockRows)
+        {
+            const LONGLONG rows = std::min(blockRows, height - firstRow);
+            std::array<LONGLONG, kMaxAxes> first{};
+            first.fill(1);
+            first[1] = firstRow + 1;
+            first[2] = plane + 1;
+            int anyBlank = 0;
+            fits_read_pixnullll(fits.get(), TDOUBLE, first.data(), rows * width, values.data(),
+                                blank.data(), &anyBlank, &fits.status());
+            if (fits.status() != 0)
+                return false;
+            for (LONGLONG r = 0; r < rows; ++r)
+            {
+                const LONGLONG fileRow = firstRow + r;
+                const LONGLONG imageRow = topDown ? fileRow : height - 1 - fileRow;
+                float *out = image.pixels.data() + imageRow * width;
+                const std::size_t in = static_cast<std::size_t>(r * width);
+                for (LONGLONG x = 0; x < width; ++x)
+                {
+                    const double v = blank[in + static_cast<std::size_t>(x)]
+                                         ? std::numeric_limits<double>::quiet_NaN()
+                                         : values[in + static_cast<std::size_t>(x)];
+                    const double w = weights[static_cast<std::size_t>(plane)];
+                    out[x] =
+                        plane == 0 ? static_cast<float>(w * v) : static_cast<float>(out[x] + w * v);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
+{
+    OpenFitsFile fits(path);
+    if (fits.status() != 0)
+        return CfitsioFailure("not a readable FITS file", fits.status());
+
+    ImageHdu hdu;
+    switch (FindImageHdu(fits, hdu))
+    {
+    case HduSearch::Found:
+        break;
+    case HduSearch::NoImage:
+        return ImageFileResult::Failure("the FITS file holds no image");
+    case HduSearch::OnlyTables:
+        return ImageFileResult::Failure("the FITS file holds only tables, no image");
+    case HduSearch::Failed:
+        return CfitsioFailure("bad FITS file", fits.status());
+    }
+
+    LONGLONG planes = 1;
+    if (std::string problem = CheckPlanes(hdu, planes); !problem.empty())
+        return ImageFileResult::Failure(problem);
+    if (std::string problem = CheckFrameSize(hdu.axes[0], hdu.axes[1]); !problem.empty())
+        return ImageFileResult::Failure(problem);
+    if (std::string problem = CheckDataPresent(fits, hdu, planes, fileSize); !problem.empty())
+        return ImageFileResult::Failure(problem);
+
+    ImageFileResult result;
+    result.image = focus::FocusImage(static_cast<int>(hdu.axes[0]), static_cast<int>(hdu.axes[1]));
+    if (!ReadPixels(fits, hdu, planes, RowsAreTopDown(fits), result.image))
+        return CfitsioFailure("cannot read the FITS data", fits.status());
+    if (std::string problem = SetAsideNonFinitePixels(result.image); !problem.empty())
+        return ImageFileResult::Failure(problem);
+    return result;
+}
+
+} // namespace imagefiles

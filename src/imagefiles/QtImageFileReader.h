@@ -1,0 +1,16 @@
+#pragma once
+
+#include "imagefiles/ImageFileResult.h"
+
+#include <QString>
+
+namespace imagefiles
+{
+
+// Reads PNG, JPEG, TIFF and BMP through Qt's image readers. 16-bit PNG and TIFF keep their
+// 16 bits (values 0-65535), 8-bit images give 0-255; colour becomes luminance and alpha is
+// left out. The size is checked before the image is decoded, and Qt's allocation limit
+// catches the formats that cannot tell it up front.
+ImageFileResult ReadQtImageFile(const QString &path);
+
+} // namespace imagefiles

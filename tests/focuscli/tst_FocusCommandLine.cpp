@@ -1,0 +1,271 @@
+#include "FitsFixture.h"
+#include "support/focus/AnalyticFrame.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <fitsio.h>
+#include <random>
+
+// The installed command as a user runs it: options, exit statuses, what it prints, and the
+// same frame saved as FITS and as 16-bit PNG giving the same reading.
+class FocusCommandLineTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void helpAndVersion();
+    void badOptions_data();
+    void badOptions();
+    void withoutAReading_data();
+    void withoutAReading();
+    void withAReading_data();
+    void withAReading();
+    void sameFrameInFitsAndPngReadsAlike();
+
+  private:
+    struct Run
+    {
+        int status = -1;
+        QStringList lines;
+        QString err;
+    };
+    Run run(const QStringList &arguments) const;
+    void checkLines(const QStringList &names, const QStringList &statuses, int exitCode) const;
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+    focustest::FrameTruth truth_;
+};
+
+namespace
+{
+
+// The frame's pixels as whole 16-bit camera counts.
+std::vector<quint16> CameraCounts(const focus::FocusImage &frame)
+{
+    std::vector<quint16> counts(frame.pixels.size());
+    std::transform(frame.pixels.begin(), frame.pixels.end(), counts.begin(),
+                   [](float v)
+                   { return static_cast<quint16>(std::clamp(std::lround(v), 0L, 65535L)); });
+    return counts;
+}
+
+bool SavePng16(const std::vector<quint16> &counts, int width, int height, const QString &file)
+{
+    QImage image(width, height, QImage::Format_Grayscale16);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(counts.data() + std::size_t(y) * width, width,
+                    reinterpret_cast<quint16 *>(image.scanLine(y)));
+    return image.save(file, "png");
+}
+
+// Unsigned 16-bit FITS as cameras write it (BZERO 32768), rows bottom-up or top-down.
+std::string SaveFits16(const std::vector<quint16> &counts, int width, int height, bool topDown,
+                       const QString &file)
+{
+    std::vector<double> raw;
+    raw.reserve(counts.size());
+    for (int fileRow = 0; fileRow < height; ++fileRow)
+    {
+        const int row = topDown ? fileRow : height - 1 - fileRow;
+        for (int x = 0; x < width; ++x)
+            raw.push_back(double(counts[std::size_t(row) * width + x]) - 32768.0);
+    }
+    FitsFixture fits(file);
+    fits.image(SHORT_IMG, {width, height}, raw, 1.0, 32768.0);
+    if (topDown)
+        fits.stringKey("ROWORDER", "TOP-DOWN");
+    return fits.finish();
+}
+
+} // namespace
+
+void FocusCommandLineTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    focustest::AnalyticFrameSpec spec;
+    spec.width = 320;
+    spec.height = 240;
+    spec.crossing = {170.3, 118.6};
+    spec.phiCentral = 35.0;
+    spec.focusError = 1.5;
+    spec.gain = 2.0;
+    spec.readNoise = 5.0;
+    spec.seed = 7;
+    const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth_);
+    const std::vector<quint16> counts = CameraCounts(frame);
+    QVERIFY(SavePng16(counts, frame.width, frame.height, path("star.png")));
+    QCOMPARE(SaveFits16(counts, frame.width, frame.height, false, path("star.fits")),
+             std::string());
+    QCOMPARE(SaveFits16(counts, frame.width, frame.height, true, path("star-top-down.fits")),
+             std::string());
+
+    // Sky alone: read noise over a flat background.
+    QImage sky(200, 150, QImage::Format_Grayscale16);
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(500.0, 8.0);
+    for (int y = 0; y < sky.height(); ++y)
+        for (int x = 0; x < sky.width(); ++x)
+            reinterpret_cast<quint16 *>(sky.scanLine(y))[x] = static_cast<quint16>(noise(random));
+    QVERIFY(sky.save(path("sky.png"), "png"));
+
+    QFile cut(path("cut.fits"));
+    QFile whole(path("star.fits"));
+    QVERIFY(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(5000));
+}
+
+FocusCommandLineTest::Run FocusCommandLineTest::run(const QStringList &arguments) const
+{
+    QProcess process;
+    process.start(SPARVEL_FOCUS_PROGRAM, arguments);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    {
+        process.kill();
+        process.waitForFinished();
+        result.err = "the program did not end normally";
+        return result;
+    }
+    result.status = process.exitCode();
+    result.lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void FocusCommandLineTest::helpAndVersion()
+{
+    const Run help = run({"--help"});
+    QCOMPARE(help.status, 0);
+    QVERIFY(!help.lines.isEmpty());
+    QCOMPARE(help.lines[0], QString("Usage: sparvel-focus [options] FILE..."));
+    QVERIFY(help.lines.join('\n').contains("--json"));
+    QCOMPARE(help.err, QString());
+
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.lines, QStringList{"sparvel-focus " SPARVEL_VERSION});
+}
+
+void FocusCommandLineTest::badOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("unknown option") << QStringList{"--bogus", "star.png"} << "bogus";
+    QTest::newRow("no files") << QStringList{"--json"} << "no image files";
+    QTest::newRow("--star without a value") << QStringList{"--star"} << "star";
+    QTest::newRow("--star with one number") << QStringList{"--star", "12", "star.png"} << "X,Y";
+    QTest::newRow("--star not a number") << QStringList{"--star", "a,b", "star.png"} << "X,Y";
+}
+
+void FocusCommandLineTest::badOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, complaint);
+    const Run result = run(arguments);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.lines.isEmpty(), qPrintable(result.lines.join('\n')));
+    const QStringList errLines = result.err.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!errLines.isEmpty());
+    QVERIFY2(errLines[0].startsWith("sparvel-focus: ") && errLines[0].contains(complaint),
+             qPrintable(result.err));
+}
+
+void FocusCommandLineTest::withoutAReading_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("sky without a star") << QStringList{"sky.png"} << QStringList{"no_star"} << 1;
+    QTest::newRow("unreadable files around the sky")
+        << QStringList{"missing.fits", "sky.png", "cut.fits"}
+        << QStringList{"unreadable", "no_star", "unreadable"} << 2;
+}
+
+void FocusCommandLineTest::withoutAReading()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, statuses);
+    QFETCH(int, exitCode);
+    checkLines(names, statuses, exitCode);
+}
+
+void FocusCommandLineTest::withAReading_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a frame of the pattern") << QStringList{"star.fits"} << QStringList{"ok"} << 0;
+    QTest::newRow("a reading and none")
+        << QStringList{"star.png", "sky.png"} << QStringList{"ok", "no_star"} << 1;
+    QTest::newRow("bad files among good ones")
+        << QStringList{"missing.fits", "star.png", "cut.fits", "sky.png"}
+        << QStringList{"unreadable", "ok", "unreadable", "no_star"} << 2;
+}
+
+void FocusCommandLineTest::withAReading()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, statuses);
+    QFETCH(int, exitCode);
+    checkLines(names, statuses, exitCode);
+}
+
+void FocusCommandLineTest::checkLines(const QStringList &names, const QStringList &statuses,
+                                      int exitCode) const
+{
+    QStringList files;
+    for (const QString &name : names)
+        files << path(name);
+    const Run result = run(QStringList{"--json"} + files);
+    QCOMPARE(result.lines.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+    {
+        QJsonParseError error;
+        const QJsonObject line = QJsonDocument::fromJson(result.lines[i].toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(line["file"].toString(), files[i]);
+        QVERIFY2(line["status"].toString() == statuses[i], qPrintable(result.lines[i]));
+        const bool ok = statuses[i] == "ok";
+        QCOMPARE(line["focus_error_px"].isDouble(), ok);
+        QCOMPARE(line["star_xy"].toArray().size(), ok ? 2 : 0);
+        QVERIFY(ok || !line["message"].toString().isEmpty());
+    }
+    QCOMPARE(result.status, exitCode);
+    // Reasons go in the lines; nothing else reaches the standard error, not even the
+    // decoders' own complaints.
+    QCOMPARE(result.err, QString());
+}
+
+void FocusCommandLineTest::sameFrameInFitsAndPngReadsAlike()
+{
+    const Run result =
+        run({"--json", path("star.png"), path("star.fits"), path("star-top-down.fits")});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), 3);
+    const QJsonObject png = QJsonDocument::fromJson(result.lines[0].toUtf8()).object();
+    QVERIFY2(png["status"] == "ok", qPrintable(result.lines[0]));
+    // The reading is of this frame, not of a picture turned upside down.
+    QVERIFY(std::abs(png["focus_error_px"].toDouble() - truth_.focusError) < 0.2);
+    QVERIFY(std::abs(png["phi_central"].toDouble() - truth_.phiCentral) < 0.2);
+    for (int i : {1, 2})
+    {
+        const QJsonObject fits = QJsonDocument::fromJson(result.lines[i].toUtf8()).object();
+        for (const char *field : {"status", "focus_error_px", "focus_error_sigma_px", "phi_central",
+                                  "phi_outer", "theta", "star_xy", "crossing_xy"})
+            QVERIFY2(fits[field] == png[field],
+                     qPrintable(result.lines[i] + "\n" + result.lines[0]));
+    }
+}
+
+QTEST_GUILESS_MAIN(FocusCommandLineTest)
+#include "tst_FocusCommandLine.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files a reader must turn away with a reason, built in memory.
+namespace badfiles
+{
+
+// One FITS header card: the keyword padded to eight characters, then "= " and the value
+// right-aligned to column 30, as the standard lays it out.
+QString Card(const QString &keyword, const QString &value);
+
+// The bytes of a valid FITS file of `width` x `height` 16-bit pixels, written by cfitsio.
+QByteArray ValidFits(const QString &scratchPath, int width, int height);
+
+// The bytes of a valid 16-bit grey PNG with a gentle gradient.
+QByteArray ValidPng(int width, int height);
+
+// A PNG signature, an IHDR chunk claiming this size and the first bytes of image data, with
+// correct checksums.
+QByteArray PngHeaderClaiming(quint32 width, quint32 height);
+
+} // namespace badfiles

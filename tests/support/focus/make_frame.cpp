@@ -1,0 +1,172 @@
+// Writes an analytic frame as a PNG (16-bit, or 8-bit when stretched) and prints its truth
+// as one JSON line, so that end-to-end tests can show a frame whose reading is known.
+//   sparvel-make-frame OUT.png [name=value ...]   e.g. phiCentral=35 focusError=1.5
+#include "support/focus/AnalyticFrame.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using focustest::AnalyticFrameSpec;
+
+namespace
+{
+
+using Setter = std::function<void(AnalyticFrameSpec &, double)>;
+
+std::map<QString, Setter> Setters()
+{
+    std::map<QString, Setter> s;
+#define NUMBER(field)                                                                              \
+    s[#field] = [](AnalyticFrameSpec &f, double v)                                                 \
+    {                                                                                              \
+        f.field = v;                                                                               \
+    }
+#define WHOLE(field)                                                                               \
+    s[#field] = [](AnalyticFrameSpec &f, double v)                                                 \
+    {                                                                                              \
+        f.field = int(v);                                                                          \
+    }
+    WHOLE(width);
+    WHOLE(height);
+    s["crossingX"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.crossing.x = v;
+    };
+    s["crossingY"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.crossing.y = v;
+    };
+    NUMBER(phiCentral);
+    NUMBER(theta);
+    NUMBER(focusError);
+    NUMBER(spikeSigma);
+    NUMBER(spikePeak);
+    NUMBER(centralPeakRatio);
+    NUMBER(spikeFalloff);
+    NUMBER(spikeLength);
+    NUMBER(lopsidedShare);
+    NUMBER(lopsidedOffset);
+    s["coreOffsetX"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.coreOffset.x = v;
+    };
+    s["coreOffsetY"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.coreOffset.y = v;
+    };
+    NUMBER(corePeak);
+    NUMBER(coreSigma);
+    NUMBER(coreDiscRadius);
+    NUMBER(coreObstruction);
+    NUMBER(saturation);
+    NUMBER(background);
+    NUMBER(gradientX);
+    NUMBER(gradientY);
+    NUMBER(gain);
+    NUMBER(readNoise);
+    WHOLE(hotPixels);
+    NUMBER(hotPixelValue);
+    s["secondStarX"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.secondStar.x = v;
+    };
+    s["secondStarY"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.secondStar.y = v;
+    };
+    NUMBER(secondStarPeak);
+    s["stretch8Bit"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.stretch8Bit = v != 0.0;
+    };
+    NUMBER(stretchBlack);
+    NUMBER(stretchWhite);
+    NUMBER(stretchGamma);
+    WHOLE(jpegQuality);
+    s["halfSize"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.halfSize = v != 0.0;
+    };
+    s["seed"] = [](AnalyticFrameSpec &f, double v)
+    {
+        f.seed = static_cast<std::uint64_t>(v);
+    };
+#undef NUMBER
+#undef WHOLE
+    return s;
+}
+
+QImage ToPicture(const focus::FocusImage &frame, bool eightBit)
+{
+    QImage picture(frame.width, frame.height,
+                   eightBit ? QImage::Format_Grayscale8 : QImage::Format_Grayscale16);
+    for (int j = 0; j < frame.height; ++j)
+        for (int i = 0; i < frame.width; ++i)
+        {
+            const float limit = eightBit ? 255.0f : 65535.0f;
+            const float v = std::clamp(std::round(frame.at(i, j)), 0.0f, limit);
+            if (eightBit)
+                picture.scanLine(j)[i] = static_cast<uchar>(v);
+            else
+                reinterpret_cast<quint16 *>(picture.scanLine(j))[i] = static_cast<quint16>(v);
+        }
+    return picture;
+}
+
+QJsonArray Pair(double a, double b)
+{
+    return QJsonArray{a, b};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+    {
+        std::fputs("usage: sparvel-make-frame OUT.png [name=value ...]\n", stderr);
+        return 2;
+    }
+    AnalyticFrameSpec spec;
+    const auto setters = Setters();
+    for (const QString &arg : args.mid(1))
+    {
+        const auto parts = arg.split('=');
+        bool number = false;
+        const double value = parts.size() == 2 ? parts[1].toDouble(&number) : 0.0;
+        const auto setter = setters.find(parts[0]);
+        if (!number || setter == setters.end())
+        {
+            std::fprintf(stderr, "sparvel-make-frame: bad setting %s\n", qPrintable(arg));
+            return 2;
+        }
+        setter->second(spec, value);
+    }
+    focustest::FrameTruth truth;
+    const auto frame = focustest::MakeAnalyticFrame(spec, &truth);
+    const bool eightBit = spec.stretch8Bit || spec.jpegQuality > 0;
+    if (!ToPicture(frame, eightBit).save(args[0]))
+    {
+        std::fprintf(stderr, "sparvel-make-frame: cannot write %s\n", qPrintable(args[0]));
+        return 2;
+    }
+    const QJsonObject json{{"focus_error_px", truth.focusError},
+                           {"phi_central", truth.phiCentral},
+                           {"phi_outer", Pair(truth.phiOuter[0], truth.phiOuter[1])},
+                           {"theta", truth.theta},
+                           {"crossing_xy", Pair(truth.crossing.x, truth.crossing.y)},
+                           {"star_xy", Pair(truth.star.x, truth.star.y)},
+                           {"spike_peak_snr", truth.spikePeakSnr}};
+    QTextStream(stdout) << QJsonDocument(json).toJson(QJsonDocument::Compact) << "\n";
+    return 0;
+}
