@@ -22,6 +22,8 @@ exec wine "$PACKAGE/sparvel-mask-guide.exe"
 LAUNCHER
 chmod +x "$LAUNCH_DIR/sparvel-mask-guide"
 export E2E_ARTIFACTS=${E2E_ARTIFACTS:-$(dirname "$PACKAGE")/wine-artifacts}
+# Wine loads Qt's DLLs through its own loader, slower than a native start, more so on a busy machine.
+export E2E_START_SECONDS=${E2E_START_SECONDS:-60}
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh" "$LAUNCH_DIR/sparvel-mask-guide"
 
