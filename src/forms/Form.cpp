@@ -197,14 +197,12 @@ void TForm::SetColourKey(TColor key)
 {
     m_colourKeyed = true;
     m_colourKey = ArgbFromPlainColour(key);
-    // Where the window system keys colours itself, nothing more is needed.
-    m_nativeColourKey = ApplyNativeColourKey(this, m_colourKey);
     KeyedContentChanged();
 }
 
 void TForm::KeyedContentChanged()
 {
-    if (!m_colourKeyed || m_nativeColourKey)
+    if (!m_colourKeyed)
         return;
     // The form's own background is the key colour, so only its paint boxes can show.
     QRegion opaque;

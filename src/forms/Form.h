@@ -75,6 +75,5 @@ class TForm : public QWidget
     bool m_resizeHeldBack = false;
     bool m_colourKeyed = false;
     Argb m_colourKey = 0;
-    bool m_nativeColourKey = false;
     QRegion m_windowShape;
 };
