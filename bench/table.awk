@@ -188,9 +188,10 @@ BEGIN {
     if (idle_s > 0) {
         per_minute = probe["is", "cpu_ms", 1] * 60000 / probe["is", "held_ms", 1]
         per_minute_m = idle_m > 0 ? probe["im", "cpu_ms", 1] * 60000 / probe["im", "held_ms", 1] : 0
-        row("Idle CPU per minute, timer at 20 ms", sprintf("%.0f ms", per_minute),
-            sprintf("minimal %.0f ms", per_minute_m), "-", "< 300 ms",
-            yes(per_minute < 300), sprintf("= %.3f %% of one core, measured over %d s",
+        # Goal: at most 0.1 % of a core, 60 ms a minute.
+        row("Idle CPU per minute, no arrow held", sprintf("%.0f ms", per_minute),
+            sprintf("minimal %.0f ms", per_minute_m), "-", "<= 60 ms",
+            yes(per_minute <= 60), sprintf("= %.3f %% of one core, measured over %d s",
                 per_minute / 600, idle))
     }
 }

@@ -57,6 +57,28 @@ install(TARGETS sparvel-mask-guide
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   BUNDLE DESTINATION .)
 
+# The command-line reader and its manual page, gzipped as Debian keeps manual pages.
+if(TARGET sparvel-focus)
+  install(TARGETS sparvel-focus RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(UNIX AND NOT APPLE)
+    set(SPARVEL_FOCUS_MANUAL ${CMAKE_CURRENT_SOURCE_DIR}/app/sparvel-focus.1)
+    find_program(SPARVEL_GZIP gzip)
+    if(SPARVEL_GZIP)
+      set(manual_gz ${CMAKE_CURRENT_BINARY_DIR}/sparvel-focus.1.gz)
+      # -n leaves out the name and time, so that every build packs the same bytes.
+      add_custom_command(OUTPUT ${manual_gz}
+        COMMAND ${SPARVEL_GZIP} -9 -n -c ${SPARVEL_FOCUS_MANUAL} > ${manual_gz}
+        DEPENDS ${SPARVEL_FOCUS_MANUAL}
+        COMMENT "Compressing the sparvel-focus manual page"
+        VERBATIM)
+      add_custom_target(sparvel-focus-manual ALL DEPENDS ${manual_gz})
+      install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+      install(FILES ${SPARVEL_FOCUS_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+  endif()
+endif()
+
 if(UNIX AND NOT APPLE)
   install(FILES app/${SPARVEL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -68,6 +90,15 @@ if(UNIX AND NOT APPLE)
   endforeach()
   # Debian wants the licence beside every package, in its machine-readable form.
   install(FILES app/debian/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sparvel-mask-guide)
+  # And the changes, compressed the way Debian compresses them (no name or time stamp).
+  set(sparvel_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${sparvel_changelog}
+    COMMAND sh -c "gzip -9nc '${CMAKE_CURRENT_SOURCE_DIR}/app/debian/changelog' > '${sparvel_changelog}'"
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/debian/changelog
+    VERBATIM)
+  add_custom_target(sparvel_changelog ALL DEPENDS ${sparvel_changelog})
+  install(FILES ${sparvel_changelog}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sparvel-mask-guide)
 endif()
 
@@ -107,10 +138,14 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 program lays a see-through angle guide over the camera picture on the
 screen: turn its centre line onto a spike and read the angle against two
 arcs of ticks. Size, angle and colours are set from a small control panel,
-and arrow buttons move the guide a pixel at a time.")
-# The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins and the
-# fonts at run time, so those are named here.
+and arrow buttons move the guide a pixel at a time.
+.
+The command sparvel-focus reads the pattern from saved frames (FITS, PNG,
+JPEG, TIFF, BMP) and prints the focus error in pixels, as a table or as
+JSON lines for scripts.")
+# The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins, the fonts
+# and the TIFF reader (for sparvel-focus) at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins, qt6-image-formats-plugins")
 
 include(CPack)

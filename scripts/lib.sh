@@ -4,10 +4,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev fonts-liberation)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
+    fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
-TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian)
+TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base)
 BENCH_PACKAGES=(libbenchmark-dev)
+# The Windows build: MinGW-w64, Debian's own Qt and cfitsio sources, the host Qt's tools.
+WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev pkgconf qt6-base-dev qt6-base-dev-tools dpkg-dev zip)
+# Running that build under Wine on a virtual display.
+WINDOWS_TEST_PACKAGES=(wine wine64 fonts-liberation xvfb xdotool x11-utils x11-xserver-utils
+    imagemagick openbox wmctrl)
 
 missing_packages() {
     local p

@@ -5,7 +5,9 @@
 #include <iostream>
 #include <sstream>
 
-#if defined(__unix__) || defined(__APPLE__)
+// A sanitizer build keeps the standard error open: its reports are written there, and a
+// failure without them could not be told apart.
+#if (defined(__unix__) || defined(__APPLE__)) && !defined(__SANITIZE_ADDRESS__)
 #include <fcntl.h>
 #include <unistd.h>
 #define SPARVEL_CAN_SILENCE_STDERR 1

@@ -30,15 +30,21 @@ void TForm::MoveTo(int left, int top)
     if (m_unconfirmedMoves.size() == longestBacklog)
         m_unconfirmedMoves.pop_front();
     m_unconfirmedMoves.emplace_back(left, top);
+    // Qt reports the move at once, from inside move(); that is not the window system's word.
+    m_movingItself = true;
     move(left, top);
+    m_movingItself = false;
 }
 
-// The window system confirms each move later, sometimes after newer ones were made. A position
-// this form never asked for was made outside it (a window manager's Alt+drag, say): from then
+// The window system confirms each move later, sometimes after newer ones were made; Qt passes
+// on only the confirmations that differ from the newest position. A position this form never
+// asked for was made outside it (a window manager's Alt+drag, say): from then
 // on Left and Top are that position, so that nudging goes on from where the window is.
 void TForm::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    if (m_movingItself)
+        return;
     const QPoint now = pos();
     const auto asked = std::find(m_unconfirmedMoves.begin(), m_unconfirmedMoves.end(), now);
     if (asked != m_unconfirmedMoves.end())
@@ -136,8 +142,7 @@ void TForm::PlaceByPosition()
     {
     case poScreenCenter:
     {
-        const guide::Point p =
-            guide::ScreenCentredOn(Screen->Area(), Width(), Height());
+        const guide::Point p = guide::ScreenCentredOn(Screen->Area(), Width(), Height());
         SetLeft(p.x);
         SetTop(p.y);
         break;
@@ -192,14 +197,12 @@ void TForm::SetColourKey(TColor key)
 {
     m_colourKeyed = true;
     m_colourKey = ArgbFromPlainColour(key);
-    // Where the window system keys colours itself, nothing more is needed.
-    m_nativeColourKey = ApplyNativeColourKey(this, m_colourKey);
     KeyedContentChanged();
 }
 
 void TForm::KeyedContentChanged()
 {
-    if (!m_colourKeyed || m_nativeColourKey)
+    if (!m_colourKeyed)
         return;
     // The form's own background is the key colour, so only its paint boxes can show.
     QRegion opaque;

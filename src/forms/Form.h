@@ -71,9 +71,9 @@ class TForm : public QWidget
     int m_top = 0;
     // Positions set here that the window system has not confirmed yet.
     std::deque<QPoint> m_unconfirmedMoves;
+    bool m_movingItself = false;
     bool m_resizeHeldBack = false;
     bool m_colourKeyed = false;
     Argb m_colourKey = 0;
-    bool m_nativeColourKey = false;
     QRegion m_windowShape;
 };

@@ -82,6 +82,46 @@ bool ShapeOnX11(QWidget *window, const QRegion &devicePixels)
     return true;
 }
 #endif
+
+#ifdef Q_OS_WIN
+// The window region, like the X shape, is given in device pixels, so it matches the picture
+// exactly at any scale, and it clips pointer input as well as the picture. Its origin is the
+// window's outer corner, which is the client area's for a frameless window but not otherwise.
+bool ShapeOnWindows(QWidget *window, const QRegion &devicePixels)
+{
+    const auto hwnd = reinterpret_cast<HWND>(window->winId());
+    RECT outer{};
+    POINT client{0, 0};
+    if (!GetWindowRect(hwnd, &outer) || !ClientToScreen(hwnd, &client))
+        return false;
+    const QPoint offset(client.x - outer.left, client.y - outer.top);
+    std::vector<char> data(sizeof(RGNDATAHEADER) +
+                           sizeof(RECT) * static_cast<std::size_t>(devicePixels.rectCount()));
+    auto *header = reinterpret_cast<RGNDATA *>(data.data());
+    header->rdh.dwSize = sizeof(RGNDATAHEADER);
+    header->rdh.iType = RDH_RECTANGLES;
+    header->rdh.nCount = static_cast<DWORD>(devicePixels.rectCount());
+    header->rdh.nRgnSize = 0;
+    const QRect bounds = devicePixels.boundingRect().translated(offset);
+    header->rdh.rcBound = {bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
+    auto *rects = reinterpret_cast<RECT *>(header->Buffer);
+    for (const QRect &r : devicePixels)
+    {
+        const QRect moved = r.translated(offset);
+        *rects++ = {moved.left(), moved.top(), moved.right() + 1, moved.bottom() + 1};
+    }
+    HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), header);
+    if (!region)
+        return false;
+    // The window owns the region from here on.
+    if (!SetWindowRgn(hwnd, region, TRUE))
+    {
+        DeleteObject(region);
+        return false;
+    }
+    return true;
+}
+#endif
 } // namespace
 
 void KeepOffTaskBar(QWidget *window)
@@ -95,7 +135,8 @@ void KeepOffTaskBar(QWidget *window)
     {
         // An owned window gets no task-bar button; a hidden owner keeps it free to go behind
         // the main window.
-        static QWindow *const hiddenOwner = [] {
+        static QWindow *const hiddenOwner = []
+        {
             auto *owner = new QWindow;
             owner->create();
             return owner;
@@ -107,27 +148,14 @@ void KeepOffTaskBar(QWidget *window)
     Q_UNUSED(window);
 }
 
-bool ApplyNativeColourKey(QWidget *window, Argb key)
-{
-#ifdef Q_OS_WIN
-    if (!OnPlatform("windows"))
-        return false;
-    const auto hwnd = reinterpret_cast<HWND>(window->winId());
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-    const COLORREF colour = RGB((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
-    SetLayeredWindowAttributes(hwnd, colour, 255, LWA_COLORKEY);
-    return true;
-#else
-    Q_UNUSED(window);
-    Q_UNUSED(key);
-    return false;
-#endif
-}
-
 void SetWindowShape(QWidget *window, const QRegion &devicePixels)
 {
 #if SPARVEL_HAVE_XCB
     if (OnPlatform("xcb") && ShapeOnX11(window, devicePixels))
+        return;
+#endif
+#ifdef Q_OS_WIN
+    if (OnPlatform("windows") && ShapeOnWindows(window, devicePixels))
         return;
 #endif
     // Elsewhere Qt's mask, which takes logical pixels; exact at a scale factor of 1.

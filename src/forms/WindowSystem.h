@@ -1,7 +1,5 @@
 #pragma once
 
-#include "guide/Colour.h"
-
 #include <QRegion>
 
 class QWidget;
@@ -15,9 +13,8 @@ void PreferX11OnWayland();
 // The application has one task-bar entry, the main window's; other windows keep off it.
 void KeepOffTaskBar(QWidget *window);
 
-// Lets the window system make every pixel of the key colour invisible and click-through, where
-// it can (a layered window on Windows). Returns false where the shape must do it instead.
-bool ApplyNativeColourKey(QWidget *window, Argb key);
-
 // Only the device pixels in region are shown and take pointer input; empty hides them all.
+// This is how a colour key is done on every system: on Windows a layered window's key would
+// do the same, but Qt's backing store takes the layered style off a window without an alpha
+// channel on each repaint, while nothing in Qt touches a window region.
 void SetWindowShape(QWidget *window, const QRegion &devicePixels);

@@ -151,7 +151,8 @@ start_program() {
     OVERLAY_FRAME=
     "$PROGRAM" >"$APP_LOG" 2>&1 &
     APP_PID=$!
-    wait_until 15 windows_ready ||
+    # E2E_START_SECONDS: more time where start-up is slower, as under Wine.
+    wait_until "${E2E_START_SECONDS:-15}" windows_ready ||
         abort "the program's windows did not appear: expected '$OVERLAY_TITLE' and 'Control Panel'," \
             "found: $(for w in $(client_list); do printf "'%s' " "$(window_name "$w")"; done)"
     # The first paint and the window shape follow the mapping; wait until the guide shows.

@@ -4,12 +4,12 @@
 #include "support/focus/PupilSimulation.h"
 
 #include <QTest>
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
 using focustest::Exposure;
+using focustest::FocusErrorOf;
 using focustest::FrameTruth;
 using focustest::PupilSimulation;
 using focustest::SpikeLine;
@@ -18,60 +18,13 @@ namespace
 {
 constexpr double Degree = std::numbers::pi / 180.0;
 
-// Intensity centroid across a spike, in pixels off its geometric line: over the pixels whose
-// centres lie within halfWidth of the line and from..to along it, on both sides of the star.
-double CentroidOffLine(const focus::FocusImage &f, const SpikeLine &line, double from, double to,
-                       double halfWidth)
-{
-    const double dx = std::cos(line.angle * Degree), dy = std::sin(line.angle * Degree);
-    double sum = 0.0, moment = 0.0;
-    for (int j = 0; j < f.height; ++j)
-        for (int i = 0; i < f.width; ++i)
-        {
-            const double px = i + 0.5 - line.point.x, py = j + 0.5 - line.point.y;
-            const double along = std::abs(px * dx + py * dy), across = -px * dy + py * dx;
-            // The window's edge fades over a pixel, so that it stays symmetric about the line
-            // wherever the line falls within a pixel.
-            const double weight = std::clamp(halfWidth + 0.5 - std::abs(across), 0.0, 1.0);
-            if (along < from || along >= to || weight == 0.0)
-                continue;
-            sum += weight * f.at(i, j);
-            moment += weight * f.at(i, j) * across;
-        }
-    return moment / sum;
-}
-
-// Focus error of three lines: the central one's offset from the crossing of the outer two.
-double FocusErrorOf(const std::array<SpikeLine, 3> &lines)
-{
-    const SpikeLine &a = lines[1], &b = lines[2];
-    const double ax = std::cos(a.angle * Degree), ay = std::sin(a.angle * Degree);
-    const double bx = std::cos(b.angle * Degree), by = std::sin(b.angle * Degree);
-    const double t =
-        ((b.point.x - a.point.x) * by - (b.point.y - a.point.y) * bx) / (ax * by - ay * bx);
-    const double crossX = a.point.x + t * ax, crossY = a.point.y + t * ay;
-    const double phi = lines[0].angle * Degree;
-    return -std::sin(phi) * (lines[0].point.x - crossX) +
-           std::cos(phi) * (lines[0].point.y - crossY);
-}
-
-// The spikes as the pixels place them: each geometric line moved across itself by its
-// measured centroid, 70 to 130 px out where the other spikes and the core are clear of the
-// window. The window holds the defocused profile, which spans about 0.6 |defocus|.
+// The spikes as the pixels place them, 70 to 130 px out where the other spikes and the core
+// are clear of the window.
 std::array<SpikeLine, 3> MeasuredLines(const focus::FocusImage &frame,
                                        const std::array<SpikeLine, 3> &lines, double defocus,
                                        double *worstOffset = nullptr)
 {
-    std::array<SpikeLine, 3> measured = lines;
-    for (SpikeLine &line : measured)
-    {
-        const double off = CentroidOffLine(frame, line, 70.0, 130.0, 3.5 + 0.6 * std::abs(defocus));
-        line.point.x -= std::sin(line.angle * Degree) * off;
-        line.point.y += std::cos(line.angle * Degree) * off;
-        if (worstOffset)
-            *worstOffset = std::max(*worstOffset, std::abs(off));
-    }
-    return measured;
+    return focustest::CentroidLines(frame, lines, defocus, 70.0, 0.0, worstOffset);
 }
 } // namespace
 

@@ -3,7 +3,8 @@
 # scratch root (or, as root on CI's throwaway machine, installed with apt and removed again),
 # its files where a desktop looks for them, every library it links named in its dependencies,
 # and the program started from its menu entry on Xvfb with openbox: both windows appear and
-# closing the panel with Alt+F4 ends it with status 0.
+# closing the panel with Alt+F4 ends it with status 0. The command-line reader sparvel-focus
+# comes with it, with its manual page, and runs from the package.
 #
 # usage: deb_install.sh CPACK BUILD_DIR
 
@@ -15,13 +16,14 @@ BUILD=$(cd "$2" && pwd)
 PACKAGE=sparvel-mask-guide
 APP_ID=org.sparvel.MaskGuide
 ICON_SIZES="16 24 32 48 64 128 256"
-REQUIRED_DEPENDS="libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 fonts-liberation qt6-qpa-plugins"
+REQUIRED_DEPENDS="libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 fonts-liberation qt6-qpa-plugins
+    libcfitsio10 qt6-image-formats-plugins"
 
 for tool in dpkg-deb dpkg-shlibdeps objdump desktop-file-validate appstreamcli Xvfb openbox xdotool \
-    xprop; do
+    xprop groff; do
     command -v "$tool" >/dev/null || {
         echo "deb_install: '$tool' is missing (packages dpkg-dev binutils desktop-file-utils" \
-            "appstream xvfb openbox xdotool x11-utils)" >&2
+            "appstream xvfb openbox xdotool x11-utils groff-base)" >&2
         exit 2
     }
 done
@@ -100,8 +102,12 @@ depends_on() { depends_names | grep -qx "$1"; }
 expected_files() {
     local size
     echo "usr/bin/$PACKAGE"
+    echo "usr/bin/sparvel-focus"
+    echo "usr/share/man/man1/sparvel-focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
+    echo "usr/share/doc/$PACKAGE/copyright"
+    echo "usr/share/doc/$PACKAGE/changelog.gz"
     for size in $ICON_SIZES; do
         echo "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
     done
@@ -117,8 +123,22 @@ check "the package is called $PACKAGE" names_package
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its menu entry, icons and metainfo" \
+check "the package holds exactly the program, sparvel-focus and its manual, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
+
+# What Debian's own checker calls an error: a package that breaks policy.
+lintian_finds_no_errors() {
+    if ! command -v lintian >/dev/null; then
+        echo "lintian is missing (package lintian)" >&2
+        return 1
+    fi
+    lintian --no-tag-display-limit "$DEB" >"$TMP/lintian.log" 2>&1 || true
+    if grep -q '^E: ' "$TMP/lintian.log"; then
+        grep '^E: ' "$TMP/lintian.log" >&2
+        return 1
+    fi
+}
+check "lintian finds no errors in the package" lintian_finds_no_errors
 
 # ---- installed ---------------------------------------------------------------------------
 
@@ -189,10 +209,22 @@ library_package_is_a_dependency() {
 PROGRAM=$ROOT/usr/bin/$PACKAGE
 DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
 
-for library in $(objdump -p "$PROGRAM" | awk '$1 == "NEEDED" {print $2}'); do
+for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" | awk '$1 == "NEEDED" {print $2}' |
+    sort -u); do
     check "the package depends on the package providing $library" \
         library_package_is_a_dependency "$library"
 done
+
+# The manual page as man shows it: groff finds nothing to warn about.
+manual_renders_cleanly() {
+    local warnings
+    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/sparvel-focus.1.gz" | groff -man -ww -z 2>&1) &&
+        [ -z "$warnings" ] || {
+        echo "$warnings" >&2
+        return 1
+    }
+}
+check "the sparvel-focus manual page renders without warnings" manual_renders_cleanly
 
 check "the installed menu entry validates" quietly desktop-file-validate "$DESKTOP"
 check "the installed metainfo, with its menu entry, validates" \
@@ -218,6 +250,20 @@ exec_resolves_to_program() {
         return 1
     }
 }
+# sparvel-focus from the package: its version, and a PNG from the package read (whatever it
+# shows, it is a readable image).
+FOCUS=$RUN_ROOT/usr/bin/sparvel-focus
+focus_tells_version() { [ "$("$FOCUS" --version)" = "sparvel-focus $(dpkg-deb -f "$DEB" Version)" ]; }
+focus_reads_a_png() {
+    local line
+    line=$("$FOCUS" --json "$RUN_ROOT/usr/share/icons/hicolor/64x64/apps/$APP_ID.png") || true
+    case $line in
+    *'"status":"unreadable"'* | '') echo "got: $line" >&2 && return 1 ;;
+    esac
+}
+check "the installed sparvel-focus tells its version" focus_tells_version
+check "the installed sparvel-focus reads a PNG" focus_reads_a_png
+
 icon_is_installed() { [ -f "$RUN_ROOT/usr/share/icons/hicolor/48x48/apps/$(desktop_value Icon).png" ]; }
 
 check "the menu entry's Exec runs the installed $PACKAGE" exec_resolves_to_program

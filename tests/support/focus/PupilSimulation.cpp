@@ -100,6 +100,8 @@ void AddSkyAndNoise(focus::FocusImage &image, const Exposure &exposure)
         }
         if (exposure.readNoise > 0.0)
             v += read(random);
+        if (exposure.saturation > 0.0)
+            v = std::min(v, exposure.saturation);
         value = static_cast<float>(v);
     }
 }
@@ -220,7 +222,8 @@ std::vector<double> PupilSimulation::focalPlaneIntensity(const Exposure &exposur
     return intensity;
 }
 
-focus::FocusImage PupilSimulation::render(const Exposure &exposure, FrameTruth *truth) const
+focus::FocusImage PupilSimulation::render(const Exposure &exposure, FrameTruth *truth,
+                                          double *floor) const
 {
     if (exposure.width < 2 || exposure.height < 2 || Q * exposure.width > telescope_.fftSize ||
         Q * exposure.height > telescope_.fftSize)
@@ -243,6 +246,8 @@ focus::FocusImage PupilSimulation::render(const Exposure &exposure, FrameTruth *
         *truth = geometricTruth(exposure);
         truth->spikePeakSnr = weakestSpikeSnr(image, exposure, *truth);
     }
+    if (floor)
+        *floor = focusErrorFloor(image, exposure);
     AddSkyAndNoise(image, exposure);
     return image;
 }
@@ -284,6 +289,61 @@ FrameTruth PupilSimulation::geometricTruth(const Exposure &exposure) const
         nx * (lines[0].point.x - truth.crossing.x) + ny * (lines[0].point.y - truth.crossing.y);
     truth.spikePeakSnr = std::numeric_limits<double>::infinity();
     return truth;
+}
+
+// The Cramer-Rao bound for each spike's place across itself, from the pixels near it and
+// clear of the core and of the other spikes (moving a spike changes them by the image's slope
+// across it), carried into the focus error through the geometry of the three lines.
+double PupilSimulation::focusErrorFloor(const focus::FocusImage &noiseFree,
+                                        const Exposure &exposure) const
+{
+    if (exposure.readNoise <= 0.0 && exposure.gain <= 0.0)
+        return 0.0;
+    const std::array<SpikeLine, 3> lines = spikeLines(exposure);
+    const double halfWidth = 3.5 + 0.6 * std::abs(exposure.defocus);
+    const double clearOfCore = 15.0 + 2.0 * std::abs(exposure.defocus);
+    double information[3] = {0.0, 0.0, 0.0};
+    for (int j = 1; j + 1 < noiseFree.height; ++j)
+        for (int i = 1; i + 1 < noiseFree.width; ++i)
+        {
+            const double px = i + 0.5, py = j + 0.5;
+            if (std::hypot(px - exposure.star.x, py - exposure.star.y) < clearOfCore)
+                continue;
+            int nearest = 0;
+            double nearestDistance = std::numeric_limits<double>::infinity();
+            for (int k = 0; k < 3; ++k)
+            {
+                const double a = lines[k].angle * Degree;
+                const double d = std::abs(-std::sin(a) * (px - lines[k].point.x) +
+                                          std::cos(a) * (py - lines[k].point.y));
+                if (d < nearestDistance)
+                    nearestDistance = d, nearest = k;
+            }
+            if (nearestDistance > halfWidth)
+                continue;
+            const double a = lines[nearest].angle * Degree;
+            const double slope =
+                -std::sin(a) * 0.5 * (noiseFree.at(i + 1, j) - noiseFree.at(i - 1, j)) +
+                std::cos(a) * 0.5 * (noiseFree.at(i, j + 1) - noiseFree.at(i, j - 1));
+            const double value = exposure.background + noiseFree.at(i, j);
+            const double variance =
+                exposure.readNoise * exposure.readNoise +
+                (exposure.gain > 0.0 ? std::max(value, 0.0) / exposure.gain : 0.0);
+            information[nearest] += slope * slope / variance;
+        }
+    // How the focus error follows each line's move across itself.
+    const double e0 = FocusErrorOf(lines);
+    double variance = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        std::array<SpikeLine, 3> moved = lines;
+        const double a = lines[k].angle * Degree;
+        moved[k].point.x -= std::sin(a);
+        moved[k].point.y += std::cos(a);
+        const double sensitivity = FocusErrorOf(moved) - e0;
+        variance += sensitivity * sensitivity / information[k];
+    }
+    return std::sqrt(variance);
 }
 
 // Each spike's peak over the sky at spikeSnrDistance from the crossing (mean of both sides),

@@ -4,6 +4,7 @@
 #include "focus/FocusReading.h"
 #include "support/focus/AnalyticFrame.h"
 #include "support/focus/MaskPupil.h"
+#include "support/focus/SpikeCentroids.h"
 
 #include <array>
 #include <cstdint>
@@ -36,16 +37,10 @@ struct Exposure
     double seeingSigma = 0.0; // Gaussian blur of the whole image, pixels
     double starFlux = 2.0e7;  // all of the star's light, in image units
     double background = 0.0;
-    double gain = 0.0;      // electrons per unit; 0: no shot noise
-    double readNoise = 0.0; // units
+    double gain = 0.0;       // electrons per unit; 0: no shot noise
+    double readNoise = 0.0;  // units
+    double saturation = 0.0; // the camera's full scale: brighter pixels read this; 0: none
     std::uint64_t seed = 1;
-};
-
-// A spike as geometric optics draws it: through `point`, along `angle` (degrees, [0, 180)).
-struct SpikeLine
-{
-    focus::ImagePoint point;
-    double angle = 0.0;
 };
 
 // Frames of the mask's pattern computed from its pupil: polychromatic diffraction by FFT,
@@ -58,7 +53,10 @@ class PupilSimulation
     explicit PupilSimulation(const MaskGeometry &mask, const Telescope &telescope = {});
 
     // Throws std::invalid_argument if the frame is larger than the computed focal plane.
-    focus::FocusImage render(const Exposure &exposure, FrameTruth *truth = nullptr) const;
+    // focusErrorFloor, if given, gets the least standard deviation of the focus error that
+    // the frame's noise allows.
+    focus::FocusImage render(const Exposure &exposure, FrameTruth *truth = nullptr,
+                             double *focusErrorFloor = nullptr) const;
 
     // Central spike, then the outer ones at -theta and +theta.
     std::array<SpikeLine, 3> spikeLines(const Exposure &exposure) const;
@@ -71,6 +69,7 @@ class PupilSimulation
     double radiusInSamples(int wavelength) const;
     void sampleTransmissions();
     std::vector<double> focalPlaneIntensity(const Exposure &exposure) const;
+    double focusErrorFloor(const focus::FocusImage &noiseFree, const Exposure &exposure) const;
     double weakestSpikeSnr(const focus::FocusImage &noiseFree, const Exposure &exposure,
                            const FrameTruth &truth) const;
 

@@ -1,0 +1,38 @@
+#include "capture/OpenScreenCapture.h"
+
+#if SPARVEL_HAVE_XCB_CAPTURE
+#include "capture/X11ScreenCapture.h"
+#endif
+
+namespace capture
+{
+
+bool IsWaylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
+{
+    if (IsWaylandSession())
+    {
+        whyNot = QStringLiteral("Capture not possible: this is a Wayland session, where the "
+                                "program cannot see other programs' windows. Log in to an X11 "
+                                "session to read the star.");
+        return nullptr;
+    }
+#if SPARVEL_HAVE_XCB_CAPTURE
+    auto x11 = std::make_unique<X11ScreenCapture>();
+    if (x11->Usable())
+        return x11;
+    whyNot = QStringLiteral("Capture not possible: ") + x11->Problem() + QLatin1Char('.');
+    return nullptr;
+#else
+    whyNot = QStringLiteral("Capture not possible: reading the screen is not built for this "
+                            "platform yet.");
+    return nullptr;
+#endif
+}
+
+} // namespace capture

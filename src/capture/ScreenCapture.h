@@ -1,0 +1,31 @@
+#pragma once
+
+#include "focus/FocusImage.h"
+
+#include <QRect>
+#include <QString>
+
+namespace capture
+{
+
+// What a grab gave: the pixels as luminance, or why there are none.
+struct CapturedFrame
+{
+    bool ok = false;
+    QString problem; // for the user, when not ok
+    // The part of the asked rectangle that lies on the screen, in screen device pixels;
+    // image has its size.
+    QRect area;
+    focus::FocusImage image;
+};
+
+// Grabs a rectangle of the screen, in device pixels. One object is used by one thread at a
+// time; it may be made on one thread and used on another.
+class ScreenCapture
+{
+  public:
+    virtual ~ScreenCapture() = default;
+    virtual CapturedFrame Grab(const QRect &devicePixels) = 0;
+};
+
+} // namespace capture

@@ -1,0 +1,237 @@
+#include "reading/FocusReadingWindow.h"
+
+#include "reading/FocusPlot.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace reading
+{
+
+QString StatusInWords(const LiveReading &result)
+{
+    if (!result.captured)
+        return result.captureProblem;
+    switch (result.reading.status)
+    {
+    case focus::ReadingStatus::Ok:
+        return QObject::tr("Reading the star under the guide.");
+    case focus::ReadingStatus::NoStar:
+        return QObject::tr("No star under the guide: move the guide's centre onto the star.");
+    case focus::ReadingStatus::NoPattern:
+        return QObject::tr("A star, but not the mask's three spikes: is the mask on?");
+    case focus::ReadingStatus::TooFaint:
+        return QObject::tr("The spikes are too faint to read: expose longer or raise the gain.");
+    }
+    return {};
+}
+
+namespace
+{
+QLabel *LabelWithPointSize(double factor, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+} // namespace
+
+FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(tr("Focus Reading"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(BuildReadout());
+    m_plot = new FocusPlot(this);
+    layout->addWidget(m_plot, 1);
+    layout->addWidget(BuildControls());
+
+    m_staleCheck.setInterval(250);
+    connect(&m_staleCheck, &QTimer::timeout, this, &FocusReadingWindow::CheckStale);
+    m_staleCheck.start();
+    ShowNoNumber(tr("Waiting for the first reading."));
+}
+
+QWidget *FocusReadingWindow::BuildReadout()
+{
+    auto *box = new QWidget(this);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_digits = LabelWithPointSize(3.2, true, box);
+    m_digits->setObjectName(QStringLiteral("focusError"));
+    m_mean = LabelWithPointSize(1.3, false, box);
+    m_verdict = LabelWithPointSize(1.6, true, box);
+    m_verdict->setObjectName(QStringLiteral("verdict"));
+    m_verdict->setAutoFillBackground(true);
+    m_verdict->setMargin(6);
+    m_angles = LabelWithPointSize(1.0, false, box);
+    m_status = LabelWithPointSize(1.0, false, box);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);
+    for (QLabel *label : {m_digits, m_mean, m_verdict, m_angles, m_status})
+        layout->addWidget(label);
+    return box;
+}
+
+QWidget *FocusReadingWindow::BuildControls()
+{
+    auto *box = new QWidget(this);
+    auto *form = new QFormLayout(box);
+    form->setContentsMargins(0, 0, 0, 0);
+    m_count = new QSpinBox(box);
+    m_count->setRange(1, 600);
+    m_count->setValue(10);
+    m_count->setSuffix(tr(" readings"));
+    form->addRow(tr("Mean of the last"), m_count);
+    m_tolerance = new QDoubleSpinBox(box);
+    m_tolerance->setRange(0.01, 10.0);
+    m_tolerance->setDecimals(2);
+    m_tolerance->setSingleStep(0.05);
+    m_tolerance->setValue(0.2);
+    m_tolerance->setPrefix(QStringLiteral("± "));
+    m_tolerance->setSuffix(tr(" px"));
+    form->addRow(tr("In focus within"), m_tolerance);
+
+    auto *buttons = new QHBoxLayout;
+    m_turn = new QPushButton(tr("&Turn guide onto spike"), box);
+    m_turn->setEnabled(false);
+    connect(m_turn, &QPushButton::clicked, this, [this] { emit TurnGuideRequested(m_phiCentral); });
+    m_logButton = new QPushButton(tr("Log to file..."), box);
+    connect(m_logButton, &QPushButton::clicked, this, &FocusReadingWindow::ChooseLogFile);
+    buttons->addWidget(m_turn);
+    buttons->addWidget(m_logButton);
+    form->addRow(buttons);
+    m_log = new QLabel(box);
+    m_log->setWordWrap(true);
+    form->addRow(m_log);
+    return box;
+}
+
+int FocusReadingWindow::AverageCount() const
+{
+    return m_count->value();
+}
+
+double FocusReadingWindow::Tolerance() const
+{
+    return m_tolerance->value();
+}
+
+void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &history,
+                              std::optional<double> mean)
+{
+    m_sinceReading.start();
+    m_plot->Show(history, result.capturedAtMs, Tolerance());
+    const focus::FocusReading &r = result.reading;
+    if (!result.captured || !r.ok())
+    {
+        ShowNoNumber(StatusInWords(result));
+        ShowVerdict(mean);
+        return;
+    }
+    m_digits->setEnabled(true);
+    m_digits->setText(QString::asprintf("%+.2f ± %.2f px", r.focusError, r.focusErrorSigma));
+    m_angles->setText(tr("Central spike at %1°, outer spikes at ± %2° (θ)")
+                          .arg(r.phiCentral, 0, 'f', 2)
+                          .arg(r.theta, 0, 'f', 2));
+    m_status->setText(StatusInWords(result));
+    m_phiCentral = r.phiCentral;
+    m_turn->setEnabled(true);
+    ShowVerdict(mean);
+}
+
+void FocusReadingWindow::ShowNoNumber(const QString &status)
+{
+    m_digits->setText(QStringLiteral("—"));
+    m_digits->setEnabled(false);
+    m_angles->setText(QString());
+    m_status->setText(status);
+    m_turn->setEnabled(false);
+}
+
+void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
+{
+    const int count = AverageCount();
+    m_mean->setText(mean ? tr("mean of the last %1: %2 px").arg(count).arg(*mean, 0, 'f', 2)
+                         : tr("mean of the last %1: —").arg(count));
+    QPalette palette = m_verdict->palette();
+    if (!mean)
+    {
+        m_verdict->setText(tr("no reading"));
+        palette = this->palette();
+    }
+    else if (ReadingHistory::InFocus(mean, Tolerance()))
+    {
+        m_verdict->setText(tr("IN FOCUS"));
+        palette.setColor(QPalette::Window, QColor(40, 160, 70));
+        palette.setColor(QPalette::WindowText, Qt::white);
+    }
+    else
+    {
+        m_verdict->setText(tr("out of focus"));
+        palette.setColor(QPalette::Window, QColor(200, 120, 30));
+        palette.setColor(QPalette::WindowText, Qt::white);
+    }
+    m_verdict->setPalette(palette);
+}
+
+void FocusReadingWindow::ShowCaptureImpossible(const QString &why)
+{
+    m_captureImpossible = true;
+    ShowNoNumber(why);
+    ShowVerdict(std::nullopt);
+}
+
+// A reading that no newer one has followed for a while is not shown as if it were current.
+void FocusReadingWindow::CheckStale()
+{
+    if (m_captureImpossible || !m_sinceReading.isValid() || m_sinceReading.elapsed() < StaleAfterMs)
+        return;
+    ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.")
+                     .arg(m_sinceReading.elapsed() / 1000.0, 0, 'f', 1));
+    ShowVerdict(std::nullopt);
+}
+
+void FocusReadingWindow::ShowLog(const QString &path, const QString &error)
+{
+    m_logging = !path.isEmpty();
+    m_logButton->setText(m_logging ? tr("Stop logging") : tr("Log to file..."));
+    if (!error.isEmpty())
+        m_log->setText(
+            QStringLiteral("<span style='color:#c00000'>%1</span>").arg(error.toHtmlEscaped()));
+    else
+        m_log->setText(m_logging ? tr("Logging every reading to %1").arg(path) : QString());
+}
+
+void FocusReadingWindow::ChooseLogFile()
+{
+    if (m_logging)
+    {
+        emit LogRequested(QString());
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Log the readings to"), QStringLiteral("focus-run.csv"), tr("CSV (*.csv)"));
+    if (!path.isEmpty())
+        emit LogRequested(path);
+}
+
+void FocusReadingWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit Closed();
+}
+
+} // namespace reading

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "reading/LiveReading.h"
+#include "reading/ReadingHistory.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace reading
+{
+
+class FocusPlot;
+
+// The "Focus Reading" window: the focus error in large digits, the mean of the last readings
+// and the verdict, the last minute as a plot, the central spike's angle, and in plain words
+// why there is no reading when there is none.
+class FocusReadingWindow : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit FocusReadingWindow(QWidget *parent = nullptr);
+
+    // A reading just made; mean is over the last AverageCount() readings.
+    void Show(const LiveReading &result, const ReadingHistory &history, std::optional<double> mean);
+    // No reading can be made at all in this session.
+    void ShowCaptureImpossible(const QString &why);
+    void ShowLog(const QString &path, const QString &error);
+
+    int AverageCount() const;
+    double Tolerance() const;
+
+    // A reading older than this is no longer shown as current.
+    static constexpr int StaleAfterMs = 1000;
+
+  signals:
+    void TurnGuideRequested(double phiCentral);
+    void LogRequested(const QString &path); // empty: stop logging
+    void Closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    QWidget *BuildReadout();
+    QWidget *BuildControls();
+    void ShowNoNumber(const QString &status);
+    void ShowVerdict(std::optional<double> mean);
+    void CheckStale();
+    void ChooseLogFile();
+
+    QLabel *m_digits = nullptr;
+    QLabel *m_mean = nullptr;
+    QLabel *m_verdict = nullptr;
+    QLabel *m_angles = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_log = nullptr;
+    FocusPlot *m_plot = nullptr;
+    QSpinBox *m_count = nullptr;
+    QDoubleSpinBox *m_tolerance = nullptr;
+    QPushButton *m_turn = nullptr;
+    QPushButton *m_logButton = nullptr;
+    QTimer m_staleCheck;
+    QElapsedTimer m_sinceReading;
+    double m_phiCentral = 0.0;
+    bool m_logging = false;
+    bool m_captureImpossible = false;
+};
+
+// What a user reads when there is no reading, by its reason.
+QString StatusInWords(const LiveReading &result);
+
+} // namespace reading

@@ -1,0 +1,73 @@
+#include "reading/LaunchOptions.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace reading
+{
+
+namespace
+{
+// Written here rather than taken from the parser, whose own help text needs the application
+// object, which must not exist before the forms are created.
+QString HelpText(const QString &program)
+{
+    return QStringLiteral(
+               "Usage: %1 [options]\n"
+               "A see-through angle guide over the image of a star seen through a focusing mask.\n"
+               "\n"
+               "Options:\n"
+               "  --focus-reading  Also open the \"Focus Reading\" window, which reads the\n"
+               "                   focus error of the star under the guide ten times a second.\n"
+               "  --log <file>     With --focus-reading: append every reading to <file> as CSV.\n"
+               "  -h, --help       Show this help and exit.\n"
+               "  -v, --version    Show the version and exit.\n")
+        .arg(program);
+}
+
+LaunchOptions EndWith(int status, const QString &output, bool error)
+{
+    LaunchOptions options;
+    options.exitNow = true;
+    options.exitStatus = status;
+    options.output = output;
+    options.outputIsError = error;
+    return options;
+}
+} // namespace
+
+LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version)
+{
+    if (arguments.size() <= 1)
+        return {};
+    const QString program = QFileInfo(arguments.first()).fileName();
+    QCommandLineParser parser;
+    const QCommandLineOption reading(QStringLiteral("focus-reading"));
+    const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("file"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption showVersion(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({reading, log, help, showVersion});
+    if (!parser.parse(arguments))
+        return EndWith(2, program + QStringLiteral(": ") + parser.errorText() + QLatin1Char('\n'),
+                       true);
+    if (parser.isSet(help))
+        return EndWith(0, HelpText(program), false);
+    if (parser.isSet(showVersion))
+        return EndWith(0, program + QLatin1Char(' ') + version + QLatin1Char('\n'), false);
+    if (!parser.positionalArguments().isEmpty())
+        return EndWith(2,
+                       program + QStringLiteral(": unexpected argument '%1'; see --help\n")
+                                     .arg(parser.positionalArguments().first()),
+                       true);
+    if (parser.isSet(log) && !parser.isSet(reading))
+        return EndWith(2, program + QStringLiteral(": --log needs --focus-reading\n"), true);
+    if (parser.isSet(log) && parser.value(log).isEmpty())
+        return EndWith(2, program + QStringLiteral(": --log needs a file name\n"), true);
+    LaunchOptions options;
+    options.focusReading = parser.isSet(reading);
+    options.logPath = parser.value(log);
+    return options;
+}
+
+} // namespace reading

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace reading
+{
+
+// What the command line asks of sparvel-mask-guide. Without arguments: nothing, and the
+// program starts exactly as it always has.
+struct LaunchOptions
+{
+    bool focusReading = false;
+    QString logPath;
+    // Set when the program should print `output` and end with `exitStatus` instead of starting
+    // (help, version, a bad option).
+    bool exitNow = false;
+    int exitStatus = 0;
+    QString output;
+    bool outputIsError = false;
+};
+
+// arguments includes the program's name first, as argv does.
+LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version);
+
+} // namespace reading

@@ -1,0 +1,136 @@
+#include "reading/LiveFocusReading.h"
+
+#include "MainForm.h"
+#include "SparvelMaskControls.h"
+#include "capture/ScreenCapture.h"
+#include "reading/FocusReadingWindow.h"
+#include "reading/GuideTurn.h"
+#include "reading/ReadingSession.h"
+#include "reading/ReadingSquare.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+namespace reading
+{
+
+namespace
+{
+// Qt places a window at its logical position times the scale factor, rounded.
+QRect ToDevicePixels(const QRect &logical, double factor)
+{
+    if (factor == 1.0)
+        return logical;
+    const QPoint topLeft(qRound(logical.x() * factor), qRound(logical.y() * factor));
+    const QPoint end(qRound((logical.x() + logical.width()) * factor),
+                     qRound((logical.y() + logical.height()) * factor));
+    return {topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())};
+}
+} // namespace
+
+LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> capture,
+                                   const QString &whyNoCapture, const QString &logPath)
+    : m_window(std::make_unique<FocusReadingWindow>())
+{
+    connect(m_window.get(), &FocusReadingWindow::Closed, this, &LiveFocusReading::Stop);
+    connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
+            &LiveFocusReading::TurnGuide);
+    connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
+    if (!logPath.isEmpty())
+        SetLog(logPath);
+    if (capture)
+    {
+        QWidget *window = m_window.get();
+        m_session = std::make_unique<ReadingSession>(std::move(capture),
+                                                     [window] { return TargetUnderGuide(window); });
+        connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
+    }
+    else
+        m_window->ShowCaptureImpossible(whyNoCapture);
+    PlaceWindow();
+    m_window->show();
+}
+
+LiveFocusReading::~LiveFocusReading()
+{
+    // The worker first: nothing may arrive for a window being taken down.
+    m_session.reset();
+}
+
+// Top right of the screen, clear of the overlay's centre where the star is.
+void LiveFocusReading::PlaceWindow()
+{
+    m_window->adjustSize();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    m_window->move(available.right() - m_window->frameGeometry().width() - 8, available.top() + 8);
+}
+
+std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide(const QWidget *readingWindow)
+{
+    if (!Form1 || !Form1->isVisible())
+        return std::nullopt;
+    const double factor = Form1->devicePixelRatioF();
+    const QRect overlay = ToDevicePixels(Form1->geometry(), factor);
+    const int radius = static_cast<int>(std::lround(Form1->Shape1->Height() / 2.0 * factor));
+    ReadingTarget target;
+    target.square = ReadingSquare(overlay, radius);
+    target.own = Form1->WindowShape().translated(overlay.topLeft());
+    for (const QWidget *window : {static_cast<const QWidget *>(Form2), readingWindow})
+        if (window && window->isVisible())
+            target.own += ToDevicePixels(window->frameGeometry(), factor);
+    target.starHint =
+        QPointF(overlay.x() + overlay.width() / 2.0, overlay.y() + overlay.height() / 2.0);
+    return target;
+}
+
+void LiveFocusReading::Received(const LiveReading &result)
+{
+    const bool ok = result.captured && result.reading.ok();
+    m_history.Add(result.capturedAtMs,
+                  ok ? std::optional(result.reading.focusError) : std::nullopt);
+    const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
+    m_window->Show(result, m_history, mean);
+    if (m_log.IsOpen())
+    {
+        const bool written = m_log.Write(result, mean);
+        // Shown once when it starts failing and once when it works again, not on every frame.
+        if (written != m_logWorking)
+            m_window->ShowLog(m_log.Path(), m_log.Error());
+        m_logWorking = written;
+    }
+}
+
+// Through the sliders' ordinary assignment, so that the panel's own handlers redraw the
+// guide as for any other change; coarse first, since a new coarse angle puts fine back to 0.
+void LiveFocusReading::TurnGuide(double phiCentral)
+{
+    if (!Form2 || !Form2->TrackBar2)
+        return;
+    const SliderPositions sliders = SlidersForSpike(phiCentral);
+    Form2->TrackBar2->SetPosition(sliders.coarse);
+    Form2->TrackBar3->SetPosition(sliders.fineTenths);
+}
+
+void LiveFocusReading::SetLog(const QString &path)
+{
+    if (path.isEmpty())
+    {
+        m_log.Close();
+        m_window->ShowLog(QString(), QString());
+        return;
+    }
+    m_logWorking = m_log.Open(path);
+    m_window->ShowLog(m_log.IsOpen() ? path : QString(), m_log.Error());
+}
+
+void LiveFocusReading::Stop()
+{
+    m_session.reset();
+    m_log.Close();
+}
+
+} // namespace reading

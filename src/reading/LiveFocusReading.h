@@ -1,0 +1,53 @@
+#pragma once
+
+#include "capture/ScreenCapture.h"
+#include "reading/LiveReading.h"
+#include "reading/ReadingHistory.h"
+#include "reading/ReadingLog.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace reading
+{
+
+class FocusReadingWindow;
+class ReadingSession;
+
+// The live focus reading beside the guide: reads the screen under the overlay ten times a
+// second while the "Focus Reading" window is open, shows and logs each reading, and turns
+// the guide onto the spike through the panel's sliders. Closing the window stops the
+// reading; the guide and the panel go on as before.
+class LiveFocusReading : public QObject
+{
+    Q_OBJECT
+
+  public:
+    // capture null: the reading window says why (whyNoCapture) and reads nothing.
+    LiveFocusReading(std::unique_ptr<capture::ScreenCapture> capture, const QString &whyNoCapture,
+                     const QString &logPath);
+    ~LiveFocusReading() override;
+
+    FocusReadingWindow *Window() const { return m_window.get(); }
+    bool Reading() const { return m_session != nullptr; }
+
+    // What to read now: the square under the guide with the program's own pixels over it,
+    // all in screen device pixels; nothing while the overlay is not on the screen.
+    static std::optional<ReadingTarget> TargetUnderGuide(const QWidget *readingWindow);
+
+  private:
+    void Received(const LiveReading &result);
+    void TurnGuide(double phiCentral);
+    void SetLog(const QString &path);
+    void Stop();
+    void PlaceWindow();
+
+    std::unique_ptr<FocusReadingWindow> m_window;
+    std::unique_ptr<ReadingSession> m_session;
+    ReadingHistory m_history;
+    ReadingLog m_log;
+    bool m_logWorking = true;
+};
+
+} // namespace reading

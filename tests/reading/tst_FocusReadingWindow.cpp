@@ -1,0 +1,148 @@
+#include "reading/FocusReadingWindow.h"
+#include "reading/LiveFocusReading.h"
+#include "support/AppFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using reading::FocusReadingWindow;
+using reading::LiveFocusReading;
+using reading::LiveReading;
+using reading::ReadingHistory;
+
+namespace
+{
+LiveReading Reading(focus::ReadingStatus status, double e = 0.0)
+{
+    LiveReading r;
+    r.captured = true;
+    r.capturedAtMs = 1000;
+    r.reading.status = status;
+    r.reading.focusError = e;
+    r.reading.focusErrorSigma = 0.02;
+    r.reading.phiCentral = 35.0;
+    r.reading.theta = 20.0;
+    return r;
+}
+
+QString Text(const QWidget &window, const char *name)
+{
+    return window.findChild<QLabel *>(QLatin1String(name))->text();
+}
+} // namespace
+
+// The reading window on Qt's offscreen platform beside the real guide forms.
+class FocusReadingWindowTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void showsNumberVerdictAndWords();
+    void aReadingNotFollowedByAnotherIsNotShownAsCurrent();
+    void turnsTheGuideThroughThePanelsSliders();
+    void withoutCaptureSaysWhyAndReadsNothing();
+    void targetCoversTheSquareAndTheProgramsOwnPixels();
+};
+
+void FocusReadingWindowTest::showsNumberVerdictAndWords()
+{
+    FocusReadingWindow window;
+    ReadingHistory history;
+    history.Add(1000, 0.15);
+    window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.15 ± 0.02 px"));
+    QCOMPARE(Text(window, "verdict"), QStringLiteral("IN FOCUS"));
+    const QColor inFocus = window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window);
+
+    window.Show(Reading(focus::ReadingStatus::Ok, -0.6), history, -0.3);
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("-0.60 ± 0.02 px"));
+    QCOMPARE(Text(window, "verdict"), QStringLiteral("out of focus"));
+    QVERIFY(window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window) != inFocus);
+
+    for (const auto status : {focus::ReadingStatus::NoStar, focus::ReadingStatus::NoPattern,
+                              focus::ReadingStatus::TooFaint})
+    {
+        window.Show(Reading(status), history, std::nullopt);
+        QCOMPARE(Text(window, "focusError"), QStringLiteral("—"));
+        QCOMPARE(Text(window, "status"), reading::StatusInWords(Reading(status)));
+        QVERIFY(!Text(window, "status").isEmpty());
+    }
+    LiveReading blind;
+    blind.captureProblem = QStringLiteral("Capture not possible: lost the X display.");
+    window.Show(blind, history, std::nullopt);
+    QCOMPARE(Text(window, "status"), blind.captureProblem);
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("—"));
+}
+
+void FocusReadingWindowTest::aReadingNotFollowedByAnotherIsNotShownAsCurrent()
+{
+    FocusReadingWindow window;
+    ReadingHistory history;
+    window.Show(Reading(focus::ReadingStatus::Ok, 0.1), history, 0.1);
+    QVERIFY(Text(window, "focusError").startsWith(QStringLiteral("+0.10")));
+    QTRY_COMPARE_WITH_TIMEOUT(Text(window, "focusError"), QStringLiteral("—"),
+                              FocusReadingWindow::StaleAfterMs + 1000);
+    QCOMPARE(Text(window, "verdict"), QStringLiteral("no reading"));
+    QVERIFY(!window.findChild<QPushButton *>()->isEnabled());
+}
+
+void FocusReadingWindowTest::turnsTheGuideThroughThePanelsSliders()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    app.draws.clear();
+    emit live.Window()->TurnGuideRequested(123.46);
+    QCOMPARE(Form2->TrackBar2->Position(), 33);
+    QCOMPARE(Form2->TrackBar3->Position(), 5);
+    // Redrawn by the sliders' own handlers, last at the new angle.
+    QVERIFY(!app.draws.empty());
+    QCOMPARE(app.draws.back().coarse, 33);
+    QCOMPARE(app.draws.back().fine, 5);
+
+    // Same coarse angle, other tenths: only fine moves.
+    emit live.Window()->TurnGuideRequested(122.9);
+    QCOMPARE(Form2->TrackBar2->Position(), 32);
+    QCOMPARE(Form2->TrackBar3->Position(), 9);
+}
+
+void FocusReadingWindowTest::withoutCaptureSaysWhyAndReadsNothing()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("Capture not possible: a Wayland session."),
+                          QString());
+    QVERIFY(!live.Reading());
+    QCOMPARE(Text(*live.Window(), "status"),
+             QStringLiteral("Capture not possible: a Wayland session."));
+    QTest::qWait(FocusReadingWindow::StaleAfterMs + 300);
+    QCOMPARE(Text(*live.Window(), "status"),
+             QStringLiteral("Capture not possible: a Wayland session."));
+}
+
+void FocusReadingWindowTest::targetCoversTheSquareAndTheProgramsOwnPixels()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QString(), QString());
+    AppFixture::ProcessEvents();
+    const auto target = LiveFocusReading::TargetUnderGuide(live.Window());
+    QVERIFY(target);
+    const double factor = Form1->devicePixelRatioF();
+    const QRect overlay = Form1->geometry();
+    QCOMPARE(target->starHint, QPointF((overlay.x() + overlay.width() / 2.0) * factor,
+                                       (overlay.y() + overlay.height() / 2.0) * factor));
+    QVERIFY(target->square.width() >= 128);
+    QCOMPARE(target->square.width(), target->square.height());
+    // Every pixel of the guide's strokes is the program's own.
+    const QRegion strokes = Form1->WindowShape().translated(overlay.topLeft());
+    QVERIFY(!strokes.isEmpty());
+    QCOMPARE(target->own.intersected(strokes), strokes);
+    // So is the panel, and the reading window.
+    QVERIFY(target->own.contains(Form2->frameGeometry().center()));
+    QVERIFY(target->own.contains(live.Window()->frameGeometry().center()));
+
+    Form1->close();
+    AppFixture::ProcessEvents();
+}
+
+QTEST_MAIN(FocusReadingWindowTest)
+#include "tst_FocusReadingWindow.moc"

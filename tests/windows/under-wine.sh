@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The Windows build as a Windows user would first meet it, run under Wine on Xvfb with
+# openbox: both windows and their places, the see-through and click-through rest of the
+# overlay, exact stroke colours, the panel kept off the task bar, nudging, recolouring, and
+# closing either window ending the program with status 0. Wine maps each Windows window to an
+# X window (a window region becomes an X shape), so the X tools of the Linux checks see it.
+#
+# usage: bash under-wine.sh path/to/sparvel-mask-guide-windows
+set -euo pipefail
+
+PACKAGE=$(cd "${1:?usage: under-wine.sh FOLDER-WITH-sparvel-mask-guide.exe}" && pwd)
+[ -f "$PACKAGE/sparvel-mask-guide.exe" ] || { echo "No sparvel-mask-guide.exe in $PACKAGE" >&2; exit 2; }
+command -v wine >/dev/null || { echo "wine is missing: apt-get install wine wine64" >&2; exit 2; }
+
+# The Linux checks' helpers start "the program" as a command: here a launcher of the same name
+# that runs the .exe under Wine, without the Linux platform choice the helpers export.
+LAUNCH_DIR=$(mktemp -d /tmp/wine-launch.XXXXXX)
+cat >"$LAUNCH_DIR/sparvel-mask-guide" <<LAUNCHER
+#!/bin/sh
+unset QT_QPA_PLATFORM
+exec wine "$PACKAGE/sparvel-mask-guide.exe"
+LAUNCHER
+chmod +x "$LAUNCH_DIR/sparvel-mask-guide"
+export E2E_ARTIFACTS=${E2E_ARTIFACTS:-$(dirname "$PACKAGE")/wine-artifacts}
+# Wine loads Qt's DLLs through its own loader, slower than a native start, more so on a busy machine.
+export E2E_START_SECONDS=${E2E_START_SECONDS:-60}
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh" "$LAUNCH_DIR/sparvel-mask-guide"
+
+# A fresh Wine prefix each run, quiet, without the .NET and HTML engines it would offer to
+# download.
+export WINEPREFIX=$E2E_TMP/wine
+export WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+stop_wine() {
+    local rc=$?
+    wineserver -k 2>/dev/null || true
+    rm -rf "$LAUNCH_DIR"
+    (exit "$rc")
+    cleanup
+}
+trap stop_wine EXIT
+
+# not_shown WHAT WHY: something Wine cannot show; said aloud, counted neither way.
+NOT_SHOWN=()
+not_shown() {
+    echo "n/a  $E2E_NAME: $1 — $2"
+    NOT_SHOWN+=("$1")
+}
+
+RED=FF0000
+LIME=00FF00
+BLUE=0000FF
+CX=960
+CY=540
+
+start_x 1920x1080
+started=$(date +%s)
+wineboot -i >"$E2E_TMP/wineboot.log" 2>&1 || abort "could not set up a Wine prefix: $(tail -n3 "$E2E_TMP/wineboot.log")"
+# Wine has no Arial, the panel's font; its stand-in would be wider and clip the labels.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
+wineserver -w
+# Kept running, so that each start of the program does not start Wine afresh.
+wineserver -p
+echo "     $E2E_NAME: Wine $(wine --version 2>/dev/null) prefix ready in $(($(date +%s) - started)) s"
+
+start_program
+save_shot at-start >/dev/null
+
+# --- windows ----------------------------------------------------------------------------------
+check "overlay title is 'sparvel-mask-guide'" [ "$(window_name "$OVERLAY")" = sparvel-mask-guide ]
+check "panel title is 'Control Panel'" [ "$(window_name "$PANEL")" = "Control Panel" ]
+[ "$(client_pos "$OVERLAY")" = "474 54" ] && pass "overlay client at (474,54)" ||
+    fail "overlay client at ($(client_pos "$OVERLAY")), expected (474,54)"
+[ "$(client_size "$OVERLAY")" = "972 972" ] && pass "overlay is 972x972" ||
+    fail "overlay is $(client_size "$OVERLAY" | tr ' ' x), expected 972x972"
+[ "$(frame_extents "$OVERLAY" | tr -s ' ')" = "0 0 0 0" ] && pass "overlay has no border or title bar" ||
+    fail "overlay frame extents are '$(frame_extents "$OVERLAY")', expected none"
+read -r px py < <(client_pos "$PANEL")
+read -r el _ et _ < <(frame_extents "$PANEL")
+[ "$((px - el)) $((py - et))" = "960 360" ] && pass "panel frame corner at (960,360)" ||
+    fail "panel frame corner at ($((px - el)),$((py - et))), expected (960,360)"
+[ "$(client_size "$PANEL")" = "351 180" ] && pass "panel client area is 351x180" ||
+    fail "panel client area is $(client_size "$PANEL" | tr ' ' x), expected 351x180"
+
+# Wine puts an owned window off the task bar the way Windows does, and says so to the window
+# manager; the overlay, which owns nothing, stays on it.
+check "panel is kept out of the task bar" eval 'net_wm_state "$PANEL" | grep -q _NET_WM_STATE_SKIP_TASKBAR'
+check "overlay is in the task bar" eval '! net_wm_state "$OVERLAY" | grep -q _NET_WM_STATE_SKIP_TASKBAR'
+taskbar=0
+for w in $(client_list); do
+    net_wm_state "$w" | grep -q _NET_WM_STATE_SKIP_TASKBAR || taskbar=$((taskbar + 1))
+done
+check "the overlay is the program's only task-bar entry ($taskbar found)" [ "$taskbar" -eq 1 ]
+
+# --- the default guide: white is see-through, the strokes keep their exact colours --------------
+expect_pixels "default guide" \
+    "959 $((CY - 100)) $RED" "960 $((CY + 100)) $RED" "$((CX - 10)) 539 $RED" "$((CX + 9)) 540 $RED" \
+    "$((CX + 76)) $((CY + 63)) $RED near" "$((CX - 76)) $((CY - 63)) $RED near" \
+    "$((CX + 71)) $((CY + 71)) $LIME near" "$((CX - 71)) $((CY - 71)) $LIME near" \
+    "958 $((CY - 60)) $ROOT_COLOUR" "$((CX - 40)) $((CY + 40)) $ROOT_COLOUR" \
+    "$((CX - 200)) $CY $ROOT_COLOUR" "480 60 $ROOT_COLOUR" "1440 1020 $ROOT_COLOUR"
+save_shot default-guide >/dev/null
+expect_only_colours "default guide, left of the panel" 474 54 486 972 "$ROOT_COLOUR" "$RED" "$LIME"
+expect_only_colours "default guide, below the panel" 960 562 486 464 "$ROOT_COLOUR" "$RED" "$LIME"
+
+# --- click-through ------------------------------------------------------------------------------
+expect_window_under "transparent corner" 480 60 not-overlay
+expect_window_under "transparent inside the tick circle" $((CX - 40)) $((CY + 40)) not-overlay
+expect_window_under "centre line" 959 $((CY - 80)) overlay
+expect_window_under "large tick at 40 degrees" $((CX + 76)) $((CY + 63)) overlay
+# The overlay is on top and active; a click on a see-through pixel above the panel must reach
+# the panel, which then becomes the active window.
+check "overlay is the active window after start-up" same_window "$(active_window)" "$OVERLAY"
+panel_click 300 20
+check "a click on a see-through pixel of the overlay reaches the panel beneath" \
+    wait_until 5 eval 'same_window "$(active_window)" "$PANEL"'
+
+# --- a swatch recolours ---------------------------------------------------------------------------
+panel_click $((121 + 7)) $((114 + 7))
+expect_pixels "after choosing blue for the centre line" "959 $((CY - 100)) $BLUE" "959 $((CY + 80)) $BLUE" \
+    "$((CX - 76)) $((CY + 63)) $RED near" "$((CX - 40)) $((CY + 40)) $ROOT_COLOUR"
+expect_only_colours "blue centre line, left of the panel" 474 54 486 972 "$ROOT_COLOUR" "$BLUE" "$RED" "$LIME"
+save_shot blue-centre-line >/dev/null
+panel_click $((97 + 7)) $((114 + 7))
+expect_pixels "back to red for the centre line" "959 $((CY - 100)) $RED"
+
+# --- holding an arrow nudges; the picture and its shape go along ---------------------------------
+read -r x0 y0 < <(overlay_pos)
+read -r ax ay < <(panel_xy 236 109)
+xdotool mousemove "$ax" "$ay" mousedown 1
+sleep 0.5
+xdotool mouseup 1
+sleep 0.5
+read -r x1 y1 < <(overlay_pos)
+moved=$((y0 - y1))
+check "holding the up arrow for 0.5 s moves the overlay up by 5..60 px (moved $moved)" \
+    eval "[ $moved -gt 5 ] && [ $moved -lt 60 ]"
+check "holding up leaves the overlay's left edge alone (was $x0, now $x1)" [ "$x1" = "$x0" ]
+cy=$((CY - moved))
+expect_pixels "guide after moving up $moved px" "959 $((cy + 100)) $RED" "959 $((CY + 105)) $ROOT_COLOUR"
+expect_window_under "after moving up" 959 $((cy + 80)) overlay
+expect_window_under "after moving up" 959 $((CY + 105)) not-overlay
+save_shot after-nudge >/dev/null
+
+# --- closing either window ends the program with status 0 -----------------------------------------
+close_panel_with_alt_f4() {
+    timeout 5 xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
+    wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' && xdotool key alt+F4
+}
+close_overlay_with_alt_f4() {
+    timeout 5 xdotool windowactivate --sync "$OVERLAY" >/dev/null 2>&1 || true
+    wait_until 5 eval 'same_window "$(active_window)" "$OVERLAY"' && xdotool key alt+F4
+}
+close_panel_with_wm_delete() { wmctrl -i -c "$PANEL"; }
+close_overlay_with_wm_delete() { wmctrl -i -c "$OVERLAY"; }
+
+first=1
+for way in panel_with_alt_f4 panel_with_wm_delete overlay_with_alt_f4 overlay_with_wm_delete; do
+    [ "$first" -eq 1 ] || start_program
+    first=0
+    if ! "close_$way"; then
+        fail "closing the $way: could not make the window active"
+        stop_program
+        continue
+    fi
+    wait_exit 10
+    check "closing the ${way//_/ } ends the program with status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" = 0 ]
+    stop_program
+done
+
+# --- what Wine cannot show ----------------------------------------------------------------------
+not_shown "the Windows window manager (DWM): stacking, activation, the task bar itself" \
+    "Wine hands its windows to openbox here"
+not_shown "display scaling above 100 %" "Wine runs at 96 dpi, so the guide's device-pixel shape is checked at scale 1 only"
+not_shown "an MSVC build" "only MinGW-w64 cross-compiles on Debian"
+echo "     $E2E_NAME: screenshots in $ARTIFACTS"
+finish
