@@ -163,7 +163,11 @@ const std::vector<FrameKind> &Kinds()
     return kinds;
 }
 
+#ifdef FOCUS_FRAMES_PER_KIND
+constexpr int FramesPerKind = FOCUS_FRAMES_PER_KIND;
+#else
 constexpr int FramesPerKind = 24;
+#endif
 } // namespace
 
 class FocusAccuracyTest : public QObject
