@@ -23,6 +23,15 @@ constexpr double Reaches[] = {120.0, 300.0, 0.0, 0.0, 0.0};
 constexpr int WidthRounds = 4;
 constexpr int MinimumSamples = 6;
 constexpr double LargestSigma = 1.0;
+// Near the core a spike is made of the gratings' separate diffraction orders, each spread into
+// a short streak by its colours, and sits on the core's rings: the cross-profile there is not
+// the spike's, and being bright it would outweigh the rest of the line. The fit starts this
+// many core radii out, or just past the core where that leaves too little of the spikes (a wide
+// defocused core, a star near the frame's edge) or where the noise outweighs what the near part
+// can bias (faint spikes): then the reading with the smaller sigma is kept.
+constexpr double FarKeepOut = 5.0;
+constexpr double NearKeepOut = 1.0;
+constexpr double NearPartBias = 0.1; // pixels of focus error, at most, seen on simulated frames
 
 FocusReading Refusal(ReadingStatus status, const char *message)
 {
@@ -68,6 +77,20 @@ class PatternMeasurement
 
     FocusReading measure(const std::array<SpikeLine, 3> &start) const
     {
+        const FocusReading far = measure(start, FarKeepOut * star_.coreRadius + 3.0);
+        if (far.ok() && far.focusErrorSigma <= NearPartBias)
+            return far;
+        if (!far.ok() && far.status != ReadingStatus::TooFaint)
+            return far;
+        const FocusReading near = measure(start, NearKeepOut * star_.coreRadius + 3.0);
+        if (far.ok() && (!near.ok() || far.focusErrorSigma <= near.focusErrorSigma))
+            return far;
+        return near;
+    }
+
+  private:
+    FocusReading measure(const std::array<SpikeLine, 3> &start, double coreKeepOut) const
+    {
         std::array<FittedSpike, 3> spikes;
         for (int i = 0; i < 3; ++i)
             spikes[i] = StartingSpike(start[i]);
@@ -78,7 +101,7 @@ class PatternMeasurement
             std::array<FittedSpike, 3> refined;
             for (int i = 0; i < 3; ++i)
             {
-                KeepOut keepOut{star_.centre, star_.coreRadius + 3.0, {}};
+                KeepOut keepOut{star_.centre, coreKeepOut, {}};
                 for (int j = 0; j < 3; ++j)
                     if (j != i)
                         keepOut.others.push_back(spikes[j]);
@@ -94,7 +117,6 @@ class PatternMeasurement
         return reading(spikes);
     }
 
-  private:
     FocusReading reading(const std::array<FittedSpike, 3> &spikes) const
     {
         for (const FittedSpike &s : spikes)

@@ -14,6 +14,13 @@ namespace
 constexpr int Angles = 180;          // one-degree steps: the fine fit does the rest
 constexpr int AnnulusReach = 40;     // reduced pixels beyond the core
 constexpr double OffsetReach = 40.0; // full-resolution pixels either side of the star
+// The annulus is summed in two parts, inside and beyond this many reduced pixels past its inner
+// edge. A spike lights both; a line crossing a spike at a slant, or a diffraction order's blob
+// near the core, lights only one, so a direction scores by its weaker part.
+constexpr double InnerPartReach = 12.0;
+// A line's sum is taken over the mean of the sums this many bins to either side, so that light
+// spread across many offsets (a spike crossed at a slant, the core's halo) scores nothing.
+constexpr int SideBins = 3;
 // A spike's line integral stands this many noise sigmas over the typical direction's.
 constexpr double DetectScore = 6.0;
 constexpr double FaintScore = 3.0;
@@ -50,8 +57,10 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
     const int middle = int(outer) + 2;
     const int bins = 2 * middle + 2;
     const int reach = int(OffsetReach / f);
-    std::vector<float> sums(static_cast<std::size_t>(Angles) * bins, 0.0f);
+    const std::size_t part = static_cast<std::size_t>(Angles) * bins;
+    std::vector<float> sums(2 * part, 0.0f);
     std::vector<float> counts(sums.size(), 0.0f);
+    const double split = inner + InnerPartReach;
     float cosines[Angles], sines[Angles];
     for (int a = 0; a < Angles; ++a)
     {
@@ -72,7 +81,8 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
                 continue;
             const float v =
                 reduced_.at(x, y) - float(sky_.at(reduced_.fullX(x), reduced_.fullY(y)));
-            float *sumRow = sums.data(), *countRow = counts.data();
+            const std::size_t first = r < split ? 0 : part;
+            float *sumRow = sums.data() + first, *countRow = counts.data() + first;
             for (int a = 0; a < Angles; ++a, sumRow += bins, countRow += bins)
             {
                 // Offset along the normal (-sin, cos), in bins, shared between two bins.
@@ -89,13 +99,20 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
     std::vector<double> best(Angles, 0.0);
     std::vector<double> bestOffset(Angles, 0.0);
     const double noise = sky_.reducedNoise();
+    auto level = [&](std::size_t i)
+    {
+        return counts[i] < 4.0f ? 0.0 : sums[i] / (noise * std::sqrt(double(counts[i])));
+    };
+    auto overSides = [&](std::size_t i)
+    {
+        return level(i) - 0.5 * (level(i - SideBins) + level(i + SideBins));
+    };
     for (int a = 0; a < Angles; ++a)
         for (int b = middle - reach; b <= middle + reach; ++b)
         {
             const std::size_t i = static_cast<std::size_t>(a) * bins + b;
-            if (counts[i] < 4.0)
-                continue;
-            const double s = sums[i] / (noise * std::sqrt(counts[i]));
+            // Scaled so that a spike lighting both parts evenly keeps its whole line's score.
+            const double s = std::sqrt(2.0) * std::min(overSides(i), overSides(i + part));
             if (s > best[a])
             {
                 best[a] = s;

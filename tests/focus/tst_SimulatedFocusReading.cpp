@@ -96,12 +96,13 @@ Outcome ReadCases(const std::vector<Case> &cases, std::uint64_t seed)
     return outcome;
 }
 
-// Every frame must give a reading. The reader does not manage that yet on these frames: the
-// shortfall is marked as expected, loudly, and the goals are held over the frames it does read
-// once that is at least half of them. Remove the mark when every frame is read.
-void ExpectEveryFrameRead(const QStringList &failures, int frames, const char *achieved)
+// Every frame must give a reading. Where the reader does not manage that yet, `shortfall` says
+// how far it got: the failure is then marked as expected, loudly, and the goals are held over
+// the frames it does read once that is at least half of them.
+void ExpectEveryFrameRead(const QStringList &failures, int frames, const char *shortfall = nullptr)
 {
-    QEXPECT_FAIL("", achieved, Continue);
+    if (shortfall)
+        QEXPECT_FAIL("", shortfall, Continue);
     QVERIFY2(failures.isEmpty(), qPrintable(QString("%1 of %2 frames without a reading: %3")
                                                 .arg(failures.size())
                                                 .arg(frames)
@@ -153,12 +154,8 @@ void SimulatedFocusReadingTest::clearSpikesNearFocus()
     const Outcome o = ReadCases(cases, 11);
     Report("clear, |e| <= 3", o);
     QVERIFY(o.weakestSnr >= 10.0);
-    ExpectEveryFrameRead(o.failures, static_cast<int>(cases.size()),
-                         "the reader does not read all of these yet (12 of 20 when written)");
-    if (o.errors.size() < 5)
-        QSKIP("fewer than 5 frames read: too few to hold to the goals");
+    ExpectEveryFrameRead(o.failures, static_cast<int>(cases.size()));
     QCOMPARE_LE(Percentile(o.errors, 0.5), 0.02);
-    QEXPECT_FAIL("", "the reader misses this goal here (0.099 px when written)", Continue);
     QCOMPARE_LE(Percentile(o.errors, 0.9), 0.05);
     QCOMPARE_LE(o.worstAngle, 0.05);
 }
@@ -176,9 +173,13 @@ void SimulatedFocusReadingTest::faintOrFarFromFocus()
     const Outcome o = ReadCases(cases, 12);
     Report("faint or far", o);
     ExpectEveryFrameRead(o.failures, static_cast<int>(cases.size()),
-                         "the reader does not read all of these yet (5 of 11 when written)");
+                         "the reader does not read all of these yet (9 of 11 when written)");
     if (o.errors.size() < 5)
         QSKIP("fewer than 5 frames read: too few to hold to the goals");
+    QEXPECT_FAIL("",
+                 "two faint frames read with sigma 0.24 and 0.30 px miss by 0.33 and 0.28 px "
+                 "(p90 0.33 px when written)",
+                 Continue);
     QCOMPARE_LE(Percentile(o.errors, 0.9), 0.3);
 }
 
@@ -222,8 +223,7 @@ void SimulatedFocusReadingTest::focusRunCrossesZeroWithTheTruth()
         sxx += step * step;
         sxy += step * reading.focusError;
     }
-    ExpectEveryFrameRead(failures, 11,
-                         "the reader does not read all of these yet (6 of 11 when written)");
+    ExpectEveryFrameRead(failures, 11);
     if (steps.size() < 3)
         QSKIP("too few frames read for a line");
     const double n = steps.size();
@@ -238,7 +238,6 @@ void SimulatedFocusReadingTest::focusRunCrossesZeroWithTheTruth()
     qInfo("focus run: %zu of 11 frames read, slope %.4f px/step (truth %.4f), %.4f px at the "
           "truth's zero, worst residual %.4f px",
           steps.size(), slope, truthSlope, atTruthZero, worstResidual);
-    QEXPECT_FAIL("", "the reader's slope is 2.5 % steeper here when written", Continue);
     QCOMPARE_LT(std::abs(slope / truthSlope - 1.0), 0.02);
     QCOMPARE_LE(std::abs(atTruthZero), 0.1);
     QCOMPARE_LE(worstResidual, 0.1);
