@@ -14,7 +14,7 @@ namespace
 constexpr double PieceLength = 6.0;
 constexpr double BandWidth = 4.0;
 constexpr int MinimumBandPixels = 6;
-constexpr double MinimumPieceSnr = 3.0;
+constexpr double MinimumPieceSnr = 2.0;
 // The centroid window in profile sigmas either side: wide enough for a lopsided profile's
 // far side, narrow enough to keep the noise down.
 constexpr double WindowSigmas = 3.0;

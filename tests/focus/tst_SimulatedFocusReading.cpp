@@ -96,13 +96,9 @@ Outcome ReadCases(const std::vector<Case> &cases, std::uint64_t seed)
     return outcome;
 }
 
-// Every frame must give a reading. Where the reader does not manage that yet, `shortfall` says
-// how far it got: the failure is then marked as expected, loudly, and the goals are held over
-// the frames it does read once that is at least half of them.
-void ExpectEveryFrameRead(const QStringList &failures, int frames, const char *shortfall = nullptr)
+// Every frame must give a reading; the message names those that did not and why.
+void VerifyEveryFrameRead(const QStringList &failures, int frames)
 {
-    if (shortfall)
-        QEXPECT_FAIL("", shortfall, Continue);
     QVERIFY2(failures.isEmpty(), qPrintable(QString("%1 of %2 frames without a reading: %3")
                                                 .arg(failures.size())
                                                 .arg(frames)
@@ -154,7 +150,9 @@ void SimulatedFocusReadingTest::clearSpikesNearFocus()
     const Outcome o = ReadCases(cases, 11);
     Report("clear, |e| <= 3", o);
     QVERIFY(o.weakestSnr >= 10.0);
-    ExpectEveryFrameRead(o.failures, static_cast<int>(cases.size()));
+    VerifyEveryFrameRead(o.failures, static_cast<int>(cases.size()));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE_LE(Percentile(o.errors, 0.5), 0.02);
     QCOMPARE_LE(Percentile(o.errors, 0.9), 0.05);
     QCOMPARE_LE(o.worstAngle, 0.05);
@@ -172,14 +170,9 @@ void SimulatedFocusReadingTest::faintOrFarFromFocus()
         cases.push_back({41.0 + 66.6 * k, thetas[k % 3], 0.0, far[k], Bright});
     const Outcome o = ReadCases(cases, 12);
     Report("faint or far", o);
-    ExpectEveryFrameRead(o.failures, static_cast<int>(cases.size()),
-                         "the reader does not read all of these yet (9 of 11 when written)");
-    if (o.errors.size() < 5)
-        QSKIP("fewer than 5 frames read: too few to hold to the goals");
-    QEXPECT_FAIL("",
-                 "two faint frames read with sigma 0.24 and 0.30 px miss by 0.33 and 0.28 px "
-                 "(p90 0.33 px when written)",
-                 Continue);
+    VerifyEveryFrameRead(o.failures, static_cast<int>(cases.size()));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE_LE(Percentile(o.errors, 0.9), 0.3);
 }
 
@@ -223,9 +216,9 @@ void SimulatedFocusReadingTest::focusRunCrossesZeroWithTheTruth()
         sxx += step * step;
         sxy += step * reading.focusError;
     }
-    ExpectEveryFrameRead(failures, 11);
-    if (steps.size() < 3)
-        QSKIP("too few frames read for a line");
+    VerifyEveryFrameRead(failures, 11);
+    if (QTest::currentTestFailed())
+        return;
     const double n = steps.size();
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double intercept = (sy - slope * sx) / n;
