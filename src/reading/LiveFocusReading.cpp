@@ -90,8 +90,8 @@ std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide(const QWidget *r
 void LiveFocusReading::Received(const LiveReading &result)
 {
     const bool ok = result.captured && result.reading.ok();
-    m_history.Add(result.capturedAtMs,
-                  ok ? std::optional(result.reading.focusError) : std::nullopt);
+    m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
+                  result.reading.phiCentral);
     const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
     m_window->Show(result, m_history, mean);
     if (m_log.IsOpen())

@@ -1,13 +1,23 @@
 #include "reading/ReadingHistory.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace reading
 {
 
-void ReadingHistory::Add(std::int64_t timeMs, std::optional<double> focusError)
+void ReadingHistory::Add(std::int64_t timeMs, std::optional<double> focusError, double phiCentral)
 {
-    m_samples.push_back({timeMs, focusError});
+    if (focusError)
+        for (HistorySample &s : m_samples)
+            if (s.focusError &&
+                std::cos((phiCentral - s.phiCentral) * std::numbers::pi / 180.0) < 0.0)
+            {
+                s.focusError = -*s.focusError;
+                s.phiCentral += 180.0;
+            }
+    m_samples.push_back({timeMs, focusError, phiCentral});
     while (!m_samples.empty() && m_samples.front().timeMs < timeMs - SpanMs)
         m_samples.pop_front();
 }

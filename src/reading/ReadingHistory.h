@@ -7,11 +7,13 @@
 namespace reading
 {
 
-// One reading as the history keeps it: when, and the focus error if there was one.
+// One reading as the history keeps it: when, the focus error if there was one, and the
+// central spike's angle whose normal the error is measured along.
 struct HistorySample
 {
     std::int64_t timeMs = 0;
     std::optional<double> focusError;
+    double phiCentral = 0.0;
 };
 
 // The readings of the last minute, their running mean and the focus verdict.
@@ -20,7 +22,11 @@ class ReadingHistory
   public:
     static constexpr std::int64_t SpanMs = 60'000;
 
-    void Add(std::int64_t timeMs, std::optional<double> focusError);
+    // A spike lying near 0 or 180 degrees can have its angle wrap from one reading to the
+    // next, and with it the normal its error is measured along (the error's sign flips).
+    // Earlier errors are therefore turned to the newest reading's normal, so that the plot
+    // stays continuous and the mean cannot cancel to a false "in focus".
+    void Add(std::int64_t timeMs, std::optional<double> focusError, double phiCentral = 0.0);
     void Clear() { m_samples.clear(); }
 
     // The mean of the focus errors among the last `count` readings; none when none of them

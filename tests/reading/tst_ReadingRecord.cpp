@@ -39,6 +39,7 @@ class ReadingRecord : public QObject
     void historyKeepsOneMinute();
     void logHasHeaderAndOneLinePerReading();
     void logWriteErrorIsReportedAndReadingGoesOn();
+    void spikeWrappingPastHorizontalKeepsTheSign();
 };
 
 void ReadingRecord::meanUsesOnlyTheLastReadingsThatHadOne()
@@ -71,6 +72,23 @@ void ReadingRecord::verdictAtTheToleranceEdges()
     QVERIFY(!ReadingHistory::InFocus(0.2001, 0.2));
     QVERIFY(!ReadingHistory::InFocus(-0.25, 0.2));
     QVERIFY(!ReadingHistory::InFocus(std::nullopt, 0.2));
+}
+
+void ReadingRecord::spikeWrappingPastHorizontalKeepsTheSign()
+{
+    // The same spike 0.5 px below the crossing, read at 179.98 and then at 0.02 degrees:
+    // the normals point opposite ways, so the raw errors are -0.5 and +0.5. Averaged raw,
+    // they would say "in focus".
+    ReadingHistory history;
+    history.Add(0, -0.5, 179.98);
+    history.Add(100, std::nullopt, 0.0);
+    history.Add(200, 0.5, 0.02);
+    history.Add(300, 0.5, 0.01);
+    QCOMPARE(*history.MeanOfLast(10), 0.5);
+    QCOMPARE(*history.Samples().front().focusError, 0.5);
+    history.Add(400, -0.4, 179.99);
+    QCOMPARE(*history.MeanOfLast(10), -0.475);
+    QVERIFY(!ReadingHistory::InFocus(history.MeanOfLast(10), 0.2));
 }
 
 void ReadingRecord::historyKeepsOneMinute()
