@@ -87,8 +87,15 @@ bool ShapeOnX11(QWidget *window, const QRegion &devicePixels)
 // The window region, like the X shape, is given in device pixels, so it matches the picture
 // exactly at any scale, and it clips pointer input as well as the picture. Its origin is the
 // window's outer corner, which is the client area's for a frameless window but not otherwise.
-bool ShapeOnWindows(QWidget *window, const QRegion &devicePixels)
+bool ShapeOnWindows(QWidget *window, const QRegion &shape)
 {
+    // A window whose region is empty is sent no paint message, so the guide would never be
+    // drawn and never give its shape (the shape set when the overlay is shown, before anything
+    // is painted, is empty). One pixel at the centre, which the centre line covers, lets the
+    // first paint come.
+    const QSize device = window->size() * window->devicePixelRatioF();
+    const QRegion devicePixels =
+        shape.isEmpty() ? QRegion(device.width() / 2, device.height() / 2, 1, 1) : shape;
     const auto hwnd = reinterpret_cast<HWND>(window->winId());
     RECT outer{};
     POINT client{0, 0};
