@@ -46,14 +46,14 @@ class AnalyticFrameTest : public QObject
         QFETCH(double, error);
         QFETCH(double, lopsided);
         QFETCH(bool, half);
-        AnalyticFrameSpec spec;
-        spec.crossing = {250.3, 261.7};
-        spec.phiCentral = phi;
-        spec.focusError = error;
-        spec.lopsidedShare = lopsided;
-        spec.halfSize = half;
+        AnalyticFrameSpec frameSpec;
+        frameSpec.crossing = {250.3, 261.7};
+        frameSpec.phiCentral = phi;
+        frameSpec.focusError = error;
+        frameSpec.lopsidedShare = lopsided;
+        frameSpec.halfSize = half;
         FrameTruth truth;
-        const auto frame = MakeAnalyticFrame(spec, &truth);
+        const auto frame = MakeAnalyticFrame(frameSpec, &truth);
         const bool horizontal = std::abs(std::sin(truth.phiCentral * M_PI / 180)) < 0.5;
         // Far enough along that the outer spikes (20 degrees off) are out of the window.
         const double scale = half ? 0.5 : 1.0;
@@ -61,7 +61,8 @@ class AnalyticFrameTest : public QObject
             static_cast<int>((horizontal ? truth.crossing.x : truth.crossing.y) + 150 * scale);
         const double expected =
             horizontal ? truth.crossing.y + truth.focusError : truth.crossing.x - truth.focusError;
-        const double measured = CentroidAcross(frame, horizontal, along, expected, spec.background);
+        const double measured =
+            CentroidAcross(frame, horizontal, along, expected, frameSpec.background);
         QVERIFY2(std::abs(measured - expected) < 1e-3,
                  qPrintable(QString("centroid %1, truth %2").arg(measured).arg(expected)));
     }
@@ -70,33 +71,33 @@ class AnalyticFrameTest : public QObject
     {
         // With theta 45 around a horizontal centre the outer spikes run at 135 and 45
         // degrees: along the column 100 px right of X they sit 100 px above and below it.
-        AnalyticFrameSpec spec;
-        spec.theta = 45.0;
-        spec.phiCentral = 0.0;
-        spec.crossing = {200.5, 256.25};
-        spec.spikeFalloff = 1e12; // even along the spike, so a column cuts it symmetrically
+        AnalyticFrameSpec frameSpec;
+        frameSpec.theta = 45.0;
+        frameSpec.phiCentral = 0.0;
+        frameSpec.crossing = {200.5, 256.25};
+        frameSpec.spikeFalloff = 1e12; // even along the spike, so a column cuts it symmetrically
         FrameTruth truth;
-        const auto frame = MakeAnalyticFrame(spec, &truth);
+        const auto frame = MakeAnalyticFrame(frameSpec, &truth);
         const int column = 300; // pixel centre 300.5: 100 px right of X
-        const double below =
-            CentroidAcross(frame, true, column, spec.crossing.y + 100.0, spec.background, 14);
-        const double above =
-            CentroidAcross(frame, true, column, spec.crossing.y - 100.0, spec.background, 14);
-        QVERIFY(std::abs(below - (spec.crossing.y + 100.0)) < 2e-3);
-        QVERIFY(std::abs(above - (spec.crossing.y - 100.0)) < 2e-3);
+        const double below = CentroidAcross(frame, true, column, frameSpec.crossing.y + 100.0,
+                                            frameSpec.background, 14);
+        const double above = CentroidAcross(frame, true, column, frameSpec.crossing.y - 100.0,
+                                            frameSpec.background, 14);
+        QVERIFY(std::abs(below - (frameSpec.crossing.y + 100.0)) < 2e-3);
+        QVERIFY(std::abs(above - (frameSpec.crossing.y - 100.0)) < 2e-3);
         QCOMPARE(truth.phiOuter[0], 135.0);
         QCOMPARE(truth.phiOuter[1], 45.0);
     }
 
     void noiseFollowsTheCamera()
     {
-        AnalyticFrameSpec spec;
-        spec.spikePeak = 0.0;
-        spec.corePeak = 0.0;
-        spec.background = 400.0;
-        spec.gain = 2.0;
-        spec.readNoise = 5.0;
-        const auto frame = MakeAnalyticFrame(spec);
+        AnalyticFrameSpec frameSpec;
+        frameSpec.spikePeak = 0.0;
+        frameSpec.corePeak = 0.0;
+        frameSpec.background = 400.0;
+        frameSpec.gain = 2.0;
+        frameSpec.readNoise = 5.0;
+        const auto frame = MakeAnalyticFrame(frameSpec);
         double sum = 0.0, square = 0.0;
         for (float v : frame.pixels)
         {
@@ -111,13 +112,13 @@ class AnalyticFrameTest : public QObject
 
     void sameSeedSameFrame()
     {
-        AnalyticFrameSpec spec;
-        spec.gain = 1.0;
-        spec.hotPixels = 10;
-        QVERIFY(MakeAnalyticFrame(spec).pixels == MakeAnalyticFrame(spec).pixels);
-        auto other = spec;
+        AnalyticFrameSpec frameSpec;
+        frameSpec.gain = 1.0;
+        frameSpec.hotPixels = 10;
+        QVERIFY(MakeAnalyticFrame(frameSpec).pixels == MakeAnalyticFrame(frameSpec).pixels);
+        auto other = frameSpec;
         other.seed = 2;
-        QVERIFY(MakeAnalyticFrame(spec).pixels != MakeAnalyticFrame(other).pixels);
+        QVERIFY(MakeAnalyticFrame(frameSpec).pixels != MakeAnalyticFrame(other).pixels);
     }
 };
 

@@ -29,14 +29,14 @@ double NoiseForSnr(double snr)
 // the crossing near the middle, a focus error within +-3 px, spikes clearly visible.
 AnalyticFrameSpec BaseFrame(Random &random, int index)
 {
-    AnalyticFrameSpec spec;
-    spec.phiCentral = Uniform(random, 0.0, 360.0);
-    spec.theta = 15.0 + 5.0 * (index % 3);
-    spec.crossing = {Uniform(random, 230.0, 280.0), Uniform(random, 230.0, 280.0)};
-    spec.focusError = Uniform(random, -3.0, 3.0);
-    spec.readNoise = NoiseForSnr(Uniform(random, 16.0, 60.0));
-    spec.seed = random();
-    return spec;
+    AnalyticFrameSpec frameSpec;
+    frameSpec.phiCentral = Uniform(random, 0.0, 360.0);
+    frameSpec.theta = 15.0 + 5.0 * (index % 3);
+    frameSpec.crossing = {Uniform(random, 230.0, 280.0), Uniform(random, 230.0, 280.0)};
+    frameSpec.focusError = Uniform(random, -3.0, 3.0);
+    frameSpec.readNoise = NoiseForSnr(Uniform(random, 16.0, 60.0));
+    frameSpec.seed = random();
+    return frameSpec;
 }
 
 double FarFocusError(Random &random)
@@ -46,14 +46,14 @@ double FarFocusError(Random &random)
 }
 
 // Out of focus, the core spreads into a disc and the spikes' profiles grow lopsided.
-void FarOut(AnalyticFrameSpec &spec, Random &random)
+void FarOut(AnalyticFrameSpec &frameSpec, Random &random)
 {
-    spec.focusError = FarFocusError(random);
-    spec.coreDiscRadius = 3.0 * std::abs(spec.focusError);
-    spec.coreObstruction = 0.3;
-    spec.corePeak = 4000.0;
-    spec.lopsidedShare = 0.3;
-    spec.lopsidedOffset = random() % 2 ? 2.5 : -2.5;
+    frameSpec.focusError = FarFocusError(random);
+    frameSpec.coreDiscRadius = 3.0 * std::abs(frameSpec.focusError);
+    frameSpec.coreObstruction = 0.3;
+    frameSpec.corePeak = 4000.0;
+    frameSpec.lopsidedShare = 0.3;
+    frameSpec.lopsidedOffset = random() % 2 ? 2.5 : -2.5;
 }
 
 struct FrameKind
@@ -199,10 +199,10 @@ void FocusAccuracyTest::focusErrorMeetsItsGoal()
     int withinThreeSigma = 0;
     for (int i = 0; i < FramesPerKind; ++i)
     {
-        AnalyticFrameSpec spec = BaseFrame(random, i);
-        k.vary(spec, random);
+        AnalyticFrameSpec frameSpec = BaseFrame(random, i);
+        k.vary(frameSpec, random);
         FrameTruth truth;
-        const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth);
+        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameSpec, &truth);
         QVERIFY2(truth.spikePeakSnr >= k.snrLow && truth.spikePeakSnr <= k.snrHigh,
                  qPrintable(QString("fixture's SNR %1").arg(truth.spikePeakSnr)));
         const FocusReading reading = ReadFocus(frame);
@@ -252,15 +252,16 @@ void FocusAccuracyTest::focusRunIsLinearAndCrossesZeroWithTheTruth()
     std::vector<std::pair<double, double>> points;
     for (int step = -10; step <= 10; ++step)
     {
-        AnalyticFrameSpec spec;
-        spec.phiCentral = 63.0;
-        spec.focusError = PixelsPerStep * (step - FocusStep);
-        spec.crossing = {256.0 + Uniform(random, -1.5, 1.5), 256.0 + Uniform(random, -1.5, 1.5)};
-        spec.spikeSigma = Uniform(random, 1.1, 1.6);
-        spec.coreSigma = spec.spikeSigma * 1.5;
-        spec.readNoise = NoiseForSnr(20.0);
-        spec.seed = random();
-        const FocusReading reading = ReadFocus(focustest::MakeAnalyticFrame(spec));
+        AnalyticFrameSpec frameSpec;
+        frameSpec.phiCentral = 63.0;
+        frameSpec.focusError = PixelsPerStep * (step - FocusStep);
+        frameSpec.crossing = {256.0 + Uniform(random, -1.5, 1.5),
+                              256.0 + Uniform(random, -1.5, 1.5)};
+        frameSpec.spikeSigma = Uniform(random, 1.1, 1.6);
+        frameSpec.coreSigma = frameSpec.spikeSigma * 1.5;
+        frameSpec.readNoise = NoiseForSnr(20.0);
+        frameSpec.seed = random();
+        const FocusReading reading = ReadFocus(focustest::MakeAnalyticFrame(frameSpec));
         QVERIFY2(reading.ok(), reading.message.c_str());
         points.push_back({double(step), reading.focusError});
         n += 1;

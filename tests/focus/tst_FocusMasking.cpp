@@ -44,12 +44,12 @@ focus::ImagePoint Along(focus::ImagePoint from, double phi, double distance)
 
 AnalyticFrameSpec Frame()
 {
-    AnalyticFrameSpec spec;
-    spec.phiCentral = 71.0;
-    spec.focusError = 1.3;
-    spec.readNoise = 40.0;
-    spec.seed = 11;
-    return spec;
+    AnalyticFrameSpec frameSpec;
+    frameSpec.phiCentral = 71.0;
+    frameSpec.focusError = 1.3;
+    frameSpec.readNoise = 40.0;
+    frameSpec.seed = 11;
+    return frameSpec;
 }
 } // namespace
 

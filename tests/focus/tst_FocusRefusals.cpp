@@ -17,22 +17,22 @@ namespace
 {
 using FrameMaker = std::function<FocusImage(std::uint64_t seed)>;
 
-FocusImage Analytic(AnalyticFrameSpec spec, std::uint64_t seed)
+FocusImage Analytic(AnalyticFrameSpec frameSpec, std::uint64_t seed)
 {
-    spec.seed = seed;
-    spec.phiCentral = double(seed % 360);
-    return focustest::MakeAnalyticFrame(spec);
+    frameSpec.seed = seed;
+    frameSpec.phiCentral = double(seed % 360);
+    return focustest::MakeAnalyticFrame(frameSpec);
 }
 
 FocusImage Sky(std::uint64_t seed, double noise, int hotPixels, double gradient)
 {
-    AnalyticFrameSpec spec;
-    spec.spikePeak = 0.0;
-    spec.corePeak = 0.0;
-    spec.readNoise = noise;
-    spec.hotPixels = hotPixels;
-    spec.gradientX = gradient;
-    return Analytic(spec, seed);
+    AnalyticFrameSpec frameSpec;
+    frameSpec.spikePeak = 0.0;
+    frameSpec.corePeak = 0.0;
+    frameSpec.readNoise = noise;
+    frameSpec.hotPixels = hotPixels;
+    frameSpec.gradientX = gradient;
+    return Analytic(frameSpec, seed);
 }
 } // namespace
 
@@ -61,37 +61,37 @@ void FocusRefusalsTest::framesWithoutThePatternGiveNoReading_data()
     QTest::newRow("star without spikes") << FrameMaker(
                                                 [](std::uint64_t s)
                                                 {
-                                                    AnalyticFrameSpec spec;
-                                                    spec.spikePeak = 0.0;
-                                                    spec.readNoise = 20.0;
-                                                    return Analytic(spec, s);
+                                                    AnalyticFrameSpec frameSpec;
+                                                    frameSpec.spikePeak = 0.0;
+                                                    frameSpec.readNoise = 20.0;
+                                                    return Analytic(frameSpec, s);
                                                 })
                                          << ReadingStatus::NoPattern << false;
     QTest::newRow("two spikes only") << FrameMaker(
                                             [](std::uint64_t s)
                                             {
-                                                AnalyticFrameSpec spec;
-                                                spec.centralPeakRatio = 0.0;
-                                                spec.readNoise = 20.0;
-                                                return Analytic(spec, s);
+                                                AnalyticFrameSpec frameSpec;
+                                                frameSpec.centralPeakRatio = 0.0;
+                                                frameSpec.readNoise = 20.0;
+                                                return Analytic(frameSpec, s);
                                             })
                                      << ReadingStatus::NoPattern << false;
     QTest::newRow("three spikes 60 degrees apart") << FrameMaker(
                                                           [](std::uint64_t s)
                                                           {
-                                                              AnalyticFrameSpec spec;
-                                                              spec.theta = 60.0;
-                                                              spec.readNoise = 20.0;
-                                                              return Analytic(spec, s);
+                                                              AnalyticFrameSpec frameSpec;
+                                                              frameSpec.theta = 60.0;
+                                                              frameSpec.readNoise = 20.0;
+                                                              return Analytic(frameSpec, s);
                                                           })
                                                    << ReadingStatus::NoPattern << false;
     QTest::newRow("spikes under the noise") << FrameMaker(
                                                    [](std::uint64_t s)
                                                    {
-                                                       AnalyticFrameSpec spec;
-                                                       spec.readNoise = 1200.0 / 0.3;
-                                                       spec.corePeak = 400000.0;
-                                                       return Analytic(spec, s);
+                                                       AnalyticFrameSpec frameSpec;
+                                                       frameSpec.readNoise = 1200.0 / 0.3;
+                                                       frameSpec.corePeak = 400000.0;
+                                                       return Analytic(frameSpec, s);
                                                    })
                                             << ReadingStatus::TooFaint << false;
     QTest::newRow("every pixel ignored") << FrameMaker(

@@ -91,16 +91,16 @@ std::string SaveFits16(const std::vector<quint16> &counts, int width, int height
 void FocusCommandLineTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    focustest::AnalyticFrameSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.crossing = {170.3, 118.6};
-    spec.phiCentral = 35.0;
-    spec.focusError = 1.5;
-    spec.gain = 2.0;
-    spec.readNoise = 5.0;
-    spec.seed = 7;
-    const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth_);
+    focustest::AnalyticFrameSpec frameSpec;
+    frameSpec.width = 320;
+    frameSpec.height = 240;
+    frameSpec.crossing = {170.3, 118.6};
+    frameSpec.phiCentral = 35.0;
+    frameSpec.focusError = 1.5;
+    frameSpec.gain = 2.0;
+    frameSpec.readNoise = 5.0;
+    frameSpec.seed = 7;
+    const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameSpec, &truth_);
     const std::vector<quint16> counts = CameraCounts(frame);
     QVERIFY(SavePng16(counts, frame.width, frame.height, path("star.png")));
     QCOMPARE(SaveFits16(counts, frame.width, frame.height, false, path("star.fits")),

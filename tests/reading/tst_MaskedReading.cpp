@@ -72,28 +72,30 @@ void MaskedReading::strokesOverTheSpikes()
     QFETCH(double, phi);
     QFETCH(double, focusError);
     QFETCH(int, layout);
-    AnalyticFrameSpec spec;
-    spec.width = spec.height = 250;
-    spec.crossing = {125.0, 125.0};
-    spec.phiCentral = phi;
-    spec.focusError = focusError;
-    spec.gain = 1.0;
-    spec.readNoise = 5.0;
+    AnalyticFrameSpec frameSpec;
+    frameSpec.width = frameSpec.height = 250;
+    frameSpec.crossing = {125.0, 125.0};
+    frameSpec.phiCentral = phi;
+    frameSpec.focusError = focusError;
+    frameSpec.gain = 1.0;
+    frameSpec.readNoise = 5.0;
     focustest::FrameTruth truth;
-    focus::FocusImage clean = focustest::MakeAnalyticFrame(spec, &truth);
+    focus::FocusImage clean = focustest::MakeAnalyticFrame(frameSpec, &truth);
     const focus::FocusReading plain = focus::ReadFocus(clean, {focus::ImagePoint{125.0, 125.0}});
     if (plain.message == "not measured yet")
         QSKIP("the measuring core reads nothing yet");
     QVERIFY2(plain.ok(), plain.message.c_str());
 
     QRegion strokes;
-    const focus::ImagePoint c = spec.crossing;
+    const focus::ImagePoint c = frameSpec.crossing;
     if (layout == 0)
-        strokes = StrokePixels(Along(c, phi, -111, 111), 1.0, spec.width, spec.height);
+        strokes = StrokePixels(Along(c, phi, -111, 111), 1.0, frameSpec.width, frameSpec.height);
     else if (layout == 1)
     {
-        strokes = StrokePixels(Along(c, phi + 70, -111, 111), 1.0, spec.width, spec.height);
-        strokes += StrokePixels(Along(c, phi - 20, -10, 10), 1.0, spec.width, spec.height);
+        strokes =
+            StrokePixels(Along(c, phi + 70, -111, 111), 1.0, frameSpec.width, frameSpec.height);
+        strokes +=
+            StrokePixels(Along(c, phi - 20, -10, 10), 1.0, frameSpec.width, frameSpec.height);
     }
     else
         for (double offset = -30; offset <= 30; offset += 5)
@@ -101,8 +103,8 @@ void MaskedReading::strokesOverTheSpikes()
             {
                 const double a = (phi + offset) * M_PI / 180.0;
                 const focus::ImagePoint at{c.x + r * std::cos(a), c.y + r * std::sin(a)};
-                strokes +=
-                    StrokePixels(Along(at, phi + offset, -5, 5), 1.0, spec.width, spec.height);
+                strokes += StrokePixels(Along(at, phi + offset, -5, 5), 1.0, frameSpec.width,
+                                        frameSpec.height);
             }
 
     // Strokes drawn brighter than anything of the sky, as a lime or red stroke can be.
@@ -111,7 +113,7 @@ void MaskedReading::strokesOverTheSpikes()
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
                 covered.at(x, y) = 60000.0f;
-    covered.ignore = reading::IgnoreMask(QRect(0, 0, spec.width, spec.height), strokes);
+    covered.ignore = reading::IgnoreMask(QRect(0, 0, frameSpec.width, frameSpec.height), strokes);
     QVERIFY(!covered.ignore.empty());
     const focus::FocusReading masked = focus::ReadFocus(covered, {focus::ImagePoint{125.0, 125.0}});
     // Lying along the central spike, the centre line hides most of it: the reader may then

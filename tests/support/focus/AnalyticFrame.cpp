@@ -80,38 +80,39 @@ struct ProfilePart
     double sigma = 1.0;
 };
 
-std::vector<ProfilePart> CrossProfile(const AnalyticFrameSpec &spec)
+std::vector<ProfilePart> CrossProfile(const AnalyticFrameSpec &frameSpec)
 {
-    const double s = std::clamp(spec.lopsidedShare, 0.0, 0.9);
+    const double s = std::clamp(frameSpec.lopsidedShare, 0.0, 0.9);
     if (s <= 0.0)
-        return {{1.0, 0.0, spec.spikeSigma}};
+        return {{1.0, 0.0, frameSpec.spikeSigma}};
     // Centroid on the line: (1 - s) m1 + s m2 = 0 with m2 - m1 = offset.
-    const double separation = spec.lopsidedOffset * spec.spikeSigma;
-    return {{1.0 - s, -s * separation, spec.spikeSigma},
-            {s, (1.0 - s) * separation, 2.0 * spec.spikeSigma}};
+    const double separation = frameSpec.lopsidedOffset * frameSpec.spikeSigma;
+    return {{1.0 - s, -s * separation, frameSpec.spikeSigma},
+            {s, (1.0 - s) * separation, 2.0 * frameSpec.spikeSigma}};
 }
 
-double AlongFactor(const AnalyticFrameSpec &spec, double r)
+double AlongFactor(const AnalyticFrameSpec &frameSpec, double r)
 {
     const double distance = std::abs(r);
-    double f = 1.0 / (1.0 + distance / spec.spikeFalloff);
-    if (spec.spikeLength > 0.0)
+    double f = 1.0 / (1.0 + distance / frameSpec.spikeFalloff);
+    if (frameSpec.spikeLength > 0.0)
     {
         // A soft end over a few pixels, so the spike's end adds no sharp edge of its own.
-        const double fade = std::clamp((spec.spikeLength - distance) / 4.0, 0.0, 1.0);
+        const double fade = std::clamp((frameSpec.spikeLength - distance) / 4.0, 0.0, 1.0);
         f *= fade * fade * (3.0 - 2.0 * fade);
     }
     return f;
 }
 
-void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &spec, const Line &line,
+void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec, const Line &line,
               focus::ImagePoint origin)
 {
-    const auto parts = CrossProfile(spec);
+    const auto parts = CrossProfile(frameSpec);
     const double nx = -line.dy, ny = line.dx;
     // The total light across the spike equals that of a plain Gaussian of the given peak.
-    const double area = line.peak * spec.spikeSigma * std::sqrt(2.0 * pi);
-    const double reach = 10.0 * spec.spikeSigma + 2.0 * std::abs(spec.lopsidedOffset) + 2.0;
+    const double area = line.peak * frameSpec.spikeSigma * std::sqrt(2.0 * pi);
+    const double reach =
+        10.0 * frameSpec.spikeSigma + 2.0 * std::abs(frameSpec.lopsidedOffset) + 2.0;
     for (int j = 0; j < image.height; ++j)
         for (int i = 0; i < image.width; ++i)
         {
@@ -119,7 +120,7 @@ void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &spec, const Lin
             if (std::abs(d0) > reach)
                 continue;
             const double r = line.dx * (i + 0.5 - origin.x) + line.dy * (j + 0.5 - origin.y);
-            const double along = AlongFactor(spec, r);
+            const double along = AlongFactor(frameSpec, r);
             if (along <= 0.0)
                 continue;
             double value = 0.0;
@@ -131,12 +132,12 @@ void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &spec, const Lin
         }
 }
 
-double PeakOfProfile(const AnalyticFrameSpec &spec, double peak)
+double PeakOfProfile(const AnalyticFrameSpec &frameSpec, double peak)
 {
-    const auto parts = CrossProfile(spec);
-    const double area = peak * spec.spikeSigma * std::sqrt(2.0 * pi);
+    const auto parts = CrossProfile(frameSpec);
+    const double area = peak * frameSpec.spikeSigma * std::sqrt(2.0 * pi);
     double best = 0.0;
-    for (double d = -6.0 * spec.spikeSigma; d <= 6.0 * spec.spikeSigma; d += 0.01)
+    for (double d = -6.0 * frameSpec.spikeSigma; d <= 6.0 * frameSpec.spikeSigma; d += 0.01)
     {
         double v = 0.0;
         for (const auto &part : parts)
@@ -191,55 +192,55 @@ void AddDiscStar(focus::FocusImage &image, focus::ImagePoint at, double peak, do
         }
 }
 
-void AddSky(focus::FocusImage &image, const AnalyticFrameSpec &spec)
+void AddSky(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec)
 {
     for (int j = 0; j < image.height; ++j)
         for (int i = 0; i < image.width; ++i)
-            image.at(i, j) += static_cast<float>(spec.background +
-                                                 spec.gradientX * (i + 0.5 - image.width / 2.0) +
-                                                 spec.gradientY * (j + 0.5 - image.height / 2.0));
+            image.at(i, j) += static_cast<float>(
+                frameSpec.background + frameSpec.gradientX * (i + 0.5 - image.width / 2.0) +
+                frameSpec.gradientY * (j + 0.5 - image.height / 2.0));
 }
 
-void AddNoise(focus::FocusImage &image, const AnalyticFrameSpec &spec, std::mt19937_64 &random)
+void AddNoise(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec, std::mt19937_64 &random)
 {
     std::normal_distribution<double> unit(0.0, 1.0);
     for (float &value : image.pixels)
     {
         double v = value;
-        if (spec.gain > 0.0)
+        if (frameSpec.gain > 0.0)
         {
-            const double electrons = std::max(0.0, v * spec.gain);
+            const double electrons = std::max(0.0, v * frameSpec.gain);
             double counted;
             if (electrons > 1000.0)
                 counted = electrons + std::sqrt(electrons) * unit(random);
             else
                 counted = std::poisson_distribution<long>(electrons)(random);
-            v = counted / spec.gain;
+            v = counted / frameSpec.gain;
         }
-        if (spec.readNoise > 0.0)
-            v += spec.readNoise * unit(random);
+        if (frameSpec.readNoise > 0.0)
+            v += frameSpec.readNoise * unit(random);
         value = static_cast<float>(v);
     }
     std::uniform_int_distribution<std::size_t> where(0, image.pixels.size() - 1);
-    for (int k = 0; k < spec.hotPixels; ++k)
-        image.pixels[where(random)] = static_cast<float>(spec.hotPixelValue);
-    if (spec.saturation > 0.0)
+    for (int k = 0; k < frameSpec.hotPixels; ++k)
+        image.pixels[where(random)] = static_cast<float>(frameSpec.hotPixelValue);
+    if (frameSpec.saturation > 0.0)
         for (float &value : image.pixels)
-            value = std::min(value, static_cast<float>(spec.saturation));
+            value = std::min(value, static_cast<float>(frameSpec.saturation));
 }
 
-void Stretch(focus::FocusImage &image, const AnalyticFrameSpec &spec)
+void Stretch(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec)
 {
-    double black = spec.stretchBlack, white = spec.stretchWhite;
+    double black = frameSpec.stretchBlack, white = frameSpec.stretchWhite;
     if (black == 0.0 && white == 0.0)
     {
-        black = spec.background;
-        white = spec.background + spec.spikePeak / 2.0;
+        black = frameSpec.background;
+        white = frameSpec.background + frameSpec.spikePeak / 2.0;
     }
     for (float &value : image.pixels)
     {
         const double t = std::clamp((value - black) / (white - black), 0.0, 1.0);
-        value = static_cast<float>(std::round(255.0 * std::pow(t, 1.0 / spec.stretchGamma)));
+        value = static_cast<float>(std::round(255.0 * std::pow(t, 1.0 / frameSpec.stretchGamma)));
     }
 }
 
@@ -274,57 +275,62 @@ focus::FocusImage Halve(const focus::FocusImage &image)
     return half;
 }
 
-double NoiseAt(const AnalyticFrameSpec &spec, double level)
+double NoiseAt(const AnalyticFrameSpec &frameSpec, double level)
 {
-    double variance = spec.readNoise * spec.readNoise;
-    if (spec.gain > 0.0)
-        variance += std::max(0.0, level) / spec.gain;
+    double variance = frameSpec.readNoise * frameSpec.readNoise;
+    if (frameSpec.gain > 0.0)
+        variance += std::max(0.0, level) / frameSpec.gain;
     return std::sqrt(variance);
 }
 
-FrameTruth TruthOf(const AnalyticFrameSpec &spec)
+FrameTruth TruthOf(const AnalyticFrameSpec &frameSpec)
 {
     FrameTruth truth;
-    truth.phiCentral = Wrap180(spec.phiCentral);
-    truth.phiOuter[0] = Wrap180(truth.phiCentral - spec.theta);
-    truth.phiOuter[1] = Wrap180(truth.phiCentral + spec.theta);
-    truth.theta = spec.theta;
-    truth.focusError = spec.focusError;
-    truth.crossing = spec.crossing;
-    truth.star = {spec.crossing.x + spec.coreOffset.x, spec.crossing.y + spec.coreOffset.y};
-    const double along = 1.0 / (1.0 + spikeSnrDistance / spec.spikeFalloff);
-    const double weakest = spec.spikePeak * std::min(1.0, spec.centralPeakRatio);
-    const double peak = PeakOfProfile(spec, weakest) * along;
-    const double noise = NoiseAt(spec, spec.background + peak);
+    truth.phiCentral = Wrap180(frameSpec.phiCentral);
+    truth.phiOuter[0] = Wrap180(truth.phiCentral - frameSpec.theta);
+    truth.phiOuter[1] = Wrap180(truth.phiCentral + frameSpec.theta);
+    truth.theta = frameSpec.theta;
+    truth.focusError = frameSpec.focusError;
+    truth.crossing = frameSpec.crossing;
+    truth.star = {frameSpec.crossing.x + frameSpec.coreOffset.x,
+                  frameSpec.crossing.y + frameSpec.coreOffset.y};
+    const double along = 1.0 / (1.0 + spikeSnrDistance / frameSpec.spikeFalloff);
+    const double weakest = frameSpec.spikePeak * std::min(1.0, frameSpec.centralPeakRatio);
+    const double peak = PeakOfProfile(frameSpec, weakest) * along;
+    const double noise = NoiseAt(frameSpec, frameSpec.background + peak);
     truth.spikePeakSnr = noise > 0.0 ? peak / noise : 1e9;
     return truth;
 }
 
 } // namespace
 
-focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &spec, FrameTruth *truth)
+focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &frameSpec, FrameTruth *truth)
 {
-    FrameTruth t = TruthOf(spec);
-    focus::FocusImage image(spec.width, spec.height, 0.0f);
-    AddSky(image, spec);
-    const double central = spec.spikePeak * spec.centralPeakRatio;
-    AddSpike(image, spec, LineAt(t.phiCentral, spec.crossing, spec.focusError, central), t.star);
-    AddSpike(image, spec, LineAt(t.phiOuter[0], spec.crossing, 0.0, spec.spikePeak), t.star);
-    AddSpike(image, spec, LineAt(t.phiOuter[1], spec.crossing, 0.0, spec.spikePeak), t.star);
-    if (spec.coreDiscRadius > 0.0)
-        AddDiscStar(image, t.star, spec.corePeak, spec.coreDiscRadius, spec.coreObstruction);
+    FrameTruth t = TruthOf(frameSpec);
+    focus::FocusImage image(frameSpec.width, frameSpec.height, 0.0f);
+    AddSky(image, frameSpec);
+    const double central = frameSpec.spikePeak * frameSpec.centralPeakRatio;
+    AddSpike(image, frameSpec,
+             LineAt(t.phiCentral, frameSpec.crossing, frameSpec.focusError, central), t.star);
+    AddSpike(image, frameSpec, LineAt(t.phiOuter[0], frameSpec.crossing, 0.0, frameSpec.spikePeak),
+             t.star);
+    AddSpike(image, frameSpec, LineAt(t.phiOuter[1], frameSpec.crossing, 0.0, frameSpec.spikePeak),
+             t.star);
+    if (frameSpec.coreDiscRadius > 0.0)
+        AddDiscStar(image, t.star, frameSpec.corePeak, frameSpec.coreDiscRadius,
+                    frameSpec.coreObstruction);
     else
-        AddGaussianStar(image, t.star, spec.corePeak, spec.coreSigma);
-    if (spec.secondStarPeak > 0.0)
-        AddGaussianStar(image, spec.secondStar, spec.secondStarPeak, spec.coreSigma);
+        AddGaussianStar(image, t.star, frameSpec.corePeak, frameSpec.coreSigma);
+    if (frameSpec.secondStarPeak > 0.0)
+        AddGaussianStar(image, frameSpec.secondStar, frameSpec.secondStarPeak, frameSpec.coreSigma);
 
-    std::mt19937_64 random(spec.seed);
-    AddNoise(image, spec, random);
-    if (spec.stretch8Bit)
-        Stretch(image, spec);
-    if (spec.jpegQuality > 0)
-        CompressJpeg(image, spec.jpegQuality);
-    if (spec.halfSize)
+    std::mt19937_64 random(frameSpec.seed);
+    AddNoise(image, frameSpec, random);
+    if (frameSpec.stretch8Bit)
+        Stretch(image, frameSpec);
+    if (frameSpec.jpegQuality > 0)
+        CompressJpeg(image, frameSpec.jpegQuality);
+    if (frameSpec.halfSize)
     {
         image = Halve(image);
         t.crossing = {t.crossing.x / 2.0, t.crossing.y / 2.0};

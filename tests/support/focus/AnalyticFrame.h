@@ -85,6 +85,7 @@ struct FrameTruth
 
 constexpr double spikeSnrDistance = 40.0;
 
-focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &spec, FrameTruth *truth = nullptr);
+focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &frameSpec,
+                                    FrameTruth *truth = nullptr);
 
 } // namespace focustest

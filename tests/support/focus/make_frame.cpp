@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
         std::fputs("usage: sparvel-make-frame OUT.png [name=value ...]\n", stderr);
         return 2;
     }
-    AnalyticFrameSpec spec;
+    AnalyticFrameSpec frameSpec;
     const auto setters = Setters();
     for (const QString &arg : args.mid(1))
     {
@@ -150,11 +150,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "sparvel-make-frame: bad setting %s\n", qPrintable(arg));
             return 2;
         }
-        setter->second(spec, value);
+        setter->second(frameSpec, value);
     }
     focustest::FrameTruth truth;
-    const auto frame = focustest::MakeAnalyticFrame(spec, &truth);
-    const bool eightBit = spec.stretch8Bit || spec.jpegQuality > 0;
+    const auto frame = focustest::MakeAnalyticFrame(frameSpec, &truth);
+    const bool eightBit = frameSpec.stretch8Bit || frameSpec.jpegQuality > 0;
     if (!ToPicture(frame, eightBit).save(args[0]))
     {
         std::fprintf(stderr, "sparvel-make-frame: cannot write %s\n", qPrintable(args[0]));
