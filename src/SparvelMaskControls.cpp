@@ -18,9 +18,10 @@ TForm2::TForm2() : Ui_TForm2() {}
 void TForm2::LoadLayout()
 {
     setupUi(this);
+    // A single fixed frame: on Windows a thin dialog frame without sizing borders.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     Position = poMainFormCenter;
 

@@ -132,6 +132,7 @@ void TForm::ShowAfterCreation()
         OnShow(this);
     if (Application->MainForm() != nullptr)
         KeepOffTaskBar(this);
+    PlaceOuterCorner(this, m_left, m_top);
     show();
     activateWindow();
 }

@@ -155,6 +155,29 @@ void KeepOffTaskBar(QWidget *window)
     Q_UNUSED(window);
 }
 
+void PlaceOuterCorner(QWidget *window, int left, int top)
+{
+#ifdef Q_OS_WIN
+    if (!OnPlatform("windows") || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    // The client area goes inside the frame Windows itself gives the window, all of it counted.
+    // Qt would place it by its own frame margins when shown, so it is placed here, by client
+    // position, before that.
+    const auto hwnd = reinterpret_cast<HWND>(window->winId());
+    RECT outer{};
+    POINT client{0, 0};
+    if (!GetWindowRect(hwnd, &outer) || !ClientToScreen(hwnd, &client))
+        return;
+    const qreal factor = window->devicePixelRatioF();
+    const QPoint frame(qRound((client.x - outer.left) / factor),
+                       qRound((client.y - outer.top) / factor));
+    window->setGeometry(QRect(QPoint(left, top) + frame, window->size()));
+#endif
+    Q_UNUSED(window);
+    Q_UNUSED(left);
+    Q_UNUSED(top);
+}
+
 void SetWindowShape(QWidget *window, const QRegion &devicePixels)
 {
 #if SPARVEL_HAVE_XCB

@@ -13,6 +13,12 @@ void PreferX11OnWayland();
 // The application has one task-bar entry, the main window's; other windows keep off it.
 void KeepOffTaskBar(QWidget *window);
 
+// Left and Top of a framed window are the corner of its whole window rectangle, as the window
+// system reports it. Qt on Windows counts the frame without the borders Windows 10 keeps
+// invisible, which would put the rectangle a few pixels left of where it was asked. Call after
+// the native window exists and before it is shown.
+void PlaceOuterCorner(QWidget *window, int left, int top);
+
 // Only the device pixels in region are shown and take pointer input; empty hides them all.
 // This is how a colour key is done on every system: on Windows a layered window's key would
 // do the same, but Qt's backing store takes the layered style off a window without an alpha

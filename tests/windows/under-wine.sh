@@ -54,6 +54,22 @@ BLUE=0000FF
 CX=960
 CY=540
 
+# What Windows itself records of the two windows (outer and client rectangles, the foreground
+# window, their order), read by a small Windows program of the test's own in the same Wine.
+REPORT_EXE=$E2E_TMP/window-report.exe
+x86_64-w64-mingw32-gcc -O2 -o "$REPORT_EXE" "$(dirname "${BASH_SOURCE[0]}")/window-report.c" ||
+    abort "could not build the window report (x86_64-w64-mingw32-gcc, from scripts/build-windows)"
+windows_report() { wine "$REPORT_EXE" "$OVERLAY_TITLE" "Control Panel" 2>/dev/null | tr -d '\r'; }
+# windows_rect TITLE outer|client: "left top right bottom" of the outer rectangle, or
+# "left top width height" of the client area, as Windows records them.
+windows_rect() {
+    local rects
+    rects=$(windows_report | sed -n "s/^window $1 outer //p")
+    if [ "$2" = outer ]; then echo "${rects% client *}"; else echo "${rects#* client }"; fi
+}
+# windows_line KEY: the report's line for foreground or order, without the key.
+windows_line() { windows_report | sed -n "s/^$1 //p"; }
+
 start_x 1920x1080
 started=$(date +%s)
 wineboot -i >"$E2E_TMP/wineboot.log" 2>&1 || abort "could not set up a Wine prefix: $(tail -n3 "$E2E_TMP/wineboot.log")"
@@ -76,12 +92,18 @@ check "panel title is 'Control Panel'" [ "$(window_name "$PANEL")" = "Control Pa
     fail "overlay is $(client_size "$OVERLAY" | tr ' ' x), expected 972x972"
 [ "$(frame_extents "$OVERLAY" | tr -s ' ')" = "0 0 0 0" ] && pass "overlay has no border or title bar" ||
     fail "overlay frame extents are '$(frame_extents "$OVERLAY")', expected none"
-read -r px py < <(client_pos "$PANEL")
-read -r el _ et _ < <(frame_extents "$PANEL")
-[ "$((px - el)) $((py - et))" = "960 360" ] && pass "panel frame corner at (960,360)" ||
-    fail "panel frame corner at ($((px - el)),$((py - et))), expected (960,360)"
-[ "$(client_size "$PANEL")" = "351 180" ] && pass "panel client area is 351x180" ||
-    fail "panel client area is $(client_size "$PANEL" | tr ' ' x), expected 351x180"
+# The panel's frame is Windows' own: its outer corner is where Windows records it. openbox
+# draws its own frame around the client area under Wine, so the X frame is not the one checked.
+read -r ol ot _ < <(windows_rect "Control Panel" outer)
+[ "$ol $ot" = "960 360" ] && pass "Windows has the panel's outer corner at (960,360)" ||
+    fail "Windows has the panel's outer corner at ($ol,$ot), expected (960,360)"
+read -r wl wt ww wh < <(windows_rect "Control Panel" client)
+[ "$ww $wh" = "351 180" ] && pass "Windows has the panel's client area 351x180" ||
+    fail "Windows has the panel's client area ${ww}x$wh, expected 351x180"
+[ "$(client_size "$PANEL")" = "351 180" ] && pass "panel client area on the screen is 351x180" ||
+    fail "panel client area on the screen is $(client_size "$PANEL" | tr ' ' x), expected 351x180"
+[ "$(client_pos "$PANEL")" = "$wl $wt" ] && pass "the panel's client area shows where Windows has it ($wl,$wt)" ||
+    fail "the panel's client area shows at ($(client_pos "$PANEL")), Windows has it at ($wl,$wt)"
 
 # Wine puts an owned window off the task bar the way Windows does, and says so to the window
 # manager; the overlay, which owns nothing, stays on it.
@@ -102,16 +124,28 @@ expect_pixels "default guide" \
     "$((CX - 200)) $CY $ROOT_COLOUR" "480 60 $ROOT_COLOUR" "1440 1020 $ROOT_COLOUR"
 save_shot default-guide >/dev/null
 expect_only_colours "default guide, left of the panel" 474 54 486 972 "$ROOT_COLOUR" "$RED" "$LIME"
-expect_only_colours "default guide, below the panel" 960 562 486 464 "$ROOT_COLOUR" "$RED" "$LIME"
+# Below the panel's frame as drawn (openbox's, under Wine).
+read -r _ _ _ pb < <(frame_extents "$PANEL")
+below=$((wt + wh + pb))
+expect_only_colours "default guide, below the panel" 960 "$below" 486 $((1026 - below)) "$ROOT_COLOUR" "$RED" "$LIME"
 
 # --- click-through ------------------------------------------------------------------------------
 expect_window_under "transparent corner" 480 60 not-overlay
 expect_window_under "transparent inside the tick circle" $((CX - 40)) $((CY + 40)) not-overlay
 expect_window_under "centre line" 959 $((CY - 80)) overlay
 expect_window_under "large tick at 40 degrees" $((CX + 76)) $((CY + 63)) overlay
-# The overlay is on top and active; a click on a see-through pixel above the panel must reach
-# the panel, which then becomes the active window.
-check "overlay is the active window after start-up" same_window "$(active_window)" "$OVERLAY"
+# Right after start-up the overlay is the foreground window and lies above the panel, in
+# Windows' own records and in the X stacking order. Wine 8 never asks the X window manager to
+# activate a window (it sends no _NET_ACTIVE_WINDOW), so X's focus stays with the panel, the
+# last window mapped; the X active window is therefore not what is checked.
+check "Windows has the overlay as the foreground window after start-up" \
+    [ "$(windows_line foreground)" = "$OVERLAY_TITLE" ]
+check "Windows has the overlay above the panel after start-up" \
+    [ "$(windows_line order)" = "$OVERLAY_TITLE / Control Panel" ]
+check "the overlay lies above the panel on the screen" \
+    [ "$(stacking_list | grep -ixE "$OVERLAY|$PANEL" | tail -n1)" = "$OVERLAY" ]
+# A click on a see-through pixel above the panel must reach the panel, which then becomes the
+# active window.
 panel_click 300 20
 check "a click on a see-through pixel of the overlay reaches the panel beneath" \
     wait_until 5 eval 'same_window "$(active_window)" "$PANEL"'
@@ -172,6 +206,8 @@ done
 # --- what Wine cannot show ----------------------------------------------------------------------
 not_shown "the Windows window manager (DWM): stacking, activation, the task bar itself" \
     "Wine hands its windows to openbox here"
+not_shown "keyboard focus on the overlay after start-up" \
+    "Wine 8 sends openbox no activation request, so X focus stays on the panel; Windows' own records are checked instead"
 not_shown "display scaling above 100 %" "Wine runs at 96 dpi, so the guide's device-pixel shape is checked at scale 1 only"
 not_shown "an MSVC build" "only MinGW-w64 cross-compiles on Debian"
 echo "     $E2E_NAME: screenshots in $ARTIFACTS"
