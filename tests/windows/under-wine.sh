@@ -5,10 +5,14 @@
 # closing either window ending the program with status 0. Wine maps each Windows window to an
 # X window (a window region becomes an X shape), so the X tools of the Linux checks see it.
 #
-# usage: bash under-wine.sh path/to/sparvel-mask-guide-windows
+# With the Linux test tool that makes frames of known truth, sparvel-focus.exe is also checked:
+# it must read the same focus error from a PNG and a FITS file as a Windows user would get.
+#
+# usage: bash under-wine.sh path/to/sparvel-mask-guide-windows [path/to/sparvel-make-frame]
 set -euo pipefail
 
-PACKAGE=$(cd "${1:?usage: under-wine.sh FOLDER-WITH-sparvel-mask-guide.exe}" && pwd)
+PACKAGE=$(cd "${1:?usage: under-wine.sh FOLDER-WITH-sparvel-mask-guide.exe [sparvel-make-frame]}" && pwd)
+MAKE_FRAME=${2:-}
 [ -f "$PACKAGE/sparvel-mask-guide.exe" ] || { echo "No sparvel-mask-guide.exe in $PACKAGE" >&2; exit 2; }
 command -v wine >/dev/null || { echo "wine is missing: apt-get install wine wine64" >&2; exit 2; }
 
@@ -202,6 +206,41 @@ for way in panel_with_alt_f4 panel_with_wm_delete overlay_with_alt_f4 overlay_wi
     check "closing the ${way//_/ } ends the program with status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" = 0 ]
     stop_program
 done
+
+# --- sparvel-focus.exe reads files of known truth ----------------------------------------------
+near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
+# focus_tool ARG...: runs sparvel-focus.exe, Unix paths turned into Windows ones; sets
+# TOOL_OUTPUT and TOOL_STATUS.
+focus_tool() {
+    local args=() a
+    for a in "$@"; do
+        if [[ $a == /* ]]; then args+=("$(winepath -w "$a" 2>/dev/null)"); else args+=("$a"); fi
+    done
+    TOOL_STATUS=0
+    TOOL_OUTPUT=$(wine "$PACKAGE/sparvel-focus.exe" "${args[@]}" 2>/dev/null) || TOOL_STATUS=$?
+    TOOL_OUTPUT=${TOOL_OUTPUT//$'\r'/}
+}
+json_number() { sed -n "s/.*\"$1\":\([-0-9.e]*\).*/\1/p" <<<"$2"; }
+
+if [ ! -f "$PACKAGE/sparvel-focus.exe" ]; then
+    fail "the package has no sparvel-focus.exe"
+elif [ -z "$MAKE_FRAME" ] || [ ! -x "$MAKE_FRAME" ]; then
+    not_shown "sparvel-focus.exe reading a frame" "no sparvel-make-frame was given to make one"
+else
+    TRUTH=0.8
+    "$MAKE_FRAME" "$E2E_TMP/frame.png" width=300 height=300 crossingX=150 crossingY=150 \
+        phiCentral=70 focusError=$TRUTH gain=1 readNoise=5 >/dev/null || abort "cannot make the test frame"
+    convert "$E2E_TMP/frame.png" "$E2E_TMP/frame.fits" || abort "cannot turn the test frame into FITS"
+    for file in frame.png frame.fits; do
+        focus_tool --json "$E2E_TMP/$file"
+        e=$(json_number focus_error_px "$TOOL_OUTPUT")
+        check "sparvel-focus.exe reads $file: status 0 and focus error ${e:-none} px within 0.05 px of $TRUTH" \
+            eval '[ "$TOOL_STATUS" = 0 ] && [ -n "$e" ] && near "$e" "$TRUTH" 0.05'
+    done
+    focus_tool "$E2E_TMP/no-such-frame.fits"
+    check "sparvel-focus.exe on a missing file: status 2 and its row says 'unreadable  no such file' (got $TOOL_STATUS)" \
+        eval '[ "$TOOL_STATUS" = 2 ] && grep -q "no-such-frame.fits *unreadable *no such file" <<<"$TOOL_OUTPUT"'
+fi
 
 # --- what Wine cannot show ----------------------------------------------------------------------
 not_shown "the Windows window manager (DWM): stacking, activation, the task bar itself" \
