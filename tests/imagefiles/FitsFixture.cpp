@@ -62,6 +62,12 @@ FitsFixture &FitsFixture::image(int bitpix, const std::vector<long> &axes,
     return *this;
 }
 
+FitsFixture &FitsFixture::compressed(int type)
+{
+    fits_set_compression_type(Fits(file_), type, &status_);
+    return *this;
+}
+
 FitsFixture &FitsFixture::stringKey(const char *name, const char *value)
 {
     fits_write_key(Fits(file_), TSTRING, name, const_cast<char *>(value), nullptr, &status_);

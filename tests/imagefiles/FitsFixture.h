@@ -21,6 +21,9 @@ class FitsFixture
     // `axes` as in NAXISn: width, height, then planes if any; raw values in file order.
     FitsFixture &image(int bitpix, const std::vector<long> &axes, const std::vector<double> &raw,
                        double bscale = 1.0, double bzero = 0.0);
+    // The images that follow are tile-compressed with cfitsio's `type` (RICE_1, GZIP_1, ...):
+    // each is stored as a binary table after the primary HDU, as cameras' .fz files are.
+    FitsFixture &compressed(int type);
     FitsFixture &stringKey(const char *name, const char *value);
     FitsFixture &intKey(const char *name, long value);
 

@@ -35,6 +35,8 @@ class ImageFilesTest : public QObject
     void fitsRowOrder();
     void fitsFirstImageHdu_data();
     void fitsFirstImageHdu();
+    void fitsTileCompressed_data();
+    void fitsTileCompressed();
     void fitsColourCubeToLuminance();
     void fitsBlankAndNonFinitePixelsAreIgnored();
     void fitsNameIsTakenLiterally();
@@ -144,6 +146,42 @@ void ImageFilesTest::fitsFirstImageHdu()
     const auto result = ReadImageFile(file);
     QVERIFY2(result.ok(), result.error.c_str());
     QCOMPARE(FitsPixelAt(result.image, 0, 0), 1000.0f);
+}
+
+void ImageFilesTest::fitsTileCompressed_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<int>("bitpix");
+    QTest::addColumn<double>("bzero");
+    // 32-bit: cfitsio will not compress 16-bit images from the fixture's double values.
+    QTest::newRow("Rice, 32-bit unsigned") << int(RICE_1) << int(LONG_IMG) << 2147483648.0;
+    QTest::newRow("gzip") << int(GZIP_1) << int(LONG_IMG) << 0.0;
+    QTest::newRow("shuffled gzip") << int(GZIP_2) << int(LONG_IMG) << 0.0;
+    QTest::newRow("HCOMPRESS") << int(HCOMPRESS_1) << int(LONG_IMG) << 0.0;
+}
+
+// Lossless for integers: every value must come back exactly, with its offset applied.
+void ImageFilesTest::fitsTileCompressed()
+{
+    QFETCH(int, compression);
+    QFETCH(int, bitpix);
+    QFETCH(double, bzero);
+    const QString file = path("compressed.fits.fz");
+    const std::vector<double> raw = CountingValues(kWidth * kHeight, -20);
+    const std::string written = FitsFixture(file)
+                                    .compressed(compression)
+                                    .image(bitpix, {kWidth, kHeight}, raw, 1.0, bzero)
+                                    .finish();
+    QVERIFY2(written.empty(), written.c_str());
+
+    const auto result = ReadImageFile(file);
+    QVERIFY2(result.ok(), result.error.c_str());
+    QCOMPARE(result.image.width, kWidth);
+    QCOMPARE(result.image.height, kHeight);
+    for (int r = 0; r < kHeight; ++r)
+        for (int i = 0; i < kWidth; ++i)
+            QCOMPARE(FitsPixelAt(result.image, i, r),
+                     static_cast<float>(raw[static_cast<std::size_t>(r * kWidth + i)] + bzero));
 }
 
 void ImageFilesTest::fitsColourCubeToLuminance()
