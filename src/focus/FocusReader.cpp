@@ -41,6 +41,16 @@ FocusReading Refusal(ReadingStatus status, const char *message)
     return reading;
 }
 
+// A spike too short or faint once the stretch under ignored pixels was left out, and why.
+FocusReading SpikeRefusal(const FittedSpike &spike)
+{
+    if (spike.lopsidedUnderHole)
+        return Refusal(ReadingStatus::TooFaint,
+                       "a spike's profile is too lopsided to read where it is hidden in part "
+                       "(under the guide's centre line)");
+    return Refusal(ReadingStatus::TooFaint, "a spike is too faint or too short to measure");
+}
+
 double Degrees(double radians)
 {
     return radians * 180.0 / std::numbers::pi;
@@ -108,8 +118,7 @@ class PatternMeasurement
                 refined[i] = fitter_.refine(spikes[i], keepOut, reach > 0.0 ? reach : diagonal,
                                             round < WidthRounds);
                 if (!refined[i].ok)
-                    return Refusal(ReadingStatus::TooFaint,
-                                   "a spike is too faint or too short to measure");
+                    return SpikeRefusal(refined[i]);
             }
             spikes = refined;
             ++round;
@@ -121,8 +130,7 @@ class PatternMeasurement
     {
         for (const FittedSpike &s : spikes)
             if (s.samples < MinimumSamples)
-                return Refusal(ReadingStatus::TooFaint,
-                               "a spike is too faint or too short to measure");
+                return SpikeRefusal(s);
         // The outer spikes must still lie on either side of the central one.
         const double turnA = TurnBetween(spikes[0], spikes[1]);
         const double turnB = TurnBetween(spikes[0], spikes[2]);

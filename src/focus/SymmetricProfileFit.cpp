@@ -1,0 +1,223 @@
+#include "focus/SymmetricProfileFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace focus
+{
+
+namespace
+{
+// Knots this many profile sigmas apart: close enough to follow a Gaussian within a percent,
+// far enough apart that the spline cannot wiggle between the pixels of one side and their
+// mirror images on the other (they interleave at about half a pixel on a square-on spike).
+constexpr double KnotSigmas = 0.8;
+constexpr double SmallestKnotSpacing = 0.8;
+constexpr double GridStep = 0.2;
+constexpr double Tolerance = 0.002;
+constexpr double CurvatureStep = 0.15;
+// Pixels on each side of the centre, on the profile's flanks, needed to pair them up.
+constexpr int SmallestFlankCount = 3;
+
+double CubicBSpline(double s)
+{
+    s = std::abs(s);
+    if (s < 1.0)
+        return 2.0 / 3.0 - s * s + 0.5 * s * s * s;
+    if (s < 2.0)
+        return (2.0 - s) * (2.0 - s) * (2.0 - s) / 6.0;
+    return 0.0;
+}
+
+// The k-th even basis function at u = |offset - centre| / spacing.
+double EvenBasis(int k, double u)
+{
+    return CubicBSpline(u - k) + (k > 0 ? CubicBSpline(u + k) : 0.0);
+}
+
+// Solves the symmetric positive definite system in place (Cholesky); false if singular.
+bool SolveInPlace(std::vector<double> &a, std::vector<double> &b, int n)
+{
+    for (int j = 0; j < n; ++j)
+    {
+        double d = a[j * n + j];
+        for (int k = 0; k < j; ++k)
+            d -= a[j * n + k] * a[j * n + k];
+        if (!(d > 0.0))
+            return false;
+        d = std::sqrt(d);
+        a[j * n + j] = d;
+        for (int i = j + 1; i < n; ++i)
+        {
+            double s = a[i * n + j];
+            for (int k = 0; k < j; ++k)
+                s -= a[i * n + k] * a[j * n + k];
+            a[i * n + j] = s / d;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double s = b[i];
+        for (int k = 0; k < i; ++k)
+            s -= a[i * n + k] * b[k];
+        b[i] = s / a[i * n + i];
+    }
+    for (int i = n - 1; i >= 0; --i)
+    {
+        double s = b[i];
+        for (int k = i + 1; k < n; ++k)
+            s -= a[k * n + i] * b[k];
+        b[i] = s / a[i * n + i];
+    }
+    return true;
+}
+} // namespace
+
+SymmetricProfileFit::SymmetricProfileFit(std::vector<CrossSample> samples, double halfWidth,
+                                         double pixelNoise)
+    : samples_(std::move(samples)), halfWidth_(halfWidth), noise_(pixelNoise)
+{
+    const double profileSigma = std::max(1.0, (halfWidth - 1.0) / 3.0);
+    knotSpacing_ = std::max(SmallestKnotSpacing, KnotSigmas * profileSigma);
+    searchReach_ = 0.6 * halfWidth;
+}
+
+int SymmetricProfileFit::basisCount() const
+{
+    return int(std::ceil((halfWidth_ + searchReach_ + GridStep) / knotSpacing_)) + 2;
+}
+
+double SymmetricProfileFit::squaredResidual(double centre, std::vector<double> *residuals) const
+{
+    const int p = basisCount();
+    std::vector<double> a(static_cast<std::size_t>(p * p), 0.0), b(static_cast<std::size_t>(p));
+    auto span = [&](double u, int &lo, int &hi)
+    {
+        lo = std::max(0, int(std::floor(u)) - 1);
+        hi = std::min(p - 1, int(std::floor(u)) + 2);
+    };
+    for (const CrossSample &s : samples_)
+    {
+        const double u = std::abs(s.offset - centre) / knotSpacing_;
+        int lo, hi;
+        span(u, lo, hi);
+        double phi[4];
+        for (int k = lo; k <= hi; ++k)
+            phi[k - lo] = EvenBasis(k, u);
+        for (int i = lo; i <= hi; ++i)
+        {
+            b[i] += phi[i - lo] * s.value;
+            for (int j = lo; j <= hi; ++j)
+                a[i * p + j] += phi[i - lo] * phi[j - lo];
+        }
+    }
+    // Coefficients of stretches the hole hides have nothing to fit: a faint ridge holds them
+    // at zero without touching the rest.
+    double largest = 0.0;
+    for (int i = 0; i < p; ++i)
+        largest = std::max(largest, a[i * p + i]);
+    for (int i = 0; i < p; ++i)
+        a[i * p + i] += 1e-9 * largest + 1e-30;
+    if (!SolveInPlace(a, b, p))
+        return -1.0;
+    double sum = 0.0;
+    if (residuals)
+        residuals->clear();
+    for (const CrossSample &s : samples_)
+    {
+        const double u = std::abs(s.offset - centre) / knotSpacing_;
+        int lo, hi;
+        span(u, lo, hi);
+        double model = 0.0;
+        for (int k = lo; k <= hi; ++k)
+            model += b[k] * EvenBasis(k, u);
+        const double r = s.value - model;
+        sum += r * r;
+        if (residuals)
+            residuals->push_back(r);
+    }
+    return sum;
+}
+
+SymmetricCentre SymmetricProfileFit::fit() const
+{
+    SymmetricCentre result;
+    const int p = basisCount();
+    if (int(samples_.size()) < p + 4)
+        return result;
+    // The sum of squares over c is not convex where the profile is faint: a grid first.
+    const int steps = int(std::floor(searchReach_ / GridStep));
+    int bestStep = 0;
+    double best = -1.0;
+    for (int i = -steps; i <= steps; ++i)
+    {
+        const double r = squaredResidual(i * GridStep);
+        if (r >= 0.0 && (best < 0.0 || r < best))
+        {
+            best = r;
+            bestStep = i;
+        }
+    }
+    if (best < 0.0 || std::abs(bestStep) == steps)
+        return result;
+    // Then golden-section search about the grid's best.
+    constexpr double golden = 0.6180339887498949;
+    double lo = (bestStep - 1) * GridStep, hi = (bestStep + 1) * GridStep;
+    double x1 = hi - golden * (hi - lo), x2 = lo + golden * (hi - lo);
+    double f1 = squaredResidual(x1), f2 = squaredResidual(x2);
+    while (hi - lo > Tolerance)
+    {
+        if (f1 <= f2)
+        {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - golden * (hi - lo);
+            f1 = squaredResidual(x1);
+        }
+        else
+        {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + golden * (hi - lo);
+            f2 = squaredResidual(x2);
+        }
+    }
+    const double centre = 0.5 * (lo + hi);
+    std::vector<double> residuals;
+    const double minimum = squaredResidual(centre, &residuals);
+    const double curvature = (squaredResidual(centre + CurvatureStep) - 2.0 * minimum +
+                              squaredResidual(centre - CurvatureStep)) /
+                             (CurvatureStep * CurvatureStep);
+    if (minimum < 0.0 || !(curvature > 0.0))
+        return result;
+
+    // Both flanks must be seen, within the part of the window mirrored on both sides.
+    const double profileSigma = std::max(1.0, (halfWidth_ - 1.0) / 3.0);
+    const double mirrored = halfWidth_ - std::abs(centre);
+    int flanks[2] = {0, 0};
+    double tail = 0.0;
+    for (std::size_t i = 0; i < samples_.size(); ++i)
+    {
+        const double x = samples_[i].offset - centre, u = std::abs(x);
+        if (u > mirrored)
+            continue;
+        if (u >= 0.5 * profileSigma && u <= 2.5 * profileSigma)
+            flanks[x > 0.0]++;
+        if (u > 1.5 * profileSigma)
+            tail += x > 0.0 ? residuals[i] : -residuals[i];
+    }
+    if (flanks[0] < SmallestFlankCount || flanks[1] < SmallestFlankCount)
+        return result;
+    const double freedom = double(samples_.size()) - p - 1.0;
+    const double residualVariance = std::max(minimum / freedom, noise_ * noise_);
+    result.ok = true;
+    result.centre = centre;
+    result.variance = 2.0 * residualVariance / curvature;
+    result.tailImbalance = tail;
+    return result;
+}
+
+} // namespace focus
