@@ -32,6 +32,11 @@ constexpr double LargestSigma = 1.0;
 constexpr double FarKeepOut = 5.0;
 constexpr double NearKeepOut = 1.0;
 constexpr double NearPartBias = 0.1; // pixels of focus error, at most, seen on simulated frames
+// A spike read through a hole rests on its profile's symmetry, and the check for a lopsided
+// profile is only as strong as the spike is bright: on the analytic frames a faint spike with 30 %
+// of its light in a wide side part passed it and was read 1.06 px off with a sigma of 0.32.
+// Readings through holes with a larger sigma than this are read again without the holes.
+constexpr double LargestSigmaThroughHoles = 0.1;
 
 FocusReading Refusal(ReadingStatus status, const char *message)
 {
@@ -81,25 +86,47 @@ class PatternMeasurement
 {
   public:
     PatternMeasurement(const FocusImage &image, double noise, const Star &star)
-        : image_(image), fitter_(image, noise), star_(star)
+        : image_(image), fitter_(image, noise), plainFitter_(image, noise, false), star_(star)
     {
     }
 
     FocusReading measure(const std::array<SpikeLine, 3> &start) const
     {
-        const FocusReading far = measure(start, FarKeepOut * star_.coreRadius + 3.0);
-        if (far.ok() && far.focusErrorSigma <= NearPartBias)
+        const Measured measured = measure(start, fitter_);
+        if (!measured.throughHoles || !measured.reading.ok() ||
+            measured.reading.focusErrorSigma <= LargestSigmaThroughHoles)
+            return measured.reading;
+        const Measured plain = measure(start, plainFitter_);
+        if (plain.reading.ok())
+            return plain.reading;
+        return Refusal(ReadingStatus::TooFaint,
+                       "a spike is too faint to read where it is hidden in part (under the "
+                       "guide's centre line)");
+    }
+
+  private:
+    struct Measured
+    {
+        FocusReading reading;
+        bool throughHoles = false;
+    };
+
+    Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter) const
+    {
+        const Measured far = measure(start, fitter, FarKeepOut * star_.coreRadius + 3.0);
+        if (far.reading.ok() && far.reading.focusErrorSigma <= NearPartBias)
             return far;
-        if (!far.ok() && far.status != ReadingStatus::TooFaint)
+        if (!far.reading.ok() && far.reading.status != ReadingStatus::TooFaint)
             return far;
-        const FocusReading near = measure(start, NearKeepOut * star_.coreRadius + 3.0);
-        if (far.ok() && (!near.ok() || far.focusErrorSigma <= near.focusErrorSigma))
+        const Measured near = measure(start, fitter, NearKeepOut * star_.coreRadius + 3.0);
+        if (far.reading.ok() &&
+            (!near.reading.ok() || far.reading.focusErrorSigma <= near.reading.focusErrorSigma))
             return far;
         return near;
     }
 
-  private:
-    FocusReading measure(const std::array<SpikeLine, 3> &start, double coreKeepOut) const
+    Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter,
+                     double coreKeepOut) const
     {
         std::array<FittedSpike, 3> spikes;
         for (int i = 0; i < 3; ++i)
@@ -115,15 +142,18 @@ class PatternMeasurement
                 for (int j = 0; j < 3; ++j)
                     if (j != i)
                         keepOut.others.push_back(spikes[j]);
-                refined[i] = fitter_.refine(spikes[i], keepOut, reach > 0.0 ? reach : diagonal,
-                                            round < WidthRounds);
+                refined[i] = fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach : diagonal,
+                                           round < WidthRounds);
                 if (!refined[i].ok)
-                    return SpikeRefusal(refined[i]);
+                    return {SpikeRefusal(refined[i])};
             }
             spikes = refined;
             ++round;
         }
-        return reading(spikes);
+        bool throughHoles = false;
+        for (const FittedSpike &s : spikes)
+            throughHoles = throughHoles || s.throughHoles;
+        return {reading(spikes), throughHoles};
     }
 
     FocusReading reading(const std::array<FittedSpike, 3> &spikes) const
@@ -158,6 +188,7 @@ class PatternMeasurement
 
     const FocusImage &image_;
     SpikeFitter fitter_;
+    SpikeFitter plainFitter_; // drops pieces with holes whole
     Star star_;
 };
 

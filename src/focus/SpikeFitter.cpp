@@ -23,9 +23,11 @@ constexpr double SmallestHalfWidth = 3.0;
 constexpr double LargestHalfWidth = 16.0;
 // Pieces read through a hole (the guide's centre line along the spike) count only when there
 // are enough of them to tell a lopsided profile, which their symmetric centres would misplace,
-// from the noise: their summed tail imbalance must lie within this many of its own sigmas.
+// from the noise: their summed tail imbalance must lie within this many of its own sigmas. On
+// the analytic frames symmetric spikes stayed under 2.3, while lopsided ones (15 to 30 % of the
+// light in a wide side part) reached 3.7 to 20 but for the faintest.
 constexpr std::size_t SmallestHiddenCount = 8;
-constexpr double LopsidedTailSigmas = 4.0;
+constexpr double LopsidedTailSigmas = 3.0;
 
 // The mean of the values over its standard error, from their own scatter.
 double MeanOverError(const std::vector<double> &values)
@@ -83,8 +85,8 @@ struct SpikeFitter::Piece
     std::vector<CrossSample> window;
 };
 
-SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise)
-    : image_(image), noise_(pixelNoise)
+SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles)
+    : image_(image), noise_(pixelNoise), readThroughHoles_(readThroughHoles)
 {
 }
 
@@ -220,6 +222,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             continue;
         const double c1 = (p.bvo - p.bv * bMean) / bSpread;
         const double c0 = p.bv / p.bn - c1 * bMean;
+        if (p.hidden && !readThroughHoles_)
+            continue;
         if (p.hidden)
         {
             const SymmetricCentre centre = centreThroughHole(p, c0, c1, inner);
@@ -255,7 +259,10 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     if (hiddenSamples.size() >= SmallestHiddenCount)
     {
         if (std::abs(MeanOverError(tails)) <= LopsidedTailSigmas)
+        {
             samples.insert(samples.end(), hiddenSamples.begin(), hiddenSamples.end());
+            result.throughHoles = true;
+        }
         else
             result.lopsidedUnderHole = true;
     }
@@ -289,6 +296,7 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
     FittedSpike result = start;
     result.ok = fit.ok;
     result.lopsidedUnderHole = sampled.lopsidedUnderHole;
+    result.throughHoles = sampled.throughHoles;
     if (!fit.ok)
         return result;
     const double nx = -start.uy, ny = start.ux;

@@ -24,6 +24,8 @@ struct FittedSpike
     // Pieces with ignored pixels in their window were left out because the profile seen
     // through the hole was lopsided.
     bool lopsidedUnderHole = false;
+    // Some of the positions were read through a hole.
+    bool throughHoles = false;
 
     SpikeLine line() const;
 };
@@ -51,7 +53,8 @@ struct KeepOut
 class SpikeFitter
 {
   public:
-    SpikeFitter(const FocusImage &image, double pixelNoise);
+    // Without readThroughHoles, pieces with ignored pixels in their window are dropped whole.
+    SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true);
 
     FittedSpike refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
                        bool adaptWidth) const;
@@ -63,6 +66,7 @@ class SpikeFitter
         std::vector<ProfileSample> samples;
         double profileWidth = 0.0; // RMS, from the pieces without a hole
         bool lopsidedUnderHole = false;
+        bool throughHoles = false;
     };
     Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
@@ -72,6 +76,7 @@ class SpikeFitter
 
     const FocusImage &image_;
     double noise_;
+    bool readThroughHoles_;
 };
 
 } // namespace focus

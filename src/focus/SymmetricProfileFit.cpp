@@ -19,6 +19,11 @@ constexpr double Tolerance = 0.002;
 constexpr double CurvatureStep = 0.15;
 // Pixels on each side of the centre, on the profile's flanks, needed to pair them up.
 constexpr int SmallestFlankCount = 3;
+// What the pixels on the weaker side must tell about the centre (the sum of the profile's
+// squared slope over them) against the stronger side. A hole over one whole flank leaves the
+// other flank nothing to be matched with: a narrow spike under the line just off its middle was
+// read 0.3 to 0.5 px off, with a sigma of 0.01 to 0.02, before this check.
+constexpr double SmallestSideShare = 0.1;
 
 double CubicBSpline(double s)
 {
@@ -88,7 +93,19 @@ int SymmetricProfileFit::basisCount() const
     return int(std::ceil((halfWidth_ + searchReach_ + GridStep) / knotSpacing_)) + 2;
 }
 
-double SymmetricProfileFit::squaredResidual(double centre, std::vector<double> *residuals) const
+double SymmetricCentre::profileAt(double offset) const
+{
+    const double u = std::abs(offset - centre) / knotSpacing;
+    const int p = int(coefficients.size());
+    double value = 0.0;
+    for (int k = std::max(0, int(std::floor(u)) - 1); k <= std::min(p - 1, int(std::floor(u)) + 2);
+         ++k)
+        value += coefficients[static_cast<std::size_t>(k)] * EvenBasis(k, u);
+    return value;
+}
+
+double SymmetricProfileFit::squaredResidual(double centre, std::vector<double> *residuals,
+                                            std::vector<double> *coefficients) const
 {
     const int p = basisCount();
     std::vector<double> a(static_cast<std::size_t>(p * p), 0.0), b(static_cast<std::size_t>(p));
@@ -121,6 +138,8 @@ double SymmetricProfileFit::squaredResidual(double centre, std::vector<double> *
         a[i * p + i] += 1e-9 * largest + 1e-30;
     if (!SolveInPlace(a, b, p))
         return -1.0;
+    if (coefficients)
+        *coefficients = b;
     double sum = 0.0;
     if (residuals)
         residuals->clear();
@@ -187,7 +206,7 @@ SymmetricCentre SymmetricProfileFit::fit() const
     }
     const double centre = 0.5 * (lo + hi);
     std::vector<double> residuals;
-    const double minimum = squaredResidual(centre, &residuals);
+    const double minimum = squaredResidual(centre, &residuals, &result.coefficients);
     const double curvature = (squaredResidual(centre + CurvatureStep) - 2.0 * minimum +
                               squaredResidual(centre - CurvatureStep)) /
                              (CurvatureStep * CurvatureStep);
@@ -213,11 +232,31 @@ SymmetricCentre SymmetricProfileFit::fit() const
         return result;
     const double freedom = double(samples_.size()) - p - 1.0;
     const double residualVariance = std::max(minimum / freedom, noise_ * noise_);
-    result.ok = true;
     result.centre = centre;
+    result.knotSpacing = knotSpacing_;
     result.variance = 2.0 * residualVariance / curvature;
     result.tailImbalance = tail;
+    result.ok = bothSidesSeen(result);
     return result;
+}
+
+bool SymmetricProfileFit::bothSidesSeen(const SymmetricCentre &fitted) const
+{
+    constexpr double step = 0.05;
+    const double mirrored = halfWidth_ - std::abs(fitted.centre);
+    double information[2] = {0.0, 0.0};
+    for (const CrossSample &s : samples_)
+    {
+        const double x = s.offset - fitted.centre;
+        if (std::abs(x) > mirrored)
+            continue;
+        const double slope =
+            (fitted.profileAt(s.offset + step) - fitted.profileAt(s.offset - step)) / (2 * step);
+        information[x > 0.0] += slope * slope;
+    }
+    const double stronger = std::max(information[0], information[1]);
+    return stronger > 0.0 &&
+           std::min(information[0], information[1]) >= SmallestSideShare * stronger;
 }
 
 } // namespace focus

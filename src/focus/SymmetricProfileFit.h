@@ -18,10 +18,16 @@ struct SymmetricCentre
     bool ok = false;
     double centre = 0.0;
     double variance = 0.0;
+    // The fitted profile: even cubic B-spline coefficients on knots this far apart.
+    std::vector<double> coefficients;
+    double knotSpacing = 1.0;
     // The residuals beyond the profile's shoulders, the far side's less the near side's: zero
     // but for noise when the profile is symmetric, so summed over a spike it shows a lopsided
     // profile that this centre would misplace.
     double tailImbalance = 0.0;
+
+    // The fitted profile's value at an offset across the strip.
+    double profileAt(double offset) const;
 };
 
 // Where a cross-profile with a hole in it is centred: the place c about which one smooth
@@ -40,7 +46,9 @@ class SymmetricProfileFit
     SymmetricCentre fit() const;
 
   private:
-    double squaredResidual(double centre, std::vector<double> *residuals = nullptr) const;
+    double squaredResidual(double centre, std::vector<double> *residuals = nullptr,
+                           std::vector<double> *coefficients = nullptr) const;
+    bool bothSidesSeen(const SymmetricCentre &fitted) const;
     int basisCount() const;
 
     std::vector<CrossSample> samples_;

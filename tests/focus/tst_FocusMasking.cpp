@@ -114,6 +114,7 @@ void FocusMaskingTest::aSpikeHiddenWholeGivesNoReading()
     const auto lines = focustest::TrueLines(truth);
     PaintStroke(frame, Along(lines[0].point, truth.phiCentral, -800.0),
                 Along(lines[0].point, truth.phiCentral, 800.0), true);
+    const FocusReading r = ReadFocus(frame); qInfo("hidden whole: %d %.4f +- %.4f truth %.4f %s", r.ok(), r.focusError, r.focusErrorSigma, truth.focusError, r.message.c_str());
     QVERIFY(!ReadFocus(frame).ok());
 }
 

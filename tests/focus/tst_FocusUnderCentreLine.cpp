@@ -123,7 +123,55 @@ class FocusUnderCentreLineTest : public QObject
   private slots:
     void readsThroughTheLine_data();
     void readsThroughTheLine();
+    void explore();
 };
+
+void FocusUnderCentreLineTest::explore()
+{
+    for (double sigma : {0.35, 0.5, 0.7, 0.9})
+        for (double across : {0.0, 0.5, 1.0})
+        {
+            AnalyticFrameSpec f;
+            f.phiCentral = 37.0;
+            f.focusError = 0.2;
+            f.spikeSigma = sigma;
+            f.readNoise = 30.0;
+            FrameTruth truth;
+            FocusImage frame = focustest::MakeAnalyticFrame(f, &truth);
+            focustest::MaskGuideLine(frame, LineOverSpike(truth, across, 0.0));
+            const FocusReading r = ReadFocus(frame);
+            qInfo("narrow sigma %.2f across %.1f: ok %d miss %+.4f sigma %.4f %s", sigma, across,
+                  r.ok(), r.ok() ? focustest::FocusErrorMiss(r, truth) : 0.0, r.focusErrorSigma,
+                  r.message.c_str());
+        }
+    for (double share : {0.15, 0.3})
+        for (int i = 0; i < 8; ++i)
+        {
+            Random random(900 + i);
+            AnalyticFrameSpec f;
+            f.phiCentral = Uniform(random, 0, 360);
+            f.focusError = share > 0.2 ? (i % 2 ? 1 : -1) * Uniform(random, 3, 8) : Uniform(random, -0.5, 0.5);
+            f.lopsidedShare = share;
+            f.lopsidedOffset = i % 4 < 2 ? 2.5 : -2.5;
+            f.readNoise = NoiseForSnr(i < 4 ? 40.0 : 8.0);
+            if (share > 0.2)
+            {
+                f.coreDiscRadius = 3.0 * std::abs(f.focusError);
+                f.coreObstruction = 0.3;
+                f.corePeak = 4000.0;
+            }
+            f.seed = random();
+            FrameTruth truth;
+            FocusImage frame = focustest::MakeAnalyticFrame(f, &truth);
+            const FocusReading clean = ReadFocus(frame);
+            focustest::MaskGuideLine(frame, LineOverSpike(truth, (i % 3) * 0.5, 0.0));
+            const FocusReading r = ReadFocus(frame);
+            qInfo("lopsided %.2f e %+.2f snr %.0f: clean miss %+.4f; masked ok %d miss %+.4f sigma %.4f %s", share,
+                  truth.focusError, truth.spikePeakSnr, clean.ok() ? focustest::FocusErrorMiss(clean, truth) : 99.0,
+                  r.ok(), r.ok() ? focustest::FocusErrorMiss(r, truth) : 0.0, r.focusErrorSigma,
+                  r.message.c_str());
+        }
+}
 
 void FocusUnderCentreLineTest::readsThroughTheLine_data()
 {
