@@ -37,6 +37,12 @@ constexpr double NearPartBias = 0.1; // pixels of focus error, at most, seen on 
 // of its light in a wide side part passed it and was read 1.06 px off with a sigma of 0.32.
 // Readings through holes with a larger sigma than this are read again without the holes.
 constexpr double LargestSigmaThroughHoles = 0.1;
+// Out of focus a real spike's profile has a heavier tail on one side, too slight for that check
+// to see but enough to move a symmetric centre: on the simulated frames, with the centre line
+// laid along the spike through the star, readings missed by up to 0.23 px at e of 4 to 8 px,
+// four of their own sigmas. This much of |e| is added to sigma (in quadrature), which brings
+// every one of them within two sigmas.
+constexpr double SymmetryBiasShare = 0.03;
 
 FocusReading Refusal(ReadingStatus status, const char *message)
 {
@@ -92,10 +98,16 @@ class PatternMeasurement
 
     FocusReading measure(const std::array<SpikeLine, 3> &start) const
     {
-        const Measured measured = measure(start, fitter_);
-        if (!measured.throughHoles || !measured.reading.ok() ||
-            measured.reading.focusErrorSigma <= LargestSigmaThroughHoles)
+        Measured measured = measure(start, fitter_);
+        if (!measured.throughHoles || !measured.reading.ok())
             return measured.reading;
+        FocusReading &reading = measured.reading;
+        if (reading.focusErrorSigma <= LargestSigmaThroughHoles)
+        {
+            reading.focusErrorSigma =
+                std::hypot(reading.focusErrorSigma, SymmetryBiasShare * reading.focusError);
+            return reading;
+        }
         const Measured plain = measure(start, plainFitter_);
         if (plain.reading.ok())
             return plain.reading;
