@@ -14,9 +14,10 @@ namespace
 // mirror images on the other (they interleave at about half a pixel on a square-on spike).
 constexpr double KnotSigmas = 0.8;
 constexpr double SmallestKnotSpacing = 0.8;
-constexpr double GridStep = 0.2;
-constexpr double Tolerance = 0.002;
-constexpr double CurvatureStep = 0.15;
+// The grid's step is well inside the profile's width, over which the sum of squares changes;
+// two parabolas through steps about its best then find the minimum.
+constexpr double GridStep = 0.4;
+constexpr double ParabolaSteps[] = {0.2, 0.05};
 // Pixels on each side of the centre, on the profile's flanks, needed to pair them up.
 constexpr int SmallestFlankCount = 3;
 // What the pixels on the weaker side must tell about the centre (the sum of the profile's
@@ -180,36 +181,18 @@ SymmetricCentre SymmetricProfileFit::fit() const
     }
     if (best < 0.0 || std::abs(bestStep) == steps)
         return result;
-    // Then golden-section search about the grid's best.
-    constexpr double golden = 0.6180339887498949;
-    double lo = (bestStep - 1) * GridStep, hi = (bestStep + 1) * GridStep;
-    double x1 = hi - golden * (hi - lo), x2 = lo + golden * (hi - lo);
-    double f1 = squaredResidual(x1), f2 = squaredResidual(x2);
-    while (hi - lo > Tolerance)
+    double centre = bestStep * GridStep, atCentre = best, curvature = 0.0;
+    for (double h : ParabolaSteps)
     {
-        if (f1 <= f2)
-        {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - golden * (hi - lo);
-            f1 = squaredResidual(x1);
-        }
-        else
-        {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + golden * (hi - lo);
-            f2 = squaredResidual(x2);
-        }
+        const double below = squaredResidual(centre - h), above = squaredResidual(centre + h);
+        curvature = (below - 2.0 * atCentre + above) / (h * h);
+        if (below < 0.0 || above < 0.0 || !(curvature > 0.0))
+            return result;
+        centre += std::clamp(-0.5 * (above - below) / (h * curvature), -h, h);
+        atCentre = squaredResidual(centre);
     }
-    const double centre = 0.5 * (lo + hi);
     std::vector<double> residuals;
     const double minimum = squaredResidual(centre, &residuals, &result.coefficients);
-    const double curvature = (squaredResidual(centre + CurvatureStep) - 2.0 * minimum +
-                              squaredResidual(centre - CurvatureStep)) /
-                             (CurvatureStep * CurvatureStep);
     if (minimum < 0.0 || !(curvature > 0.0))
         return result;
 
