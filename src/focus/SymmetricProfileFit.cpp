@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace focus
@@ -84,8 +85,8 @@ SymmetricProfileFit::SymmetricProfileFit(std::vector<CrossSample> samples, doubl
                                          double pixelNoise)
     : samples_(std::move(samples)), halfWidth_(halfWidth), noise_(pixelNoise)
 {
-    const double profileSigma = std::max(1.0, (halfWidth - 1.0) / 3.0);
-    knotSpacing_ = std::max(SmallestKnotSpacing, KnotSigmas * profileSigma);
+    profileSigma_ = std::max(1.0, (halfWidth - 1.0) / 3.0);
+    knotSpacing_ = std::max(SmallestKnotSpacing, KnotSigmas * profileSigma_);
     searchReach_ = 0.6 * halfWidth;
 }
 
@@ -160,65 +161,87 @@ double SymmetricProfileFit::squaredResidual(double centre, std::vector<double> *
     return sum;
 }
 
-SymmetricCentre SymmetricProfileFit::fit() const
+// The sum of squares over c is not convex where the profile is faint: a grid first. False when
+// its best lies on the grid's edge (the spike is off the window's middle, or not there).
+bool SymmetricProfileFit::coarseMinimum(double &centre, double &value) const
 {
-    SymmetricCentre result;
-    const int p = basisCount();
-    if (int(samples_.size()) < p + 4)
-        return result;
-    // The sum of squares over c is not convex where the profile is faint: a grid first.
     const int steps = int(std::floor(searchReach_ / GridStep));
     int bestStep = 0;
-    double best = -1.0;
+    value = -1.0;
     for (int i = -steps; i <= steps; ++i)
     {
         const double r = squaredResidual(i * GridStep);
-        if (r >= 0.0 && (best < 0.0 || r < best))
+        if (r >= 0.0 && (value < 0.0 || r < value))
         {
-            best = r;
+            value = r;
             bestStep = i;
         }
     }
-    if (best < 0.0 || std::abs(bestStep) == steps)
-        return result;
-    double centre = bestStep * GridStep, atCentre = best, curvature = 0.0;
+    centre = bestStep * GridStep;
+    return value >= 0.0 && std::abs(bestStep) < steps;
+}
+
+// Parabolas through ever closer steps about the minimum; the last one's curvature too.
+bool SymmetricProfileFit::refineMinimum(double &centre, double value, double &curvature) const
+{
     for (double h : ParabolaSteps)
     {
         const double below = squaredResidual(centre - h), above = squaredResidual(centre + h);
-        curvature = (below - 2.0 * atCentre + above) / (h * h);
+        curvature = (below - 2.0 * value + above) / (h * h);
         if (below < 0.0 || above < 0.0 || !(curvature > 0.0))
-            return result;
+            return false;
         centre += std::clamp(-0.5 * (above - below) / (h * curvature), -h, h);
-        atCentre = squaredResidual(centre);
+        if (h != ParabolaSteps[std::size(ParabolaSteps) - 1])
+            value = squaredResidual(centre);
     }
-    std::vector<double> residuals;
-    const double minimum = squaredResidual(centre, &residuals, &result.coefficients);
-    if (minimum < 0.0 || !(curvature > 0.0))
-        return result;
+    return true;
+}
 
-    // Both flanks must be seen, within the part of the window mirrored on both sides.
-    const double profileSigma = std::max(1.0, (halfWidth_ - 1.0) / 3.0);
+// Both flanks must be seen, within the part of the window mirrored on both sides.
+bool SymmetricProfileFit::flanksSeen(double centre) const
+{
     const double mirrored = halfWidth_ - std::abs(centre);
     int flanks[2] = {0, 0};
+    for (const CrossSample &s : samples_)
+    {
+        const double x = s.offset - centre, u = std::abs(x);
+        if (u <= mirrored && u >= 0.5 * profileSigma_ && u <= 2.5 * profileSigma_)
+            flanks[x > 0.0]++;
+    }
+    return flanks[0] >= SmallestFlankCount && flanks[1] >= SmallestFlankCount;
+}
+
+double SymmetricProfileFit::tailImbalance(double centre, const std::vector<double> &residuals) const
+{
+    const double mirrored = halfWidth_ - std::abs(centre);
     double tail = 0.0;
     for (std::size_t i = 0; i < samples_.size(); ++i)
     {
         const double x = samples_[i].offset - centre, u = std::abs(x);
-        if (u > mirrored)
-            continue;
-        if (u >= 0.5 * profileSigma && u <= 2.5 * profileSigma)
-            flanks[x > 0.0]++;
-        if (u > 1.5 * profileSigma)
+        if (u <= mirrored && u > 1.5 * profileSigma_)
             tail += x > 0.0 ? residuals[i] : -residuals[i];
     }
-    if (flanks[0] < SmallestFlankCount || flanks[1] < SmallestFlankCount)
+    return tail;
+}
+
+SymmetricCentre SymmetricProfileFit::fit() const
+{
+    SymmetricCentre result;
+    const int p = basisCount();
+    double centre = 0.0, value = 0.0, curvature = 0.0;
+    if (int(samples_.size()) < p + 4 || !coarseMinimum(centre, value) ||
+        !refineMinimum(centre, value, curvature) || !flanksSeen(centre))
+        return result;
+    std::vector<double> residuals;
+    const double minimum = squaredResidual(centre, &residuals, &result.coefficients);
+    if (minimum < 0.0)
         return result;
     const double freedom = double(samples_.size()) - p - 1.0;
     const double residualVariance = std::max(minimum / freedom, noise_ * noise_);
     result.centre = centre;
     result.knotSpacing = knotSpacing_;
     result.variance = 2.0 * residualVariance / curvature;
-    result.tailImbalance = tail;
+    result.tailImbalance = tailImbalance(centre, residuals);
     result.ok = bothSidesSeen(result);
     return result;
 }

@@ -48,12 +48,17 @@ class SymmetricProfileFit
   private:
     double squaredResidual(double centre, std::vector<double> *residuals = nullptr,
                            std::vector<double> *coefficients = nullptr) const;
+    bool coarseMinimum(double &centre, double &value) const;
+    bool refineMinimum(double &centre, double value, double &curvature) const;
+    bool flanksSeen(double centre) const;
+    double tailImbalance(double centre, const std::vector<double> &residuals) const;
     bool bothSidesSeen(const SymmetricCentre &fitted) const;
     int basisCount() const;
 
     std::vector<CrossSample> samples_;
     double halfWidth_;
     double noise_;
+    double profileSigma_; // what the window's half-width implies
     double knotSpacing_;
     double searchReach_;
 };
