@@ -43,6 +43,26 @@ void BM_ReadFocus(benchmark::State &state)
         benchmark::DoNotOptimize(focus::ReadFocus(frame));
 }
 
+// The same frame after "Turn guide onto spike": the guide's 2 px centre line through the star
+// along the central spike, its pixels ignored, so that the central spike is read through it.
+void BM_ReadFocusUnderCentreLine(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    focus::FocusImage frame = PatternFrame(side);
+    frame.ignore.assign(frame.pixels.size(), 0);
+    const double cx = side / 2.0 + 0.3, cy = side / 2.0 - 0.2, phi = 37.0 * M_PI / 180.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const double across = -std::sin(phi) * (x + 0.5 - cx) + std::cos(phi) * (y + 0.5 - cy);
+            frame.ignore[static_cast<std::size_t>(y) * side + x] = std::abs(across) <= 1.0;
+        }
+    if (!focus::ReadFocus(frame).ok())
+        state.SkipWithError("the benchmark's frame gave no reading");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(focus::ReadFocus(frame));
+}
+
 // The floor: one pass over the same pixels.
 void BM_SumPixels(benchmark::State &state)
 {
@@ -58,5 +78,6 @@ void BM_SumPixels(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ReadFocus)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFocusUnderCentreLine)->Arg(250)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumPixels)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

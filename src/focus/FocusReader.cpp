@@ -32,6 +32,17 @@ constexpr double LargestSigma = 1.0;
 constexpr double FarKeepOut = 5.0;
 constexpr double NearKeepOut = 1.0;
 constexpr double NearPartBias = 0.1; // pixels of focus error, at most, seen on simulated frames
+// A spike read through a hole rests on its profile's symmetry, and the check for a lopsided
+// profile is only as strong as the spike is bright: on the analytic frames a faint spike with 30 %
+// of its light in a wide side part passed it and was read 1.06 px off with a sigma of 0.32.
+// Readings through holes with a larger sigma than this are read again without the holes.
+constexpr double LargestSigmaThroughHoles = 0.1;
+// Out of focus a real spike's profile has a heavier tail on one side, too slight for that check
+// to see but enough to move a symmetric centre: on the simulated frames, with the centre line
+// laid along the spike through the star, readings missed by up to 0.23 px at e of 4 to 8 px,
+// four of their own sigmas. This much of |e| is added to sigma (in quadrature), which brings
+// every one of them within two sigmas.
+constexpr double SymmetryBiasShare = 0.03;
 
 FocusReading Refusal(ReadingStatus status, const char *message)
 {
@@ -39,6 +50,16 @@ FocusReading Refusal(ReadingStatus status, const char *message)
     reading.status = status;
     reading.message = message;
     return reading;
+}
+
+// A spike too short or faint once the stretch under ignored pixels was left out, and why.
+FocusReading SpikeRefusal(const FittedSpike &spike)
+{
+    if (spike.lopsidedUnderHole)
+        return Refusal(ReadingStatus::TooFaint,
+                       "a spike's profile is too lopsided to read where it is hidden in part "
+                       "(under the guide's centre line)");
+    return Refusal(ReadingStatus::TooFaint, "a spike is too faint or too short to measure");
 }
 
 double Degrees(double radians)
@@ -71,25 +92,53 @@ class PatternMeasurement
 {
   public:
     PatternMeasurement(const FocusImage &image, double noise, const Star &star)
-        : image_(image), fitter_(image, noise), star_(star)
+        : image_(image), fitter_(image, noise), plainFitter_(image, noise, false), star_(star)
     {
     }
 
     FocusReading measure(const std::array<SpikeLine, 3> &start) const
     {
-        const FocusReading far = measure(start, FarKeepOut * star_.coreRadius + 3.0);
-        if (far.ok() && far.focusErrorSigma <= NearPartBias)
+        Measured measured = measure(start, fitter_);
+        if (!measured.throughHoles || !measured.reading.ok())
+            return measured.reading;
+        FocusReading &reading = measured.reading;
+        if (reading.focusErrorSigma <= LargestSigmaThroughHoles)
+        {
+            reading.focusErrorSigma =
+                std::hypot(reading.focusErrorSigma, SymmetryBiasShare * reading.focusError);
+            return reading;
+        }
+        const Measured plain = measure(start, plainFitter_);
+        if (plain.reading.ok())
+            return plain.reading;
+        return Refusal(ReadingStatus::TooFaint,
+                       "a spike is too faint to read where it is hidden in part (under the "
+                       "guide's centre line)");
+    }
+
+  private:
+    struct Measured
+    {
+        FocusReading reading;
+        bool throughHoles = false;
+    };
+
+    Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter) const
+    {
+        const Measured far = measure(start, fitter, FarKeepOut * star_.coreRadius + 3.0);
+        if (far.reading.ok() && far.reading.focusErrorSigma <= NearPartBias)
             return far;
-        if (!far.ok() && far.status != ReadingStatus::TooFaint)
+        if (!far.reading.ok() && far.reading.status != ReadingStatus::TooFaint)
             return far;
-        const FocusReading near = measure(start, NearKeepOut * star_.coreRadius + 3.0);
-        if (far.ok() && (!near.ok() || far.focusErrorSigma <= near.focusErrorSigma))
+        const Measured near = measure(start, fitter, NearKeepOut * star_.coreRadius + 3.0);
+        if (far.reading.ok() &&
+            (!near.reading.ok() || far.reading.focusErrorSigma <= near.reading.focusErrorSigma))
             return far;
         return near;
     }
 
-  private:
-    FocusReading measure(const std::array<SpikeLine, 3> &start, double coreKeepOut) const
+    Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter,
+                     double coreKeepOut) const
     {
         std::array<FittedSpike, 3> spikes;
         for (int i = 0; i < 3; ++i)
@@ -105,24 +154,25 @@ class PatternMeasurement
                 for (int j = 0; j < 3; ++j)
                     if (j != i)
                         keepOut.others.push_back(spikes[j]);
-                refined[i] = fitter_.refine(spikes[i], keepOut, reach > 0.0 ? reach : diagonal,
-                                            round < WidthRounds);
+                refined[i] = fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach : diagonal,
+                                           round < WidthRounds);
                 if (!refined[i].ok)
-                    return Refusal(ReadingStatus::TooFaint,
-                                   "a spike is too faint or too short to measure");
+                    return {SpikeRefusal(refined[i])};
             }
             spikes = refined;
             ++round;
         }
-        return reading(spikes);
+        bool throughHoles = false;
+        for (const FittedSpike &s : spikes)
+            throughHoles = throughHoles || s.throughHoles;
+        return {reading(spikes), throughHoles};
     }
 
     FocusReading reading(const std::array<FittedSpike, 3> &spikes) const
     {
         for (const FittedSpike &s : spikes)
             if (s.samples < MinimumSamples)
-                return Refusal(ReadingStatus::TooFaint,
-                               "a spike is too faint or too short to measure");
+                return SpikeRefusal(s);
         // The outer spikes must still lie on either side of the central one.
         const double turnA = TurnBetween(spikes[0], spikes[1]);
         const double turnB = TurnBetween(spikes[0], spikes[2]);
@@ -150,6 +200,7 @@ class PatternMeasurement
 
     const FocusImage &image_;
     SpikeFitter fitter_;
+    SpikeFitter plainFitter_; // drops pieces with holes whole
     Star star_;
 };
 

@@ -1,6 +1,7 @@
 #include "focus/SpikeFitter.h"
 
 #include "focus/RobustStatistics.h"
+#include "focus/SymmetricProfileFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,27 @@ constexpr double MinimumPieceSnr = 2.0;
 constexpr double WindowSigmas = 3.0;
 constexpr double SmallestHalfWidth = 3.0;
 constexpr double LargestHalfWidth = 16.0;
+// Pieces read through a hole (the guide's centre line along the spike) count only when there
+// are enough of them to tell a lopsided profile, which their symmetric centres would misplace,
+// from the noise: their summed tail imbalance must lie within this many of its own sigmas. On
+// the analytic frames symmetric spikes stayed under 2.3, while lopsided ones (15 to 30 % of the
+// light in a wide side part) reached 3.7 to 20 but for the faintest.
+constexpr std::size_t SmallestHiddenCount = 8;
+constexpr double LopsidedTailSigmas = 3.0;
+
+// The mean of the values over its standard error, from their own scatter.
+double MeanOverError(const std::vector<double> &values)
+{
+    const double n = double(values.size());
+    double sum = 0.0, squares = 0.0;
+    for (double v : values)
+        sum += v;
+    const double mean = sum / n;
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
+    const double error = std::sqrt(squares / (n - 1.0) / n);
+    return error > 0.0 ? mean / error : 0.0;
+}
 
 // The part [tFrom, tTo] of the line q + t u that lies inside the frame.
 bool InsideFrame(const FittedSpike &line, int width, int height, double &tFrom, double &tTo)
@@ -59,10 +81,12 @@ struct SpikeFitter::Piece
     double bn = 0, bo = 0, boo = 0, bv = 0, bvo = 0;
     int bandLow = 0, bandHigh = 0;
     bool spoiled = false;
+    bool hidden = false; // some of the window's pixels are ignored
+    std::vector<CrossSample> window;
 };
 
-SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise)
-    : image_(image), noise_(pixelNoise)
+SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles)
+    : image_(image), noise_(pixelNoise), readThroughHoles_(readThroughHoles)
 {
 }
 
@@ -95,16 +119,17 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
     return false;
 }
 
-std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
-                                               double reach, double *profileWidth) const
+SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
+                                         double reach) const
 {
     const double inner = line.halfWidth, outer = inner + BandWidth;
     const int pieceCount = int(std::ceil(2.0 * reach / PieceLength));
     std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
     double tFrom = -reach, tTo = reach;
-    std::vector<ProfileSample> samples;
+    Sampled result;
+    std::vector<ProfileSample> &samples = result.samples;
     if (!InsideFrame(line, image_.width, image_.height, tFrom, tTo))
-        return samples;
+        return result;
     const double ux = line.ux, uy = line.uy, nx = -uy, ny = ux;
     const double qx = line.point.x, qy = line.point.y;
     // Walk the strip along its major axis, one column (or row) at a time.
@@ -140,13 +165,16 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             Piece &piece = pieces[static_cast<std::size_t>(k)];
             const bool inFrame = i >= 0 && i < majorSize && j >= 0 && j < minorSize;
             const int x = alongX ? i : j, y = alongX ? j : i;
-            if (!inFrame || (std::abs(o) <= inner && !Usable(image_, x, y)))
+            if (!inFrame)
             {
                 piece.spoiled = true;
                 continue;
             }
             if (!Usable(image_, x, y))
+            {
+                piece.hidden = piece.hidden || std::abs(o) <= inner;
                 continue;
+            }
             if (HotPixel(image_, x, y, noise_))
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
@@ -163,6 +191,7 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
                 piece.svo += v * o;
                 piece.svoo += v * o * o;
                 piece.st += t;
+                piece.window.push_back({o, v});
             }
             else
             {
@@ -177,6 +206,8 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
     }
     const double var = noise_ * noise_;
     double widthSum = 0.0, widthWeight = 0.0;
+    std::vector<ProfileSample> hiddenSamples;
+    std::vector<double> tails;
     for (int k = 0; k < pieceCount; ++k)
     {
         const Piece &p = pieces[static_cast<std::size_t>(k)];
@@ -191,6 +222,18 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
             continue;
         const double c1 = (p.bvo - p.bv * bMean) / bSpread;
         const double c0 = p.bv / p.bn - c1 * bMean;
+        if (p.hidden && !readThroughHoles_)
+            continue;
+        if (p.hidden)
+        {
+            const SymmetricCentre centre = centreThroughHole(p, c0, c1, inner);
+            if (centre.ok)
+            {
+                hiddenSamples.push_back({p.st / p.n, centre.centre, centre.variance});
+                tails.push_back(centre.tailImbalance);
+            }
+            continue;
+        }
         const double flux = p.sv - c0 * p.n - c1 * p.so;
         if (flux < MinimumPieceSnr * noise_ * std::sqrt(p.n))
             continue;
@@ -212,17 +255,48 @@ std::vector<ProfileSample> SpikeFitter::sample(const FittedSpike &line, const Ke
         widthWeight += flux;
     }
     if (widthWeight > 0.0 && widthSum > 0.0)
-        *profileWidth = std::sqrt(widthSum / widthWeight);
-    return samples;
+        result.profileWidth = std::sqrt(widthSum / widthWeight);
+    if (hiddenSamples.size() >= SmallestHiddenCount)
+    {
+        if (std::abs(MeanOverError(tails)) <= LopsidedTailSigmas)
+        {
+            samples.insert(samples.end(), hiddenSamples.begin(), hiddenSamples.end());
+            result.throughHoles = true;
+        }
+        else
+            result.lopsidedUnderHole = true;
+    }
+    return result;
+}
+
+SymmetricCentre SpikeFitter::centreThroughHole(const Piece &p, double c0, double c1,
+                                               double halfWidth) const
+{
+    std::vector<CrossSample> visible;
+    visible.reserve(p.window.size());
+    double flux = 0.0;
+    for (const CrossSample &s : p.window)
+    {
+        visible.push_back({s.offset, s.value - c0 - c1 * s.offset});
+        flux += visible.back().value;
+    }
+    if (flux < MinimumPieceSnr * noise_ * std::sqrt(p.n))
+        return {};
+    SymmetricCentre centre = SymmetricProfileFit(std::move(visible), halfWidth, noise_).fit();
+    centre.ok = centre.ok && std::abs(centre.centre) <= halfWidth;
+    return centre;
 }
 
 FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
                                 bool adaptWidth) const
 {
-    double width = 0.0;
-    const LineFitResult fit = FitLine(sample(start, keepOut, reach, &width));
+    const Sampled sampled = sample(start, keepOut, reach);
+    const double width = sampled.profileWidth;
+    const LineFitResult fit = FitLine(sampled.samples);
     FittedSpike result = start;
     result.ok = fit.ok;
+    result.lopsidedUnderHole = sampled.lopsidedUnderHole;
+    result.throughHoles = sampled.throughHoles;
     if (!fit.ok)
         return result;
     const double nx = -start.uy, ny = start.ux;

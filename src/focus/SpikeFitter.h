@@ -2,6 +2,7 @@
 
 #include "focus/FocusImage.h"
 #include "focus/SpikeSearch.h"
+#include "focus/SymmetricProfileFit.h"
 #include "focus/WeightedLineFit.h"
 
 #include <vector>
@@ -20,6 +21,11 @@ struct FittedSpike
     double slopeVariance = 0.0;
     double halfWidth = 6.0; // of the cross-profile window, pixels
     int samples = 0;
+    // Pieces with ignored pixels in their window were left out because the profile seen
+    // through the hole was lopsided.
+    bool lopsidedUnderHole = false;
+    // Some of the positions were read through a hole.
+    bool throughHoles = false;
 
     SpikeLine line() const;
 };
@@ -38,26 +44,39 @@ struct KeepOut
 // the bands either side of the window. The centroid, not a peak: far from focus the
 // cross-profile is lopsided and only its centroid stays on the geometric line. Pixel centres
 // weighted by pixel values give the centroid of a pixel-integrated profile without bias. A
-// piece with an ignored pixel in its window, or reaching off the frame, is dropped whole, as a
-// partial window would pull its centroid. The positions then get a weighted line fit, and the
-// line is re-centred and measured again.
+// piece reaching off the frame is dropped whole. A piece with ignored pixels in its window
+// (the guide's centre line along the spike) cannot take a centroid, which the hole would pull;
+// it is centred by the profile's mirror symmetry instead, and such pieces are used only when
+// there are enough of them and together they show no lopsided profile, which would move a
+// symmetric centre off the centroid. The positions then get a weighted line fit, and the line
+// is re-centred and measured again.
 class SpikeFitter
 {
   public:
-    SpikeFitter(const FocusImage &image, double pixelNoise);
+    // Without readThroughHoles, pieces with ignored pixels in their window are dropped whole.
+    SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true);
 
     FittedSpike refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
                        bool adaptWidth) const;
 
   private:
     struct Piece;
-    std::vector<ProfileSample> sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
-                                      double *profileWidth) const;
+    struct Sampled
+    {
+        std::vector<ProfileSample> samples;
+        double profileWidth = 0.0; // RMS, from the pieces without a hole
+        bool lopsidedUnderHole = false;
+        bool throughHoles = false;
+    };
+    Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach) const;
+    SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
+                                      double halfWidth) const;
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                  const KeepOut &keepOut) const;
 
     const FocusImage &image_;
     double noise_;
+    bool readThroughHoles_;
 };
 
 } // namespace focus

@@ -12,10 +12,10 @@ using focustest::FrameTruth;
 
 namespace
 {
-// A bright stroke 3 px wide from a to b, as the guide draws over the view; marks its pixels
-// in `ignore` (or, with nanInstead, makes them NaN) when asked to.
+// A bright stroke from a to b (3 px wide unless said), as the guide draws over the view; marks
+// its pixels in `ignore` (or, with nanInstead, makes them NaN) when asked to.
 void PaintStroke(FocusImage &frame, focus::ImagePoint a, focus::ImagePoint b, bool flag,
-                 bool nanInstead = false)
+                 bool nanInstead = false, double width = 3.0)
 {
     if (flag && !nanInstead && frame.ignore.empty())
         frame.ignore.assign(frame.pixels.size(), 0);
@@ -26,7 +26,7 @@ void PaintStroke(FocusImage &frame, focus::ImagePoint a, focus::ImagePoint b, bo
         {
             const double dx = x + 0.5 - a.x, dy = y + 0.5 - a.y;
             const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
-            if (along < 0.0 || along > length || std::abs(across) > 1.5)
+            if (along < 0.0 || along > length || std::abs(across) > width / 2.0)
                 continue;
             const std::size_t i = static_cast<std::size_t>(y) * frame.width + x;
             frame.pixels[i] = nanInstead ? std::numeric_limits<float>::quiet_NaN() : 30000.0f;
@@ -105,15 +105,17 @@ void FocusMaskingTest::strokesAcrossTheSpikesAreLeftOut()
     }
 }
 
-// The guide's centre line turned onto the central spike and masked: nothing of that spike is
-// left to measure, so there must be no number.
+// A masked stroke along the whole central spike, wide enough to hide its profile out to where
+// it fades into the sky: nothing of that spike is left to measure, so there must be no number.
+// (A stroke as narrow as the guide's centre line leaves the flanks to read:
+// tst_FocusUnderCentreLine.)
 void FocusMaskingTest::aSpikeHiddenWholeGivesNoReading()
 {
     FrameTruth truth;
     FocusImage frame = focustest::MakeAnalyticFrame(Frame(), &truth);
     const auto lines = focustest::TrueLines(truth);
     PaintStroke(frame, Along(lines[0].point, truth.phiCentral, -800.0),
-                Along(lines[0].point, truth.phiCentral, 800.0), true);
+                Along(lines[0].point, truth.phiCentral, 800.0), true, false, 12.0);
     QVERIFY(!ReadFocus(frame).ok());
 }
 

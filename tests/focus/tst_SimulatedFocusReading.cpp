@@ -2,6 +2,7 @@
 // camera noise), whose truth comes from geometric optics: the accuracy a user can expect on
 // the pattern a real mask makes, rather than on an idealised drawing of it.
 #include "focus/FocusReader.h"
+#include "support/focus/GuideLineMask.h"
 #include "support/focus/PupilSimulation.h"
 
 #include <QTest>
@@ -135,6 +136,7 @@ class SimulatedFocusReadingTest : public QObject
     void focusRunCrossesZeroWithTheTruth();
     void starWithoutTheMaskGivesNoReading_data();
     void starWithoutTheMaskGivesNoReading();
+    void readsUnderTheCentreLine();
 };
 
 // Spikes clearly visible (SNR >= 10 at 40 px), |e| <= 3: every rotation, theta 15, 20, 25,
@@ -257,6 +259,60 @@ void SimulatedFocusReadingTest::starWithoutTheMaskGivesNoReading()
     exposure.readNoise = 5.0;
     const focus::FocusReading reading = focus::ReadFocus(sim.render(exposure));
     QVERIFY2(!reading.ok(), qPrintable(QString("read e = %1").arg(reading.focusError)));
+}
+
+// "Turn guide onto spike" with the star under the guide's centre: the centre line, 2 px wide
+// and reaching 111 px either way as in the live square, lies along the central spike through
+// the star, so it sits on the spike near focus and a part of e off it further out. Near focus
+// every frame is read, about as well as without the line; further out a frame may be refused
+// (its profile lopsided under the line), and a reading stays within three of its sigmas, which
+// take in what the profile's slight lopsidedness does to a symmetric centre.
+void SimulatedFocusReadingTest::readsUnderTheCentreLine()
+{
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> place(-20.0, 20.0), turn(0.0, 360.0);
+    const double errors[] = {0.0, 0.3, -0.5, 0.8, -1.0, 2.0, -3.0, 4.0, -6.0, 8.0};
+    std::vector<double> nearMisses;
+    int read = 0;
+    for (int i = 0; i < int(std::size(errors)); ++i)
+    {
+        const PupilSimulation sim({turn(random), 15.0 + 5.0 * (i % 3), 0.0});
+        Exposure exposure;
+        exposure.star = {128.0 + place(random), 128.0 + place(random)};
+        exposure.defocus = 1.0;
+        exposure.defocus = errors[i] / sim.geometricTruth(exposure).focusError;
+        exposure.starFlux = Medium;
+        exposure.background = 300.0;
+        exposure.gain = 1.0;
+        exposure.readNoise = 5.0;
+        exposure.saturation = FullScale;
+        exposure.seeingSigma = i % 2 ? 0.8 : 0.0;
+        exposure.seed = random();
+        FrameTruth truth;
+        focus::FocusImage frame = sim.render(exposure, &truth);
+        focustest::GuideLine line;
+        line.centre = truth.star;
+        line.phi = truth.phiCentral;
+        line.halfLength = 111.0;
+        focustest::MaskGuideLine(frame, line);
+        const focus::FocusReading reading = focus::ReadFocus(frame);
+        if (!reading.ok())
+        {
+            qInfo("e %+.2f: %s", truth.focusError, reading.message.c_str());
+            QVERIFY(std::abs(errors[i]) > 1.0);
+            QCOMPARE(reading.status, focus::ReadingStatus::TooFaint);
+            continue;
+        }
+        ++read;
+        const double miss = reading.focusError - truth.focusError;
+        qInfo("e %+.2f: miss %+.4f sigma %.4f", truth.focusError, miss, reading.focusErrorSigma);
+        if (std::abs(errors[i]) <= 1.0)
+            nearMisses.push_back(std::abs(miss));
+        QVERIFY(std::abs(miss) <= 3.0 * reading.focusErrorSigma);
+        QVERIFY(std::abs(miss) <= 0.3);
+    }
+    QCOMPARE_GE(read, 8);
+    QCOMPARE_LE(Percentile(nearMisses, 0.9), 0.1);
 }
 
 QTEST_APPLESS_MAIN(SimulatedFocusReadingTest)

@@ -116,10 +116,8 @@ void MaskedReading::strokesOverTheSpikes()
     covered.ignore = reading::IgnoreMask(QRect(0, 0, frameSpec.width, frameSpec.height), strokes);
     QVERIFY(!covered.ignore.empty());
     const focus::FocusReading masked = focus::ReadFocus(covered, {focus::ImagePoint{125.0, 125.0}});
-    // Lying along the central spike, the centre line hides most of it: the reader may then
-    // decline, but must not give a number the rest of the spike does not back.
-    if (layout == 0 && !masked.ok())
-        return;
+    // Lying along the central spike, the centre line hides its middle: the spike is read from
+    // its flanks on either side of the line, and the reading goes on.
     QVERIFY2(masked.ok(), masked.message.c_str());
     const double sigma = std::hypot(plain.focusErrorSigma, masked.focusErrorSigma);
     QVERIFY2(std::abs(masked.focusError - plain.focusError) <= std::max(2.0 * sigma, 0.02),
