@@ -55,16 +55,21 @@ double PixelNoise(const FocusImage &image)
 
 bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
 {
+    const double value = image.at(x, y);
     double highest = -1e300, lowest = 1e300;
     for (int v = std::max(0, y - 1); v <= std::min(image.height - 1, y + 1); ++v)
         for (int u = std::max(0, x - 1); u <= std::min(image.width - 1, x + 1); ++u)
             if ((u != x || v != y) && Usable(image, u, v))
             {
-                highest = std::max<double>(highest, image.at(u, v));
-                lowest = std::min<double>(lowest, image.at(u, v));
+                const double neighbour = image.at(u, v);
+                // Called for every pixel a fit samples: most have a neighbour at least as
+                // bright, which settles it at once.
+                if (neighbour >= value)
+                    return false;
+                highest = std::max(highest, neighbour);
+                lowest = std::min(lowest, neighbour);
             }
-    return highest > lowest &&
-           image.at(x, y) - highest > 2.0 * (highest - lowest) + 8.0 * pixelNoise;
+    return highest > lowest && value - highest > 2.0 * (highest - lowest) + 8.0 * pixelNoise;
 }
 
 } // namespace focus
