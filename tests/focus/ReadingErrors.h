@@ -4,10 +4,19 @@
 #include "support/focus/AnalyticFrame.h"
 
 #include <array>
+#include <random>
 #include <vector>
 
 namespace focustest
 {
+
+// The generator the accuracy tests draw their frames from, each from a fixed seed.
+using Random = std::mt19937_64;
+
+inline double Uniform(Random &random, double low, double high)
+{
+    return std::uniform_real_distribution<double>(low, high)(random);
+}
 
 // The reading's focus error less the truth's. Near phi = 0 the measured central angle may lie
 // just under 180 while the truth's lies just over 0; their normals then point opposite ways

@@ -9,15 +9,11 @@ using focus::FocusReading;
 using focus::ReadFocus;
 using focustest::AnalyticFrameSpec;
 using focustest::FrameTruth;
+using focustest::Random;
+using focustest::Uniform;
 
 namespace
 {
-using Random = std::mt19937_64;
-
-double Uniform(Random &random, double low, double high)
-{
-    return std::uniform_real_distribution<double>(low, high)(random);
-}
 
 // The spikes' peak 40 px out is about 1200 above the sky: a read noise of 1200 / snr.
 double NoiseForSnr(double snr)

@@ -12,15 +12,11 @@ using focus::ReadFocus;
 using focustest::AnalyticFrameSpec;
 using focustest::FrameTruth;
 using focustest::GuideLine;
+using focustest::Random;
+using focustest::Uniform;
 
 namespace
 {
-using Random = std::mt19937_64;
-
-double Uniform(Random &random, double low, double high)
-{
-    return std::uniform_real_distribution<double>(low, high)(random);
-}
 
 // Where "Turn guide onto spike" leaves the centre line: along the central spike, `across`
 // pixels off it (the guide's centre is where the user put the star, not on the spike) and
