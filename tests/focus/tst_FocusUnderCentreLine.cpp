@@ -94,6 +94,8 @@ AnalyticFrameSpec FrameOf(const FrameSet &set, Random &random, int index)
 struct SetResult
 {
     std::vector<double> misses;
+    // The same estimator started from the true lines: what the noise and the hole leave.
+    std::vector<double> floorMisses;
     int read = 0;
     int withinThreeSigma = 0;
 };
@@ -111,6 +113,11 @@ SetResult ReadSet(const FrameSet &set, int seed, int frames)
         if (set.liveSquare)
             line.halfLength = 111.0;
         focustest::MaskGuideLine(frame, line);
+        focus::ReadOptions fromTruth;
+        fromTruth.knownLines = focustest::TrueLines(truth);
+        const FocusReading floor = ReadFocus(frame, fromTruth);
+        if (floor.ok())
+            result.floorMisses.push_back(focustest::FocusErrorMiss(floor, truth));
         const FocusReading reading = ReadFocus(frame);
         if (!reading.ok())
         {
@@ -180,8 +187,11 @@ void FocusUnderCentreLineTest::readsThroughTheLine()
     constexpr int frames = 2 * PlacementCount;
     const SetResult result = ReadSet(s, 500 + set, frames);
     const auto spread = focustest::SpreadOf(result.misses);
-    qInfo("%-20s read %d/%d |miss| median %.4f p90 %.4f largest %.4f within 3 sigma %d", s.name,
-          result.read, frames, spread.median, spread.p90, spread.largest, result.withinThreeSigma);
+    const auto floor = focustest::SpreadOf(result.floorMisses);
+    qInfo("%-20s read %d/%d |miss| median %.4f p90 %.4f largest %.4f within 3 sigma %d; "
+          "floor median %.4f p90 %.4f",
+          s.name, result.read, frames, spread.median, spread.p90, spread.largest,
+          result.withinThreeSigma, floor.median, floor.p90);
     QVERIFY(result.read >= int(std::ceil(s.readShare * frames)));
     QVERIFY(spread.p90 <= s.p90Goal);
     QVERIFY(result.withinThreeSigma >= int(0.75 * result.read));
