@@ -15,8 +15,8 @@ void KeepOffTaskBar(QWidget *window);
 
 // Left and Top of a framed window are the corner of its whole window rectangle, as the window
 // system reports it. Qt on Windows counts the frame without the borders Windows 10 keeps
-// invisible, which would put the rectangle a few pixels left of where it was asked. Call after
-// the native window exists and before it is shown.
+// invisible, which would put the rectangle a few pixels left of where it was asked. Call before
+// the window is shown; on Windows it creates the native window to learn its frame.
 void PlaceOuterCorner(QWidget *window, int left, int top);
 
 // Only the device pixels in region are shown and take pointer input; empty hides them all.
