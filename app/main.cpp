@@ -5,6 +5,7 @@
 #include "forms/WindowSystem.h"
 #include "reading/LaunchOptions.h"
 #include "reading/LiveFocusReading.h"
+#include "wayland/HideGuideButton.h"
 
 #include <cstdio>
 #include <memory>
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
+    // Only through XWayland, where the guide keeps clicks from native windows.
+    wayland::AddHideGuideButtonIfNeeded(Form2, Form1);
     std::unique_ptr<reading::LiveFocusReading> focusReading;
     if (options.focusReading)
         focusReading = StartFocusReading(options.logPath);

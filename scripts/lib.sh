@@ -9,6 +9,14 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxc
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base)
 BENCH_PACKAGES=(libbenchmark-dev)
+# Reading the screen in a Wayland session: PipeWire for the build; for the tests a headless
+# GNOME compositor with Xwayland, PipeWire, WirePlumber, the GNOME screen-cast portal, the
+# accessibility bus and bindings that answer its dialog, and Qt's Wayland platform for the
+# native test window.
+WAYLAND_BUILD_PACKAGES=(libpipewire-0.3-dev)
+WAYLAND_TEST_PACKAGES=(mutter xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal
+    xdg-desktop-portal-gnome at-spi2-core gir1.2-atspi-2.0 python3-gi qt6-wayland
+    dbus-user-session libglib2.0-bin)
 # The Windows build: MinGW-w64, Debian's own Qt and cfitsio sources, the host Qt's tools.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev pkgconf qt6-base-dev qt6-base-dev-tools dpkg-dev zip)

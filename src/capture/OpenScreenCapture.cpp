@@ -3,6 +3,12 @@
 #if SPARVEL_HAVE_XCB_CAPTURE
 #include "capture/X11ScreenCapture.h"
 #endif
+#if SPARVEL_HAVE_PORTAL_CAPTURE
+#include "capture/PortalScreenCapture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#endif
 
 namespace capture
 {
@@ -17,10 +23,19 @@ std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
 {
     if (IsWaylandSession())
     {
+#if SPARVEL_HAVE_PORTAL_CAPTURE
+        // XWayland sees only X11 windows; the desktop itself shares the whole screen.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QSize desktop =
+            screen ? (QSizeF(screen->virtualSize()) * screen->devicePixelRatio()).toSize()
+                   : QSize();
+        return std::make_unique<PortalScreenCapture>(desktop);
+#else
         whyNot = QStringLiteral("Capture not possible: this is a Wayland session, where the "
                                 "program cannot see other programs' windows. Log in to an X11 "
                                 "session to read the star.");
         return nullptr;
+#endif
     }
 #if SPARVEL_HAVE_XCB_CAPTURE
     auto x11 = std::make_unique<X11ScreenCapture>();

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The live reading in a Wayland session, on headless GNOME (mutter) with PipeWire and the
+# screen-cast portal: a native Wayland window shows a frame of known truth, the program runs
+# over it through Xwayland with --focus-reading --log, the portal's dialog is answered as a
+# user would through the accessibility interface, and the reading must give the truth, follow
+# the picture, ask only once, and keep working with the guide drawn over the picture. Clicks go
+# in through the compositor: one on a stroke, one on a see-through pixel.
+#   gnome_live_reading.sh sparvel-mask-guide sparvel-make-frame sparvel-wayland-frame sparvel-focus
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+run_in_private_bus "$@"
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PROGRAM=$1
+MAKE_FRAME=$2
+FRAME_CLIENT=$3
+FOCUS_TOOL=$4
+needs mutter Xwayland pipewire wireplumber pw-cli gdbus dbus-run-session /usr/libexec/xdg-desktop-portal \
+    /usr/libexec/xdg-desktop-portal-gnome /usr/libexec/at-spi-bus-launcher
+"$PYTHON" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    { echo "$WL_NAME: python3-gi or gir1.2-atspi-2.0 missing; skipped"; exit $SKIP; }
+
+W=1280
+H=800
+CX=$((W / 2))
+CY=$((H / 2))
+PHI=35
+ERROR=1.25
+
+start_desktop "${W}x${H}"
+FRAME=$WL_TMP/frame.png
+LOG=$WL_TMP/readings.csv
+CLICKS=$WL_TMP/clicks
+CONTROL=$WL_TMP/control
+"$MAKE_FRAME" "$FRAME" width=300 height=300 crossingX=150 crossingY=150 phiCentral=$PHI \
+    focusError=$ERROR stretch8Bit=1 gain=1 readNoise=5 >/dev/null || abort "cannot make the frame"
+FILE_READING=$("$FOCUS_TOOL" --json "$FRAME" || true)
+if [[ $FILE_READING == *'"message":"not measured yet"'* ]]; then
+    echo "$WL_NAME: the measuring core reads nothing yet; skipped"
+    exit $SKIP
+fi
+
+# The frame client, natively on Wayland, maximised over the whole virtual monitor.
+: >"$CLICKS"
+: >"$CONTROL"
+start frame-client env QT_QPA_PLATFORM=wayland "$FRAME_CLIENT" "$FRAME" "$CLICKS" "$CONTROL"
+wait_until 20 grep -q '^shown' "$WL_TMP/frame-client.log" || abort "the Wayland frame client did not show"
+SHOWN=$(grep '^shown' "$WL_TMP/frame-client.log")
+[ "$SHOWN" = "shown $W $H" ] || abort "the frame client is not maximised over the monitor: $SHOWN"
+
+log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
+readings_after() {
+    local from=$1 count=$2
+    wait_until 30 eval '[ $(( $(log_lines) - from )) -ge '"$count"' ]' || return 1
+    tail -n +"$((from + 1))" "$LOG" | head -n "$count"
+}
+median() {
+    awk -F, -v c="$1" '$2 == "ok" { print $c }' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
+ok_count() { awk -F, '$2 == "ok"' | wc -l; }
+
+# start_program: the program as a user starts it in a Wayland session (it picks Xwayland).
+APP_PID=
+start_program() {
+    rm -f "$LOG"
+    start app "$PROGRAM" --focus-reading --log "$LOG"
+    APP_PID=$LAST_PID
+}
+stop_program() {
+    stop_pid "$APP_PID"
+    APP_PID=
+}
+
+# ---- the first start: the desktop asks, the user declines -----------------------------------
+start_program
+"$PYTHON" "$HERE/answer_portal_dialog.py" cancel 40 >"$WL_TMP/dialog.log" 2>&1 ||
+    abort "the portal's dialog did not come: $(tail -n 3 "$WL_TMP/dialog.log")"
+wait_until 10 grep -q 'sharing the screen was declined' "$WL_TMP/app.log" &&
+    pass "declining says so in one line: $(grep -m 1 'declined' "$WL_TMP/app.log")" ||
+    fail "no word that sharing was declined"
+wait_until 10 eval '[ "$(log_lines)" -ge 5 ]' || abort "no readings logged after declining"
+check "declined: no number is read" eval '! tail -n +2 "$LOG" | cut -d, -f2 | grep -qv no_capture'
+stop_program
+
+# ---- the next start: the desktop asks again, the user shares the screen --------------------
+start_program
+"$PYTHON" "$HERE/answer_portal_dialog.py" share 40 >"$WL_TMP/dialog.log" 2>&1 ||
+    abort "the portal's dialog was not answered: $(tail -n 3 "$WL_TMP/dialog.log")"
+pass "the desktop asked once to share the screen and the dialog was answered"
+TOKEN_FILE=$XDG_CONFIG_HOME/sparvel-mask-guide/sparvel-mask-guide.conf
+wait_until 10 grep -q 'restoreToken=' "$TOKEN_FILE" 2>/dev/null &&
+    pass "the portal's restore token is kept in the user's settings" ||
+    fail "no restore token was saved in $TOKEN_FILE"
+
+BEFORE=$(readings_after 0 25) || abort "fewer than 25 readings in 30 s: $(tail -n 3 "$LOG" 2>/dev/null)"
+# The first readings may come before the first picture: judge the last ten.
+BEFORE=$(echo "$BEFORE" | tail -n 10)
+OK=$(echo "$BEFORE" | ok_count)
+[ "$OK" -ge 8 ] && pass "read the native window: $OK of 10 readings ok" ||
+    abort "read the native window: only $OK of 10 ok: $(echo "$BEFORE" | cut -d, -f2 | sort | uniq -c | tr '\n' ' ')"
+E=$(echo "$BEFORE" | median 3)
+SIGMA=$(echo "$BEFORE" | median 4)
+PHI_READ=$(echo "$BEFORE" | median 6)
+X0=$(echo "$BEFORE" | median 10)
+Y0=$(echo "$BEFORE" | median 11)
+check "focus error $E px (sigma $SIGMA) is the truth $ERROR within 0.1 px" near "$E" "$ERROR" 0.1
+check "central spike at $PHI_READ deg, truth $PHI, within 0.1 deg" near "$PHI_READ" "$PHI" 0.1
+check "crossing at $X0,$Y0: the frame's crossing is at the monitor's centre $CX,$CY" \
+    eval 'near "$X0" "$CX" 0.3 && near "$Y0" "$CY" 0.3'
+
+# ---- the picture changes: the reading follows it ------------------------------------------
+echo "shift 7 -4" >"$CONTROL"
+sleep 1
+MOVED=$(readings_after "$(log_lines)" 10) || abort "the reading stopped after the picture moved"
+X1=$(echo "$MOVED" | median 10)
+Y1=$(echo "$MOVED" | median 11)
+check "the picture moved by (7, -4): the crossing moved from $X0,$Y0 to $X1,$Y1" \
+    eval 'near "$(awk -v a="$X1" -v b="$X0" "BEGIN{print a-b}")" 7 0.1 &&
+          near "$(awk -v a="$Y1" -v b="$Y0" "BEGIN{print a-b}")" -4 0.1'
+echo "shift 0 0" >"$CONTROL"
+
+# ---- clicks through the compositor -----------------------------------------------------------
+# A stroke: the centre line, horizontal at start, 60 px left of the centre (the panel opens on
+# the right). A see-through pixel: inside the guide, well off every stroke.
+: >"$CLICKS"
+"$PYTHON" "$HERE/mutter_pointer.py" "$((CX - 60)),$CY" >"$WL_TMP/pointer.log" 2>&1 ||
+    abort "cannot click through mutter's remote desktop: $(tail -n 3 "$WL_TMP/pointer.log")"
+sleep 0.5
+check "a click on a stroke is caught by the guide, not the window beneath" \
+    eval '! grep -q press "$CLICKS"'
+"$PYTHON" "$HERE/mutter_pointer.py" "$((CX - 20)),$((CY - 150))" >>"$WL_TMP/pointer.log" 2>&1 ||
+    abort "cannot click through mutter's remote desktop"
+sleep 0.5
+if grep -q press "$CLICKS"; then
+    pass "a click on a see-through pixel reaches the native window beneath: $(head -n 1 "$CLICKS")"
+else
+    known "a click on a see-through pixel does not reach the native window beneath (mutter keeps it; the panel's Hide guide button is the way round)"
+fi
+
+# ---- the start after that: no dialog, the saved token is used -------------------------------------
+stop_program
+start_program
+if "$PYTHON" "$HERE/answer_portal_dialog.py" present 5 >>"$WL_TMP/dialog.log" 2>&1; then
+    fail "the desktop asked again although a restore token was kept"
+else
+    pass "the second start asks nothing: the restore token was used"
+fi
+AGAIN=$(readings_after 0 25) || abort "no readings after the second start"
+OK=$(echo "$AGAIN" | tail -n 10 | ok_count)
+check "the second start reads the native window: $OK of the last 10 readings ok" eval '[ "$OK" -ge 8 ]'
+
+# ---- PipeWire goes away under a running cast: one clear line -----------------------------------
+stop_pid "$PIPEWIRE_PID"
+wait_until 15 grep -q 'Capture stopped' "$WL_TMP/app.log" &&
+    pass "the stream's end is told: $(grep -m 1 'Capture stopped' "$WL_TMP/app.log")" ||
+    fail "the cast ended without a word"
+check "the program goes on without the cast" kill -0 "$APP_PID"
+stop_program
+finish
