@@ -194,7 +194,9 @@ void ScreenCastPortal::Started(uint response, const QVariantMap &results)
 void ScreenCastPortal::SessionClosed()
 {
     m_session.clear();
-    Fail(CastState::Stopped);
+    // A cancelled dialog closes the session too, after its answer said why.
+    if (!CastStateIsFinal(m_state))
+        Fail(CastState::Stopped);
 }
 
 void ScreenCastPortal::Fail(CastState state, const QString &detail)

@@ -14,7 +14,7 @@ PROGRAM=$1
 MAKE_FRAME=$2
 FRAME_CLIENT=$3
 FOCUS_TOOL=$4
-needs mutter Xwayland pipewire wireplumber pw-cli gdbus dbus-run-session /usr/libexec/xdg-desktop-portal \
+needs mutter Xwayland pipewire wireplumber pw-cli gdbus dbus-run-session xwininfo xprop xdotool /usr/libexec/xdg-desktop-portal \
     /usr/libexec/xdg-desktop-portal-gnome /usr/libexec/at-spi-bus-launcher
 "$PYTHON" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     { echo "$WL_NAME: python3-gi or gir1.2-atspi-2.0 missing; skipped"; exit $SKIP; }
@@ -87,15 +87,16 @@ stop_program
 start_program
 "$PYTHON" "$HERE/answer_portal_dialog.py" share 40 >"$WL_TMP/dialog.log" 2>&1 ||
     abort "the portal's dialog was not answered: $(tail -n 3 "$WL_TMP/dialog.log")"
-pass "the desktop asked once to share the screen and the dialog was answered"
+pass "the desktop asked to share the screen and the dialog was answered"
 TOKEN_FILE=$XDG_CONFIG_HOME/sparvel-mask-guide/sparvel-mask-guide.conf
 wait_until 10 grep -q 'restoreToken=' "$TOKEN_FILE" 2>/dev/null &&
     pass "the portal's restore token is kept in the user's settings" ||
     fail "no restore token was saved in $TOKEN_FILE"
 
-BEFORE=$(readings_after 0 25) || abort "fewer than 25 readings in 30 s: $(tail -n 3 "$LOG" 2>/dev/null)"
-# The first readings may come before the first picture: judge the last ten.
-BEFORE=$(echo "$BEFORE" | tail -n 10)
+# The first readings come before the first picture: judge ten from the first good one on.
+first_ok() { grep -q ',ok,' "$LOG" 2>/dev/null; }
+wait_until 30 first_ok || abort "no good reading in 30 s: $(tail -n 3 "$LOG" 2>/dev/null)"
+BEFORE=$(readings_after "$(log_lines)" 10) || abort "fewer than 10 readings in 30 s"
 OK=$(echo "$BEFORE" | ok_count)
 [ "$OK" -ge 8 ] && pass "read the native window: $OK of 10 readings ok" ||
     abort "read the native window: only $OK of 10 ok: $(echo "$BEFORE" | cut -d, -f2 | sort | uniq -c | tr '\n' ' ')"
@@ -121,21 +122,68 @@ check "the picture moved by (7, -4): the crossing moved from $X0,$Y0 to $X1,$Y1"
 echo "shift 0 0" >"$CONTROL"
 
 # ---- clicks through the compositor -----------------------------------------------------------
-# A stroke: the centre line, horizontal at start, 60 px left of the centre (the panel opens on
-# the right). A see-through pixel: inside the guide, well off every stroke.
+# Points of the default guide: the centre line (vertical at start) above the centre, a
+# see-through pixel inside the tick circle, and one beside the overlay's square altogether.
+STROKE="$((CX - 1)),$((CY - 80))"
+SEE_THROUGH="$((CX - 40)),$((CY + 40))"
+BESIDE="100,$CY"
+click() {
+    "$PYTHON" "$HERE/mutter_pointer.py" "$@" >>"$WL_TMP/pointer.log" 2>&1 ||
+        abort "cannot click through mutter's remote desktop: $(tail -n 3 "$WL_TMP/pointer.log")"
+    sleep 0.5
+}
+clicks_at() { grep -c press "$CLICKS" || true; }
+x_window() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | head -n 1; }
+active_window() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
+same_window() { [ -n "$1" ] && [ -n "$2" ] && [ $(($1)) -eq $(($2)) ]; }
+OVERLAY=$(x_window "$(basename "$PROGRAM")")
+PANEL=$(x_window "Control Panel")
+[ -n "$OVERLAY" ] && [ -n "$PANEL" ] || abort "the guide's windows are not on Xwayland"
+
 : >"$CLICKS"
-"$PYTHON" "$HERE/mutter_pointer.py" "$((CX - 60)),$CY" >"$WL_TMP/pointer.log" 2>&1 ||
-    abort "cannot click through mutter's remote desktop: $(tail -n 3 "$WL_TMP/pointer.log")"
-sleep 0.5
-check "a click on a stroke is caught by the guide, not the window beneath" \
-    eval '! grep -q press "$CLICKS"'
-"$PYTHON" "$HERE/mutter_pointer.py" "$((CX - 20)),$((CY - 150))" >>"$WL_TMP/pointer.log" 2>&1 ||
-    abort "cannot click through mutter's remote desktop"
-sleep 0.5
-if grep -q press "$CLICKS"; then
-    pass "a click on a see-through pixel reaches the native window beneath: $(head -n 1 "$CLICKS")"
+# The guide is on top while nothing beneath has been clicked: the strokes and see-through
+# pixels first. A click that reaches the native window raises it over the guide, as a click
+# on any program beneath does in an X11 session.
+click "$STROKE"
+STROKE_CLICKS=$(clicks_at)
+STROKE_ACTIVE=$(active_window)
+click "$SEE_THROUGH"
+THROUGH_CLICKS=$(clicks_at)
+click "$BESIDE"
+[ "$(clicks_at)" -eq $((THROUGH_CLICKS + 1)) ] && pass "a click beside the guide reaches the native window" ||
+    abort "a click beside the guide did not reach the native window: clicks cannot be tested"
+check "a click on a stroke is caught by the guide: the native window got nothing" \
+    eval '[ "$STROKE_CLICKS" -eq 0 ]'
+check "a click on a stroke activates the guide" same_window "$STROKE_ACTIVE" "$OVERLAY"
+if [ "$THROUGH_CLICKS" -eq 1 ]; then
+    pass "a click on a see-through pixel reaches the native window beneath"
 else
-    known "a click on a see-through pixel does not reach the native window beneath (mutter keeps it; the panel's Hide guide button is the way round)"
+    known "a click on a see-through pixel does not reach the native window beneath: mutter keeps it from native Wayland windows"
+    # The way round it: the panel's Hide guide button, only in such a session.
+    raise_panel() {
+        xdotool windowactivate "$PANEL" 2>/dev/null || true
+        sleep 0.5
+    }
+    read -r PX PY PW PH < <(xwininfo -id "$PANEL" | awk '/Absolute upper-left X/ {x=$NF}
+        /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+    BUTTON="$((PX + PW / 2)),$((PY + PH - 10))"
+    PLACE=$(xwininfo -id "$OVERLAY" | awk '/Absolute upper-left/ {printf "%s ", $NF}')
+    BEFORE_HIDING=$(clicks_at)
+    raise_panel
+    click "$BUTTON"
+    check "the Hide guide button is on the panel, and the panel was not clicked through" \
+        eval '[ "$(clicks_at)" -eq "$BEFORE_HIDING" ]'
+    wait_until 5 eval '! xwininfo -id "$OVERLAY" | grep -q IsViewable' &&
+        pass "Hide guide takes the guide away" || fail "Hide guide left the guide shown"
+    click "$SEE_THROUGH"
+    check "with the guide hidden, the click reaches the native window" \
+        eval '[ "$(clicks_at)" -eq $((BEFORE_HIDING + 1)) ]'
+    raise_panel
+    click "$BUTTON"
+    wait_until 5 eval 'xwininfo -id "$OVERLAY" | grep -q IsViewable' &&
+        pass "Show guide brings it back" || fail "the guide did not come back"
+    AGAIN=$(xwininfo -id "$OVERLAY" | awk '/Absolute upper-left/ {printf "%s ", $NF}')
+    check "the guide comes back where it was ($PLACE)" eval '[ "$AGAIN" = "$PLACE" ]'
 fi
 
 # ---- the start after that: no dialog, the saved token is used -------------------------------------
@@ -146,9 +194,10 @@ if "$PYTHON" "$HERE/answer_portal_dialog.py" present 5 >>"$WL_TMP/dialog.log" 2>
 else
     pass "the second start asks nothing: the restore token was used"
 fi
-AGAIN=$(readings_after 0 25) || abort "no readings after the second start"
-OK=$(echo "$AGAIN" | tail -n 10 | ok_count)
-check "the second start reads the native window: $OK of the last 10 readings ok" eval '[ "$OK" -ge 8 ]'
+wait_until 30 first_ok || abort "no good reading after the start with the token"
+AGAIN=$(readings_after "$(log_lines)" 10) || abort "the reading stopped after the start with the token"
+OK=$(echo "$AGAIN" | ok_count)
+check "the start with the token reads the native window: $OK of 10 readings ok" eval '[ "$OK" -ge 8 ]'
 
 # ---- PipeWire goes away under a running cast: one clear line -----------------------------------
 stop_pid "$PIPEWIRE_PID"

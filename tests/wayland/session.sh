@@ -115,6 +115,11 @@ wl_cleanup() {
         done
     fi
     stop_all
+    # The bus starts the document portal on demand, which mounts itself in the runtime folder.
+    if [ -n "$WL_TMP" ] && mountpoint -q "$WL_TMP/run/doc" 2>/dev/null; then
+        fusermount3 -u "$WL_TMP/run/doc" 2>/dev/null || fusermount -u "$WL_TMP/run/doc" 2>/dev/null ||
+            umount -l "$WL_TMP/run/doc" 2>/dev/null || true
+    fi
     [ -n "$WL_TMP" ] && rm -rf "$WL_TMP"
     exit "$rc"
 }
@@ -150,7 +155,7 @@ start_desktop() {
     PIPEWIRE_PID=$LAST_PID
     wait_until 15 test -S "$XDG_RUNTIME_DIR/pipewire-0" || abort "PipeWire did not start"
     start wireplumber wireplumber
-    wait_until 15 eval 'pw-cli ls Client 2>/dev/null | grep -q wireplumber' ||
+    wait_until 15 eval 'pw-cli ls Client 2>/dev/null | grep -qi wireplumber' ||
         abort "WirePlumber did not join PipeWire"
 
     start mutter mutter --headless --wayland --wayland-display=wayland-sparvel \
@@ -161,7 +166,11 @@ start_desktop() {
     export WAYLAND_DISPLAY=wayland-sparvel
     DISPLAY=$(grep -o 'public X11 display :[0-9]*' "$WL_TMP/mutter.log" | head -n 1 | grep -o ':[0-9]*')
     export DISPLAY
-    dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP \
+    # Xwayland admits only clients with mutter's cookie.
+    XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+    [ -n "$XAUTHORITY" ] || abort "mutter left no Xwayland cookie"
+    export XAUTHORITY
+    dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY XDG_CURRENT_DESKTOP \
         XDG_RUNTIME_DIR XDG_SESSION_TYPE HOME XDG_CONFIG_HOME XDG_DATA_HOME GSETTINGS_BACKEND
 
     start portal-gnome /usr/libexec/xdg-desktop-portal-gnome
