@@ -160,6 +160,7 @@ start_desktop() {
 
     start mutter mutter --headless --wayland --wayland-display=wayland-sparvel \
         --virtual-monitor "$size"
+    MUTTER_PID=$LAST_PID
     wait_until 30 test -S "$XDG_RUNTIME_DIR/wayland-sparvel" || abort "mutter did not start"
     wait_until 30 grep -q 'public X11 display' "$WL_TMP/mutter.log" || abort "mutter gave no X display"
     wait_until 30 on_bus org.gnome.Mutter.ScreenCast || abort "mutter's screen cast is not on the bus"

@@ -4,7 +4,9 @@
 //   sparvel-wayland-frame PICTURE CLICKS CONTROL
 // CLICKS gets one line "press X Y" a click, in window coordinates. CONTROL is polled: a line
 // "shift DX DY" moves the picture by that much from the centre, "picture FILE" changes it.
+// Standard output: "shown W H" once, then "painted MS" (epoch milliseconds) after each paint.
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -42,8 +44,10 @@ class FrameWindow : public QWidget
         {
             m_shownOnce = true;
             std::printf("shown %d %d\n", width(), height());
-            std::fflush(stdout);
         }
+        // When a change was drawn, for measuring the delay to the reading that sees it.
+        std::printf("painted %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stdout);
     }
 
     void mousePressEvent(QMouseEvent *event) override
