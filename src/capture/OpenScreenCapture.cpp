@@ -3,6 +3,9 @@
 #if SPARVEL_HAVE_XCB_CAPTURE
 #include "capture/X11ScreenCapture.h"
 #endif
+#if SPARVEL_HAVE_WINDOWS_CAPTURE
+#include "capture/WindowsScreenCapture.h"
+#endif
 
 namespace capture
 {
@@ -15,6 +18,13 @@ bool IsWaylandSession()
 
 std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
 {
+#if SPARVEL_HAVE_WINDOWS_CAPTURE
+    auto windows = std::make_unique<WindowsScreenCapture>();
+    if (windows->Usable())
+        return windows;
+    whyNot = QStringLiteral("Capture not possible: ") + windows->Problem() + QLatin1Char('.');
+    return nullptr;
+#else
     if (IsWaylandSession())
     {
         whyNot = QStringLiteral("Capture not possible: this is a Wayland session, where the "
@@ -32,6 +42,7 @@ std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
     whyNot = QStringLiteral("Capture not possible: reading the screen is not built for this "
                             "platform yet.");
     return nullptr;
+#endif
 #endif
 }
 
