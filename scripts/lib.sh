@@ -9,9 +9,10 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxc
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base)
 BENCH_PACKAGES=(libbenchmark-dev)
-# The Windows build: MinGW-w64, Debian's own Qt and cfitsio sources, the host Qt's tools.
+# The Windows build: MinGW-w64, Debian's own Qt and cfitsio sources, the host Qt's tools,
+# NSIS for the installer.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    libz-mingw-w64-dev pkgconf qt6-base-dev qt6-base-dev-tools dpkg-dev zip)
+    libz-mingw-w64-dev pkgconf qt6-base-dev qt6-base-dev-tools dpkg-dev zip nsis)
 # Running that build under Wine on a virtual display.
 WINDOWS_TEST_PACKAGES=(wine wine64 fonts-liberation xvfb xdotool x11-utils x11-xserver-utils
     imagemagick openbox wmctrl)
