@@ -198,9 +198,10 @@ DxgiScreenCapture::DxgiScreenCapture() : m_dxgi(std::make_unique<Duplication>())
 {
     // Tried on the primary monitor at once, so that a machine without duplication is known
     // before the first reading.
-    const QString problem = m_dxgi->Open(QPoint(0, 0));
-    if (!problem.isEmpty() && m_dxgi->unusable.isEmpty())
-        m_dxgi->Reset(); // a passing problem: opened again on the first grab
+    // After a passing problem it is opened again on the first grab; once unusable, the
+    // device is not kept.
+    if (!m_dxgi->Open(QPoint(0, 0)).isEmpty())
+        m_dxgi->Reset();
 }
 
 DxgiScreenCapture::~DxgiScreenCapture() = default;
