@@ -7,6 +7,9 @@
 # no desktop duplication (DuplicateOutput answers E_NOTIMPL), so the program must fall back
 # from DXGI to GDI, and GDI is what is read through.
 #
+# SPARVEL_WINE_DPI=120, 144 or 192 runs it with Wine's display scaling at 125, 150 or 200 %
+# (Wine's LogPixels); the guide stays centred, so the frame's crossing is still the centre.
+#
 # usage: bash live-reading-under-wine.sh FOLDER-WITH-sparvel-mask-guide.exe sparvel-make-frame
 set -euo pipefail
 
@@ -54,6 +57,14 @@ done
 
 start_x 1920x1080
 wine_boot
+DPI=${SPARVEL_WINE_DPI:-96}
+if [ "$DPI" != 96 ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f >/dev/null 2>&1
+    wineserver -k
+    wineserver -w
+    wineserver -p
+fi
+echo "     $E2E_NAME: Wine at $DPI dpi ($((DPI * 100 / 96)) %)"
 SHOW_FRAME=$(build_windows_tool show-frame -lgdi32)
 
 # show PICTURE X Y: the frame window shows PICTURE with its top left at (X, Y).
