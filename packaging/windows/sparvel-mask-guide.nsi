@@ -4,7 +4,8 @@
 ; INSTALL_FILES and REMOVE_FILES list the package's files one by one (written by the build),
 ; so that the uninstaller removes exactly what was installed and never a folder's other files.
 ;
-; Per-user (default, no administrator rights) or per-machine. Silent use:
+; Per-user (default) or per-machine; MultiUser asks Windows for the highest rights the user has,
+; so an administrator is asked once at the start and can then choose either. Silent use:
 ;   setup.exe /S [/CurrentUser | /AllUsers] [/PATH] [/D=folder]
 ;   uninstall.exe /S                   (Add/Remove Programs runs it with the right mode)
 ; /PATH puts the folder with sparvel-focus.exe on the PATH, as the component of that name does.
@@ -12,7 +13,6 @@
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
-RequestExecutionLevel user
 
 !define NAME "Sparvel Mask Guide"
 !define EXE "sparvel-mask-guide.exe"
