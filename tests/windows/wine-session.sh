@@ -15,8 +15,9 @@ wine_launcher() {
     cat >"$dir/sparvel-mask-guide" <<LAUNCHER
 #!/bin/sh
 unset QT_QPA_PLATFORM
-# Qt writes its messages to stderr, where the check reads them, not to the debugger.
-export QT_FORCE_STDERR_LOGGING=1
+# Qt writes its messages to stderr, where the check reads them, not to the debugger. Wine keeps
+# the host's QT_ variables from Windows programs; WINEQT_ ones reach them as QT_.
+export WINEQT_FORCE_STDERR_LOGGING=1
 extra=
 [ -f "$dir/arguments" ] && extra=\$(cat "$dir/arguments")
 exec wine "$exe" \$extra "\$@"
