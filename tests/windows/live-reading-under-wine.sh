@@ -149,7 +149,24 @@ wmctrl -i -c "$PANEL"
 wait_exit 20
 check "closing the panel still ends the program with status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" = 0 ]
 
+# ---- a capture path that cannot work: a message, no reading, no crash ------------------------
+# Kept to DXGI, which Wine lacks, the program must say why it cannot read and go on as the guide.
+rm -f "$LOG"
+export SPARVEL_CAPTURE=dxgi
+start_program
+unset SPARVEL_CAPTURE
+wait_until 30 eval '[ -n "$(find_client "Focus Reading")" ]' && pass "kept to DXGI: Focus Reading is shown" ||
+    fail "kept to DXGI: no Focus Reading window"
+sleep 2
+check "kept to DXGI: the program runs on" app_running
+check "kept to DXGI: no reading is logged" eval '! tail -n +2 "$LOG" 2>/dev/null | grep -q ,ok,'
+save_shot dxgi-only >/dev/null
+wmctrl -i -c "$PANEL"
+wait_exit 20
+check "kept to DXGI: closing the panel ends the program with status 0 (got $EXIT_STATUS)" [ "$EXIT_STATUS" = 0 ]
+stop_program
+
 echo "n/a  $E2E_NAME: DXGI Desktop Duplication — Wine 8 does not implement it; only a real Windows 8 or later machine reads through it"
-echo "n/a  $E2E_NAME: display scaling above 100 % — Wine runs at 96 dpi here"
+[ "$DPI" = 96 ] && echo "n/a  $E2E_NAME: display scaling above 100 % — Wine runs at 96 dpi here"
 echo "n/a  $E2E_NAME: a locked workstation — Wine has no secure desktop"
 finish
