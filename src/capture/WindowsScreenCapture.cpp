@@ -19,7 +19,7 @@ WindowsScreenCapture::Paths WindowsScreenCapture::PathsFromEnvironment()
     return Paths::Either;
 }
 
-WindowsScreenCapture::WindowsScreenCapture(Paths paths) : m_paths(paths)
+WindowsScreenCapture::WindowsScreenCapture(Paths paths)
 {
     if (paths != Paths::GdiOnly)
     {

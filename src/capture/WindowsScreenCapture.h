@@ -39,7 +39,6 @@ class WindowsScreenCapture : public ScreenCapture
     CapturedFrame GrabWithGdi(const QRect &devicePixels, const QString &whyNotDxgi);
     void Announce(const QString &method, const QString &why);
 
-    Paths m_paths;
     std::unique_ptr<DxgiScreenCapture> m_dxgi;
     std::unique_ptr<GdiScreenCapture> m_gdi;
     QString m_announced;
