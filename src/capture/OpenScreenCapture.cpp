@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #endif
+#if SPARVEL_HAVE_WINDOWS_CAPTURE
+#include "capture/WindowsScreenCapture.h"
+#endif
 
 namespace capture
 {
@@ -21,6 +24,13 @@ bool IsWaylandSession()
 
 std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
 {
+#if SPARVEL_HAVE_WINDOWS_CAPTURE
+    auto windows = std::make_unique<WindowsScreenCapture>();
+    if (windows->Usable())
+        return windows;
+    whyNot = QStringLiteral("Capture not possible: ") + windows->Problem() + QLatin1Char('.');
+    return nullptr;
+#else
     if (IsWaylandSession())
     {
 #if SPARVEL_HAVE_PORTAL_CAPTURE
@@ -47,6 +57,7 @@ std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
     whyNot = QStringLiteral("Capture not possible: reading the screen is not built for this "
                             "platform yet.");
     return nullptr;
+#endif
 #endif
 }
 

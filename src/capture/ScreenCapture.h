@@ -17,6 +17,7 @@ struct CapturedFrame
     // image has its size.
     QRect area;
     focus::FocusImage image;
+    QString method; // how the screen was read, for the user: "GDI (BitBlt)", ...
 };
 
 // Grabs a rectangle of the screen, in device pixels. One object is used by one thread at a

@@ -220,6 +220,7 @@ bool X11ScreenCapture::UsesSharedMemory() const
 CapturedFrame X11ScreenCapture::Grab(const QRect &devicePixels)
 {
     CapturedFrame frame;
+    frame.method = m_x->sharedMemory ? QStringLiteral("X11 (MIT-SHM)") : QStringLiteral("X11");
     if (!Usable())
     {
         frame.problem = m_x->problem;

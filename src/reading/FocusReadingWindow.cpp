@@ -80,7 +80,9 @@ QWidget *FocusReadingWindow::BuildReadout()
     m_status = LabelWithPointSize(1.0, false, box);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
-    for (QLabel *label : {m_digits, m_mean, m_verdict, m_angles, m_status})
+    m_method = LabelWithPointSize(0.85, false, box);
+    m_method->setObjectName(QStringLiteral("captureMethod"));
+    for (QLabel *label : {m_digits, m_mean, m_verdict, m_angles, m_status, m_method})
         layout->addWidget(label);
     return box;
 }
@@ -133,6 +135,8 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
                               std::optional<double> mean)
 {
     m_sinceReading.start();
+    if (!result.captureMethod.isEmpty())
+        m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
     m_plot->Show(history, result.capturedAtMs, Tolerance());
     const focus::FocusReading &r = result.reading;
     if (!result.captured || !r.ok())

@@ -60,6 +60,7 @@ class FocusReadingWindow : public QWidget
     QLabel *m_verdict = nullptr;
     QLabel *m_angles = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_method = nullptr;
     QLabel *m_log = nullptr;
     FocusPlot *m_plot = nullptr;
     QSpinBox *m_count = nullptr;

@@ -29,6 +29,7 @@ struct LiveReading
     ReadingTarget target;
     bool captured = false;
     QString captureProblem; // for the user, when not captured
+    QString captureMethod;  // how the screen was read ("GDI (BitBlt)", ...), for the user
     focus::FocusReading reading;
     std::int64_t capturedAtMs = 0; // wall clock, milliseconds since the epoch
 };

@@ -31,6 +31,7 @@ void ReadingWorker::Read(int requestId, const ReadingTarget &target)
     result.target = target;
     capture::CapturedFrame frame = m_capture->Grab(target.square);
     result.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
+    result.captureMethod = frame.method;
     if (!frame.ok)
     {
         result.captureProblem = frame.problem;

@@ -42,6 +42,7 @@ class FocusReadingWindowTest : public QObject
     void aReadingNotFollowedByAnotherIsNotShownAsCurrent();
     void turnsTheGuideThroughThePanelsSliders();
     void withoutCaptureSaysWhyAndReadsNothing();
+    void saysWhichCapturePathReads();
     void targetCoversTheSquareAndTheProgramsOwnPixels();
 };
 
@@ -117,6 +118,26 @@ void FocusReadingWindowTest::withoutCaptureSaysWhyAndReadsNothing()
     QTest::qWait(FocusReadingWindow::StaleAfterMs + 300);
     QCOMPARE(Text(*live.Window(), "status"),
              QStringLiteral("Capture not possible: a Wayland session."));
+}
+
+// On Windows the path can change during a session (DXGI handing over to GDI); the window
+// follows the frames, failed ones included.
+void FocusReadingWindowTest::saysWhichCapturePathReads()
+{
+    FocusReadingWindow window;
+    ReadingHistory history;
+    LiveReading fast = Reading(focus::ReadingStatus::Ok, 0.1);
+    fast.captureMethod = QStringLiteral("DXGI Desktop Duplication");
+    window.Show(fast, history, 0.1);
+    QVERIFY(Text(window, "captureMethod").contains(fast.captureMethod));
+
+    LiveReading fallback;
+    fallback.captureMethod = QStringLiteral("GDI (BitBlt)");
+    fallback.captureProblem = QStringLiteral("the workstation is locked");
+    window.Show(fallback, history, std::nullopt);
+    QVERIFY(Text(window, "captureMethod").contains(fallback.captureMethod));
+    QCOMPARE(Text(window, "status"), fallback.captureProblem);
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("—"));
 }
 
 void FocusReadingWindowTest::targetCoversTheSquareAndTheProgramsOwnPixels()
