@@ -131,15 +131,10 @@ bool AutofocusLoop::calibrate()
     {
         const FittedFocusLine line = *fitted_;
         const AllowedTravel reachable = mover_->reachable();
-        if (line.slopeSignificance() < MinSlopeSignificance)
+        const double significance = line.slopeSignificance();
+        if (significance < SlopeSignKnown)
         {
-            const std::optional<int> wider = widerPosition(line);
-            if (!wider)
-                return failHere("the slope is too weak to trust: e changes by " +
-                                Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
-                                Fixed(line.pxPerStepSigma * 1000.0, 4) +
-                                " px per 1000 steps over the whole range");
-            if (!moveAndRead(*wider, AutofocusSample::Role::Calibration))
+            if (!widen(line))
                 return false;
             continue;
         }
@@ -149,22 +144,44 @@ bool AutofocusLoop::calibrate()
             // The zero may be a long extrapolation: read at the end of the range facing it
             // before giving up.
             const int edge = zero < reachable.low ? reachable.low : reachable.high;
-            if (hasSampleAt(edge))
+            if (!hasSampleAt(edge))
+            {
+                if (!moveAndRead(edge, AutofocusSample::Role::Calibration))
+                    return false;
+                continue;
+            }
+            if (!bracketed())
                 return failHere("best focus lies at about " + Fixed(zero, 0) +
                                 ", outside the range " + std::to_string(reachable.low) + " to " +
                                 std::to_string(reachable.high));
-            if (!moveAndRead(edge, AutofocusSample::Role::Calibration))
-                return false;
-            continue;
         }
-        if (bracketed())
+        if (!bracketed())
+        {
+            const int next = bracketPosition(line);
+            if (!hasSampleAt(next))
+            {
+                if (!moveAndRead(next, AutofocusSample::Role::Calibration))
+                    return false;
+                continue;
+            }
+            // The zero lies at the end of the range: there is no other side to read.
+        }
+        if (significance >= MinSlopeSignificance)
             return true;
-        const int next = bracketPosition(line);
-        if (hasSampleAt(next))
-            return true; // the zero lies at the end of the range: nothing further to bracket
-        if (!moveAndRead(next, AutofocusSample::Role::Calibration))
+        if (!widen(line))
             return false;
     }
+}
+
+bool AutofocusLoop::widen(const FittedFocusLine &line)
+{
+    const std::optional<int> wider = widerPosition(line);
+    if (!wider)
+        return failHere("the slope is too weak to trust: e changes by " +
+                        Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
+                        Fixed(line.pxPerStepSigma * 1000.0, 4) +
+                        " px per 1000 steps over the whole range");
+    return moveAndRead(*wider, AutofocusSample::Role::Calibration);
 }
 
 bool AutofocusLoop::converge()
@@ -264,6 +281,8 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
         }
         if (result_.exposures >= options_.maxExposures)
         {
+            if (!values.empty())
+                break; // the last exposure allowed: what was read here has to do
             failHere("no focus within " + std::to_string(options_.maxExposures) + " exposures");
             return Step::Ended;
         }
@@ -323,7 +342,10 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
             const double n = static_cast<double>(values.size());
             sigma = std::max(sigma, std::sqrt(scatter / (n - 1.0) / n));
         }
-        if (sigma <= sigmaLimit(mean, role) ||
+        // A check clearly outside the tolerance needs no more readings: the line will move.
+        const bool clearlyOff = role == AutofocusSample::Role::Check &&
+                                std::abs(mean) - 2.0 * sigma > options_.tolerancePx;
+        if (clearlyOff || sigma <= sigmaLimit(mean, role) ||
             static_cast<int>(values.size()) >= std::max(1, options_.maxReadingsPerPosition))
             break;
     }

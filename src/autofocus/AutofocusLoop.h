@@ -56,8 +56,10 @@ class AutofocusLoop
     // From any thread: the loop stops before its next step and the motion is aborted now.
     void requestStop();
 
-    // Readings must change with the position by this many of their sigmas to be trusted.
+    // Readings must change with the position by this many of their sigmas to be trusted;
+    // from SlopeSignKnown on, the loop already aims at the zero they point to.
     static constexpr double MinSlopeSignificance = 6.0;
+    static constexpr double SlopeSignKnown = 3.0;
     // A reading further than this many of its uncertainties off the fitted line stops the loop.
     static constexpr double MaxDeviation = 4.5;
 
@@ -65,6 +67,7 @@ class AutofocusLoop
     bool setUp();
     bool calibrate();
     bool converge();
+    bool widen(const FittedFocusLine &line);
     enum class Step
     {
         Read,

@@ -49,11 +49,11 @@ autofocus::Exposure SimulatedCamera::expose(double)
         return exposure;
     }
     const double sigma = setup_.sigmaNearFocus + setup_.sigmaPerPixel * std::abs(truth);
-    std::normal_distribution<double> noise(0.0, sigma);
+    std::normal_distribution<double> noise(0.0, sigma * setup_.noiseScale);
+    const bool shifted = number >= setup_.shiftFromExposure && number <= setup_.shiftToExposure;
     reading.status = focus::ReadingStatus::Ok;
-    reading.focusError =
-        truth + noise(random_) +
-        (setup_.shiftFromExposure > 0 && number >= setup_.shiftFromExposure ? setup_.shiftPx : 0.0);
+    reading.focusError = truth + setup_.curvature * truth * std::abs(truth) + noise(random_) +
+                         (shifted ? setup_.shiftPx : 0.0);
     reading.focusErrorSigma = sigma;
     return exposure;
 }

@@ -43,7 +43,12 @@ QString Describe(const AutofocusBench &bench)
                        .arg(bench.result.exposures)
                        .arg(QString::fromStdString(bench.result.message));
     for (const autofocus::AutofocusSample &s : bench.result.samples)
-        text += QString(" %1:%2").arg(s.position).arg(s.focusErrorPx, 0, 'f', 3);
+        text += QString(" %1:%2+-%3(%4)")
+                    .arg(s.position)
+                    .arg(s.focusErrorPx, 0, 'f', 3)
+                    .arg(s.sigmaPx, 0, 'f', 3)
+                    .arg(s.readings);
+    text += QString("; true e %1").arg(bench.camera.trueFocusError(), 0, 'f', 3);
     return text;
 }
 } // namespace
@@ -59,6 +64,7 @@ class AutofocusLoopTest : public QObject
     void stopsSafely();
     void stopFromAnotherThreadAbortsTheMotion();
     void meetsTheGoalOnATableOfStarts();
+    void backlashLargerThanToldIsCaughtOrHarmless();
 };
 
 void AutofocusLoopTest::focusesAndApproachesFromOneSide_data()
@@ -204,8 +210,13 @@ void AutofocusLoopTest::stopsSafely_data()
     {
         OpticsSetup o = optics;
         o.shiftFromExposure = 3;
+        o.shiftToExposure = 3;
         o.shiftPx = 1.5;
-        QTest::newRow("readings jump off the line")
+        QTest::newRow("a reading off the line")
+            << focuser << o << 5000 << 12 << Outcome::Failed << "disagree" << true;
+        o.shiftFromExposure = 4;
+        o.shiftToExposure = 4;
+        QTest::newRow("a check off the line")
             << focuser << o << 5000 << 12 << Outcome::Failed << "disagree" << true;
         QTest::newRow("exposure limit") << focuser << optics << 5000 << 3 << Outcome::Failed
                                         << "no focus within 3 exposures" << true;
@@ -327,15 +338,24 @@ void AutofocusLoopTest::stopFromAnotherThreadAbortsTheMotion()
     }
 }
 
-void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
+namespace
 {
-    // Backlash 400 steps, best focus up to 3000 steps from the start either side, either sign
-    // of the slope, 400 to 700 steps per pixel of e, noisy readings.
+struct GoalFigures
+{
+    int runs = 0;
+    int focused = 0;
+    std::vector<double> finalErrors; // true |e| where the loop left the focuser
+    std::vector<double> exposures;
+};
+
+// Backlash 400 steps, best focus up to 3000 steps from the start either side, either sign of
+// the slope, 400 to 700 steps per pixel of e.
+GoalFigures RunGoalTable(const OpticsSetup &readings, const char *name)
+{
     const int offsets[] = {-3000, -2400, -1700, -1000, -450, -100, 0,
                            150,   600,   1300,  2000,  2600, 3000};
     const double pxPerSteps[] = {1.0 / 400.0, -1.0 / 400.0, 1.0 / 700.0, -1.0 / 700.0};
-    std::vector<double> finalErrors, exposures;
-    int focused = 0, runs = 0;
+    GoalFigures figures;
     std::uint64_t seed = 100;
     for (double pxPerStep : pxPerSteps)
         for (int offset : offsets)
@@ -345,33 +365,94 @@ void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
             focuser.backlash = 400;
             focuser.reportedBacklash = 400;
             focuser.initialPlay = (seed % 5) / 4.0;
-            OpticsSetup optics;
+            OpticsSetup optics = readings;
             optics.bestFocus = Start + offset;
             optics.pxPerStep = pxPerStep;
-            optics.sigmaNearFocus = 0.03;
-            optics.sigmaPerPixel = 0.01;
-            optics.missingChance = 0.05;
             optics.seed = ++seed;
             AutofocusBench bench(focuser, optics, AutofocusOptions{});
             bench.run();
-            QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
-            ++runs;
+            if (!bench.safetyProblems().isEmpty())
+                qFatal("%s", qPrintable(bench.safetyProblems()));
+            ++figures.runs;
             if (bench.result.outcome == AutofocusResult::Outcome::Focused)
-                ++focused;
+                ++figures.focused;
             else
                 qWarning("%s", qPrintable(Describe(bench)));
-            finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
-            exposures.push_back(bench.result.exposures);
+            figures.finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
+            figures.exposures.push_back(bench.result.exposures);
         }
-    const double medianError = Median(finalErrors), medianExposures = Median(exposures);
-    qInfo("goal table: %d runs, %d focused; final true |e| median %.4f px, p90 %.4f px, "
-          "largest %.4f px; exposures median %.1f, p90 %.0f, largest %.0f",
-          runs, focused, medianError, Percentile90(finalErrors),
-          *std::max_element(finalErrors.begin(), finalErrors.end()), medianExposures,
-          Percentile90(exposures), *std::max_element(exposures.begin(), exposures.end()));
-    QCOMPARE(focused, runs);
-    QVERIFY(medianError <= 0.05);
-    QVERIFY(medianExposures <= 7.0);
+    qInfo("%s: %d runs, %d focused; final true |e| median %.4f px, p90 %.4f px, largest "
+          "%.4f px; exposures median %.1f, p90 %.0f, largest %.0f",
+          name, figures.runs, figures.focused, Median(figures.finalErrors),
+          Percentile90(figures.finalErrors),
+          *std::max_element(figures.finalErrors.begin(), figures.finalErrors.end()),
+          Median(figures.exposures), Percentile90(figures.exposures),
+          *std::max_element(figures.exposures.begin(), figures.exposures.end()));
+    return figures;
+}
+} // namespace
+
+void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
+{
+    // Noisy readings whose sigmas are right, one frame in twenty without a reading.
+    OpticsSetup noisy;
+    noisy.sigmaNearFocus = 0.03;
+    noisy.sigmaPerPixel = 0.01;
+    noisy.missingChance = 0.05;
+    const GoalFigures goal = RunGoalTable(noisy, "goal table");
+    QCOMPARE(goal.focused, goal.runs);
+    QVERIFY(Median(goal.finalErrors) <= 0.05);
+    QVERIFY(Median(goal.exposures) <= 7.0);
+
+    // Worse than the reader has been measured to be: twice the noise, sigmas that understate
+    // it by a third, a scale that grows 1 % per pixel of |e|, one frame in ten lost.
+    OpticsSetup harder;
+    harder.sigmaNearFocus = 0.06;
+    harder.sigmaPerPixel = 0.02;
+    harder.noiseScale = 1.33;
+    harder.curvature = 0.01;
+    harder.missingChance = 0.1;
+    const GoalFigures hard = RunGoalTable(harder, "harder readings");
+    QVERIFY(hard.focused >= hard.runs * 9 / 10);
+    QVERIFY(Median(hard.finalErrors) <= 0.05);
+    QVERIFY(Median(hard.exposures) <= 8.0);
+}
+
+void AutofocusLoopTest::backlashLargerThanToldIsCaughtOrHarmless()
+{
+    // Told no backlash, the loop overshoots by only 50 steps and some positions are reached
+    // with play left in the gears: it must then stop on readings that disagree, or end
+    // focused for real, never claim focus it does not have.
+    int focused = 0, caught = 0;
+    for (int offset = -3000; offset <= 3000; offset += 500)
+    {
+        FocuserSetup focuser;
+        focuser.position = Start;
+        focuser.backlash = 400;
+        OpticsSetup optics;
+        optics.bestFocus = Start + offset;
+        optics.pxPerStep = offset % 1000 ? 0.002 : -0.002;
+        optics.seed = static_cast<std::uint64_t>(offset + 5000);
+        AutofocusOptions options;
+        options.backlashSteps = 0;
+        AutofocusBench bench(focuser, optics, options);
+        bench.run();
+        const QString what = Describe(bench);
+        if (bench.result.outcome == AutofocusResult::Outcome::Focused)
+        {
+            ++focused;
+            QVERIFY2(std::abs(bench.camera.trueFocusError()) <=
+                         options.tolerancePx + 3.0 * bench.result.sigmaPx,
+                     qPrintable(what));
+        }
+        else
+        {
+            ++caught;
+            QVERIFY2(bench.result.message.find("disagree") != std::string::npos, qPrintable(what));
+        }
+    }
+    qInfo("backlash of 400 told as 0: %d focused, %d stopped on readings off the line", focused,
+          caught);
 }
 
 QTEST_GUILESS_MAIN(AutofocusLoopTest)
