@@ -342,9 +342,10 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
             const double n = static_cast<double>(values.size());
             sigma = std::max(sigma, std::sqrt(scatter / (n - 1.0) / n));
         }
-        // A check clearly outside the tolerance needs no more readings: the line will move.
-        const bool clearlyOff = role == AutofocusSample::Role::Check &&
-                                std::abs(mean) - 2.0 * sigma > options_.tolerancePx;
+        // A check outside the tolerance by more than its sigma is not averaged: a reading
+        // nearer the zero that the line, with this reading in it, gives next is worth more.
+        const bool clearlyOff =
+            role == AutofocusSample::Role::Check && std::abs(mean) - sigma > options_.tolerancePx;
         if (clearlyOff || sigma <= sigmaLimit(mean, role) ||
             static_cast<int>(values.size()) >= std::max(1, options_.maxReadingsPerPosition))
             break;
