@@ -129,6 +129,8 @@ bool AutofocusLoop::calibrate()
         return false;
     for (;;)
     {
+        if (!fitted_)
+            return failHere("the range leaves no room to read at a second position");
         const FittedFocusLine line = *fitted_;
         const AllowedTravel reachable = mover_->reachable();
         const double significance = line.slopeSignificance();

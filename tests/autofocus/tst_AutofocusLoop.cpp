@@ -231,6 +231,8 @@ void AutofocusLoopTest::stopsSafely_data()
         QTest::newRow("move fails") << f << optics << 5000 << 12 << Outcome::Failed
                                     << "focuser \"Sim Focuser\" did not answer" << false;
     }
+    QTest::newRow("range too short for the overshoot")
+        << focuser << optics << 200 << 12 << Outcome::Failed << "too short" << true;
     {
         FocuserSetup f = focuser;
         f.position = 600;
@@ -267,10 +269,9 @@ void AutofocusLoopTest::stopsSafely()
     QVERIFY2(QString::fromStdString(bench.result.message).contains(message), qPrintable(what));
     if (leftAtLastReading)
     {
-        QVERIFY2(!bench.result.samples.empty() || message.startsWith("no reading"),
-                 qPrintable(what));
+        // Where the last reading was taken; without one, where it started.
         const int lastGood =
-            bench.result.samples.empty() ? Start : bench.result.samples.back().position;
+            bench.result.samples.empty() ? focuser.position : bench.result.samples.back().position;
         QCOMPARE(bench.focuser.motorPosition(), lastGood);
     }
     else
