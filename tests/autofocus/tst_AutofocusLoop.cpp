@@ -347,6 +347,7 @@ struct GoalFigures
     int focused = 0;
     std::vector<double> finalErrors; // true |e| where the loop left the focuser
     std::vector<double> exposures;
+    double largestFocusedError = 0.0; // of the runs that ended focused
 };
 
 // Backlash 400 steps, best focus up to 3000 steps from the start either side, either sign of
@@ -376,18 +377,22 @@ GoalFigures RunGoalTable(const OpticsSetup &readings, const char *name)
                 qFatal("%s", qPrintable(bench.safetyProblems()));
             ++figures.runs;
             if (bench.result.outcome == AutofocusResult::Outcome::Focused)
+            {
                 ++figures.focused;
+                figures.largestFocusedError =
+                    std::max(figures.largestFocusedError, std::abs(bench.camera.trueFocusError()));
+            }
             else
                 qWarning("%s", qPrintable(Describe(bench)));
             figures.finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
             figures.exposures.push_back(bench.result.exposures);
         }
     qInfo("%s: %d runs, %d focused; final true |e| median %.4f px, p90 %.4f px, largest "
-          "%.4f px; exposures median %.1f, p90 %.0f, largest %.0f",
+          "%.4f px (%.4f px of those focused); exposures median %.1f, p90 %.0f, largest %.0f",
           name, figures.runs, figures.focused, Median(figures.finalErrors),
           Percentile90(figures.finalErrors),
           *std::max_element(figures.finalErrors.begin(), figures.finalErrors.end()),
-          Median(figures.exposures), Percentile90(figures.exposures),
+          figures.largestFocusedError, Median(figures.exposures), Percentile90(figures.exposures),
           *std::max_element(figures.exposures.begin(), figures.exposures.end()));
     return figures;
 }
