@@ -46,20 +46,6 @@ const char *ActivityName(AutofocusProgress::Activity activity)
     return "calibrating";
 }
 
-const char *OutcomeName(AutofocusResult::Outcome outcome)
-{
-    switch (outcome)
-    {
-    case AutofocusResult::Outcome::Focused:
-        return "focused";
-    case AutofocusResult::Outcome::Failed:
-        return "failed";
-    case AutofocusResult::Outcome::Stopped:
-        return "stopped";
-    }
-    return "failed";
-}
-
 AutofocusLoop::AutofocusLoop(FocusCamera &camera, Focuser &focuser, AutofocusOptions options)
     : camera_(camera), focuser_(focuser), options_(options)
 {
@@ -273,6 +259,7 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
     const int position = mover_->position();
     int missing = 0;
     std::vector<double> values, weights;
+    double thetaSum = 0.0;
     double mean = 0.0, sigma = 0.0;
     for (;;)
     {
@@ -326,6 +313,7 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
         }
         const double s = std::max(exposure.reading.focusErrorSigma, 1e-6);
         values.push_back(exposure.reading.focusError);
+        thetaSum += exposure.reading.theta;
         weights.push_back(1.0 / (s * s));
         double sw = 0.0, swe = 0.0;
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -357,6 +345,7 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
     sample.focusErrorPx = mean;
     sample.sigmaPx = sigma;
     sample.readings = static_cast<int>(values.size());
+    sample.thetaDegrees = thetaSum / static_cast<double>(values.size());
     sample.role = role;
     result_.samples.push_back(sample);
     line_.add({static_cast<double>(position), mean, sigma});
@@ -512,8 +501,20 @@ void AutofocusLoop::finish()
             result_.hasReading = true;
             result_.focusErrorPx = s->focusErrorPx;
             result_.sigmaPx = s->sigmaPx;
+            inMicrometres(*s);
             break;
         }
+}
+
+void AutofocusLoop::inMicrometres(const AutofocusSample &sample)
+{
+    std::optional<OpticsScale> scale = OpticsScaleFrom(
+        result_.optics, options_.pixelSizeMicrons, options_.focalRatio, options_.wavelengthMicrons);
+    if (!scale)
+        return;
+    scale->obstruction = options_.obstruction;
+    result_.defocus =
+        DefocusUnits(*scale).convert(sample.focusErrorPx, sample.sigmaPx, sample.thetaDegrees);
 }
 
 } // namespace autofocus

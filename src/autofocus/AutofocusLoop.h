@@ -95,6 +95,7 @@ class AutofocusLoop
     bool focused();
     bool halt(const MoveResult &move);
     void finish();
+    void inMicrometres(const AutofocusSample &sample);
 
     FocusCamera &camera_;
     Focuser &focuser_;

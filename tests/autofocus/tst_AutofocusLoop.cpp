@@ -63,6 +63,7 @@ class AutofocusLoopTest : public QObject
     void stopsSafely_data();
     void stopsSafely();
     void stopFromAnotherThreadAbortsTheMotion();
+    void resultInMicrometresWhenTheOpticsAreKnown();
     void meetsTheGoalOnATableOfStarts();
     void backlashLargerThanToldIsCaughtOrHarmless();
 };
@@ -337,6 +338,40 @@ void AutofocusLoopTest::stopFromAnotherThreadAbortsTheMotion()
         QCOMPARE(bench.result.position, bench.focuser.motorPosition());
         QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
     }
+}
+
+void AutofocusLoopTest::resultInMicrometresWhenTheOpticsAreKnown()
+{
+    FocuserSetup focuser;
+    focuser.backlash = 400;
+    focuser.reportedBacklash = 400;
+    OpticsSetup optics;
+    optics.bestFocus = focuser.position + 1500;
+    {
+        AutofocusBench bench(focuser, optics, {});
+        bench.run();
+        QVERIFY(bench.result.outcome == AutofocusResult::Outcome::Focused);
+        QVERIFY(!bench.result.defocus); // nothing known of the optics
+    }
+    // A frame header with f/4 on 3.76 um pixels: 29.98 um per px of e at theta 20, a zone of
+    // 42.9 um.
+    optics.optics.pixelSizeMicrons = 3.76;
+    optics.optics.focalLengthMillimetres = 800.0;
+    optics.optics.apertureMillimetres = 200.0;
+    AutofocusBench bench(focuser, optics, {});
+    bench.run();
+    QVERIFY(bench.result.outcome == AutofocusResult::Outcome::Focused);
+    QVERIFY(bench.result.defocus);
+    QVERIFY(std::abs(bench.result.defocus->microns - 29.98 * bench.result.focusErrorPx) < 0.01);
+    QVERIFY(std::abs(bench.result.defocus->criticalZoneMicrons - 42.94) < 0.01);
+    QCOMPARE(bench.result.defocus->verdict, autofocus::Defocus::Verdict::InFocus);
+    // The options win over the header: f/8 doubles the defocus of a pixel of e.
+    AutofocusOptions options;
+    options.focalRatio = 8.0;
+    AutofocusBench slower(focuser, optics, options);
+    slower.run();
+    QVERIFY(slower.result.defocus);
+    QVERIFY(std::abs(slower.result.defocus->microns - 59.96 * slower.result.focusErrorPx) < 0.02);
 }
 
 namespace
