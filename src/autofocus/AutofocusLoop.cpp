@@ -14,6 +14,8 @@ constexpr int MinOvershootMarginSteps = 50;
 // How far past the expected zero the reading that brackets it aims, in pixels of e beyond
 // two sigmas of the zero: far enough to land on the other side, near enough to stay linear.
 constexpr double BracketMarginPx = 0.15;
+// How far off a slope from an earlier run may be (temperature, another filter or camera).
+constexpr double HintedSlopeShare = 0.2;
 // Averaging stops once sigma is under this share of |e| (far out, the slope is what counts).
 constexpr double RelativeSigmaEnough = 0.05;
 
@@ -373,11 +375,13 @@ int AutofocusLoop::secondPosition() const
     int step = direction * std::max(1, options_.initialStepSteps);
     if (options_.expectedStepsPerPixel && *options_.expectedStepsPerPixel != 0.0)
     {
-        // Aim a little past the zero the earlier slope predicts, but move by at least one
+        // Aim past the zero the earlier slope predicts, by what a slope 20 % off would miss
+        // it by, so that the zero lies between the two readings; and move by at least one
         // pixel's worth so that this run measures its own slope well.
         const double stepsPerPixel = *options_.expectedStepsPerPixel;
         const double toZero = -first.focusErrorPx * stepsPerPixel;
-        const double past = std::abs(stepsPerPixel) * (BracketMarginPx + 2.0 * first.sigmaPx);
+        const double past = std::abs(stepsPerPixel) * (BracketMarginPx + 2.0 * first.sigmaPx) +
+                            HintedSlopeShare * std::abs(toZero);
         const double distance = std::max(std::abs(toZero) + past, std::abs(stepsPerPixel));
         step = static_cast<int>(std::lround((toZero == 0.0 ? direction : Sign(toZero)) * distance));
     }

@@ -65,6 +65,7 @@ class AutofocusLoopTest : public QObject
     void stopFromAnotherThreadAbortsTheMotion();
     void resultInMicrometresWhenTheOpticsAreKnown();
     void meetsTheGoalOnATableOfStarts();
+    void earlierSlopeSavesExposures();
     void backlashLargerThanToldIsCaughtOrHarmless();
 };
 
@@ -457,6 +458,41 @@ void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
     QVERIFY(hard.focused >= hard.runs * 9 / 10);
     QVERIFY(Median(hard.finalErrors) <= 0.05);
     QVERIFY(Median(hard.exposures) <= 8.0);
+}
+
+void AutofocusLoopTest::earlierSlopeSavesExposures()
+{
+    // With the steps per pixel of an earlier run (off by up to 15 %, as after a change of
+    // temperature or filter) the second position aims at the zero straight away.
+    std::vector<double> exposures, finalErrors;
+    std::uint64_t seed = 300;
+    for (int offset = -3000; offset <= 3000; offset += 600)
+        for (double pxPerStep : {1.0 / 500.0, -1.0 / 500.0})
+        {
+            FocuserSetup focuser;
+            focuser.backlash = 400;
+            focuser.reportedBacklash = 400;
+            OpticsSetup optics;
+            optics.bestFocus = focuser.position + offset;
+            optics.pxPerStep = pxPerStep;
+            optics.missingChance = 0.05;
+            optics.seed = ++seed;
+            AutofocusOptions options;
+            options.expectedStepsPerPixel = (seed % 2 ? 0.85 : 1.15) / pxPerStep;
+            AutofocusBench bench(focuser, optics, options);
+            bench.run();
+            const QString what = Describe(bench);
+            QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
+            QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Focused, qPrintable(what));
+            exposures.push_back(bench.result.exposures);
+            finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
+        }
+    qInfo("with an earlier slope: %zu runs, final true |e| median %.4f px; exposures median "
+          "%.1f, largest %.0f",
+          exposures.size(), Median(finalErrors), Median(exposures),
+          *std::max_element(exposures.begin(), exposures.end()));
+    QVERIFY(Median(exposures) < 4.0); // 4 without it
+    QVERIFY(Median(finalErrors) <= 0.05);
 }
 
 void AutofocusLoopTest::backlashLargerThanToldIsCaughtOrHarmless()
