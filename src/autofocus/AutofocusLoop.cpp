@@ -260,10 +260,8 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
 {
     const int position = mover_->position();
     int missing = 0;
-    std::vector<double> values, weights;
-    double thetaSum = 0.0;
-    double mean = 0.0, sigma = 0.0;
-    for (;;)
+    ReadingAverage average;
+    while (!enoughHere(average, role))
     {
         if (stopAsked())
         {
@@ -272,87 +270,90 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
         }
         if (result_.exposures >= options_.maxExposures)
         {
-            if (!values.empty())
+            if (!average.empty())
                 break; // the last exposure allowed: what was read here has to do
             failHere("no focus within " + std::to_string(options_.maxExposures) + " exposures");
             return Step::Ended;
         }
-        AutofocusProgress::Activity activity = role == AutofocusSample::Role::Check
-                                                   ? AutofocusProgress::Activity::Checking
-                                                   : AutofocusProgress::Activity::Calibrating;
-        if (missing > 0)
-            activity = AutofocusProgress::Activity::Repeating;
-        else if (!values.empty())
-            activity = AutofocusProgress::Activity::Averaging;
-        const Exposure exposure = camera_.expose(options_.exposureSeconds);
-        ++result_.exposures;
-        if (exposure.outcome == Exposure::Outcome::Failed)
-        {
-            failDevice(exposure.message);
+        const std::optional<focus::FocusReading> reading =
+            expose(activityFor(role, missing, average));
+        if (!reading)
             return Step::Ended;
-        }
-        if (exposure.outcome == Exposure::Outcome::Stopped)
+        if (reading->ok())
         {
-            stopped(exposure.message.empty() ? "stopped during an exposure" : exposure.message);
-            return Step::Ended;
+            average.add(*reading);
+            continue;
         }
-        result_.optics = exposure.optics;
-        report(exposure.reading, activity);
-        if (!exposure.reading.ok())
+        if (++missing <= options_.retriesWithoutReading)
+            continue;
+        const std::string why = "no reading at " + std::to_string(position) + " in " +
+                                std::to_string(missing) + " exposures: " + reading->message;
+        if (!missingIsFatal)
         {
-            if (++missing <= options_.retriesWithoutReading)
-                continue;
-            const std::string why = "no reading at " + std::to_string(position) + " in " +
-                                    std::to_string(missing) +
-                                    " exposures: " + exposure.reading.message;
-            if (!missingIsFatal)
-            {
-                result_.message = why;
-                return Step::NoReading;
-            }
-            failHere(why);
-            return Step::Ended;
+            result_.message = why;
+            return Step::NoReading;
         }
-        const double s = std::max(exposure.reading.focusErrorSigma, 1e-6);
-        values.push_back(exposure.reading.focusError);
-        thetaSum += exposure.reading.theta;
-        weights.push_back(1.0 / (s * s));
-        double sw = 0.0, swe = 0.0;
-        for (std::size_t i = 0; i < values.size(); ++i)
-        {
-            sw += weights[i];
-            swe += weights[i] * values[i];
-        }
-        mean = swe / sw;
-        sigma = std::sqrt(1.0 / sw);
-        if (values.size() >= 2)
-        {
-            // Readings that scatter more than their sigmas say widen the sigma of their mean.
-            double scatter = 0.0;
-            for (double v : values)
-                scatter += (v - mean) * (v - mean);
-            const double n = static_cast<double>(values.size());
-            sigma = std::max(sigma, std::sqrt(scatter / (n - 1.0) / n));
-        }
-        // A check outside the tolerance by more than its sigma is not averaged: a reading
-        // nearer the zero that the line, with this reading in it, gives next is worth more.
-        const bool clearlyOff =
-            role == AutofocusSample::Role::Check && std::abs(mean) - sigma > options_.tolerancePx;
-        if (clearlyOff || sigma <= sigmaLimit(mean, role) ||
-            static_cast<int>(values.size()) >= std::max(1, options_.maxReadingsPerPosition))
-            break;
+        failHere(why);
+        return Step::Ended;
     }
+    keep(position, average, role);
+    return Step::Read;
+}
+
+bool AutofocusLoop::enoughHere(const ReadingAverage &average, AutofocusSample::Role role) const
+{
+    if (average.empty())
+        return false;
+    // A check outside the tolerance by more than its sigma is not averaged: a reading
+    // nearer the zero that the line, with this reading in it, gives next is worth more.
+    const bool clearlyOff = role == AutofocusSample::Role::Check &&
+                            std::abs(average.mean()) - average.sigma() > options_.tolerancePx;
+    return clearlyOff || average.sigma() <= sigmaLimit(average.mean(), role) ||
+           average.count() >= std::max(1, options_.maxReadingsPerPosition);
+}
+
+AutofocusProgress::Activity AutofocusLoop::activityFor(AutofocusSample::Role role, int missing,
+                                                       const ReadingAverage &average) const
+{
+    if (missing > 0)
+        return AutofocusProgress::Activity::Repeating;
+    if (!average.empty())
+        return AutofocusProgress::Activity::Averaging;
+    return role == AutofocusSample::Role::Check ? AutofocusProgress::Activity::Checking
+                                                : AutofocusProgress::Activity::Calibrating;
+}
+
+std::optional<focus::FocusReading> AutofocusLoop::expose(AutofocusProgress::Activity activity)
+{
+    const Exposure exposure = camera_.expose(options_.exposureSeconds);
+    ++result_.exposures;
+    if (exposure.outcome == Exposure::Outcome::Failed)
+    {
+        failDevice(exposure.message);
+        return std::nullopt;
+    }
+    if (exposure.outcome == Exposure::Outcome::Stopped)
+    {
+        stopped(exposure.message.empty() ? "stopped during an exposure" : exposure.message);
+        return std::nullopt;
+    }
+    result_.optics = exposure.optics;
+    report(exposure.reading, activity);
+    return exposure.reading;
+}
+
+void AutofocusLoop::keep(int position, const ReadingAverage &average, AutofocusSample::Role role)
+{
     AutofocusSample sample;
     sample.position = position;
-    sample.focusErrorPx = mean;
-    sample.sigmaPx = sigma;
-    sample.readings = static_cast<int>(values.size());
-    sample.thetaDegrees = thetaSum / static_cast<double>(values.size());
+    sample.focusErrorPx = average.mean();
+    sample.sigmaPx = average.sigma();
+    sample.thetaDegrees = average.thetaDegrees();
+    sample.readings = average.count();
     sample.role = role;
     result_.samples.push_back(sample);
-    line_.add({static_cast<double>(position), mean, sigma});
+    line_.add({static_cast<double>(position), sample.focusErrorPx, sample.sigmaPx});
     lastGoodPosition_ = position;
-    return Step::Read;
 }
 
 void AutofocusLoop::report(const focus::FocusReading &reading, AutofocusProgress::Activity activity)

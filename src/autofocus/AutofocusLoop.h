@@ -5,6 +5,7 @@
 #include "autofocus/FocusCamera.h"
 #include "autofocus/FocusLine.h"
 #include "autofocus/Focuser.h"
+#include "autofocus/ReadingAverage.h"
 #include "autofocus/SameSideApproach.h"
 
 #include <atomic>
@@ -77,6 +78,12 @@ class AutofocusLoop
     bool moveAndRead(int target, AutofocusSample::Role role);
     Step tryMoveAndRead(int target, AutofocusSample::Role role, bool missingIsFatal);
     Step readHere(AutofocusSample::Role role, bool missingIsFatal);
+    bool enoughHere(const ReadingAverage &average, AutofocusSample::Role role) const;
+    AutofocusProgress::Activity activityFor(AutofocusSample::Role role, int missing,
+                                            const ReadingAverage &average) const;
+    // The reading, or nothing when the exposure failed or was stopped (the run has ended).
+    std::optional<focus::FocusReading> expose(AutofocusProgress::Activity activity);
+    void keep(int position, const ReadingAverage &average, AutofocusSample::Role role);
     bool readSecondPosition();
     void report(const focus::FocusReading &reading, AutofocusProgress::Activity activity);
     bool stopAsked() const;
