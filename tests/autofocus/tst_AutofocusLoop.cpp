@@ -383,6 +383,7 @@ struct GoalFigures
     int focused = 0;
     std::vector<double> finalErrors; // true |e| where the loop left the focuser
     std::vector<double> exposures;
+    std::vector<double> stepsTravelled;
     double largestFocusedError = 0.0; // of the runs that ended focused
 };
 
@@ -422,14 +423,17 @@ GoalFigures RunGoalTable(const OpticsSetup &readings, const char *name)
                 qWarning("%s", qPrintable(Describe(bench)));
             figures.finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
             figures.exposures.push_back(bench.result.exposures);
+            figures.stepsTravelled.push_back(static_cast<double>(bench.focuser.stepsTravelled()));
         }
     qInfo("%s: %d runs, %d focused; final true |e| median %.4f px, p90 %.4f px, largest "
-          "%.4f px (%.4f px of those focused); exposures median %.1f, p90 %.0f, largest %.0f",
+          "%.4f px (%.4f px of those focused); exposures median %.1f, p90 %.0f, largest %.0f; "
+          "focuser travel median %.0f steps",
           name, figures.runs, figures.focused, Median(figures.finalErrors),
           Percentile90(figures.finalErrors),
           *std::max_element(figures.finalErrors.begin(), figures.finalErrors.end()),
           figures.largestFocusedError, Median(figures.exposures), Percentile90(figures.exposures),
-          *std::max_element(figures.exposures.begin(), figures.exposures.end()));
+          *std::max_element(figures.exposures.begin(), figures.exposures.end()),
+          Median(figures.stepsTravelled));
     return figures;
 }
 } // namespace
