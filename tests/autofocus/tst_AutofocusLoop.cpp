@@ -143,6 +143,14 @@ void AutofocusLoopTest::focusesAndApproachesFromOneSide()
         QCOMPARE(bench.result.startPosition, Start);
         QVERIFY(bench.result.line.has_value());
         QVERIFY2(std::abs(bench.result.line->pxPerStep / pxPerStep - 1.0) < 0.15, qPrintable(what));
+        // What the line says of the start's first reading: the way and the distance to focus.
+        const double toFocus =
+            bench.result.line->stepsToFocus(bench.result.samples.front().focusErrorPx);
+        const double trueToFocus = optics.bestFocus - bench.camera.records().front().optical;
+        QVERIFY2(
+            std::abs(toFocus - trueToFocus) < 0.15 * std::abs(trueToFocus) + 60.0,
+            qPrintable(what +
+                       QString("; %1 steps to focus, truly %2").arg(toFocus).arg(trueToFocus)));
         QCOMPARE(static_cast<int>(bench.progress.size()), bench.result.exposures);
         // Both signs among the readings: the zero was bracketed, not only extrapolated.
         const auto &samples = bench.result.samples;
