@@ -21,7 +21,8 @@ autofocus::Exposure SimulatedCamera::expose(double)
     const int number = static_cast<int>(records_.size()) + 1;
     const double truth = trueFocusError();
     records_.push_back({focuser_.motorPosition(), focuser_.opticalPosition(),
-                        focuser_.lastDirection(), focuser_.runSinceReversal(), truth});
+                        focuser_.lastDirection(), focuser_.runSinceReversal(), truth,
+                        focuser_.commands().size()});
     autofocus::Exposure exposure;
     exposure.optics = setup_.optics;
     if (number == setup_.failOnExposure)

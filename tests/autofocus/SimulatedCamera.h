@@ -45,6 +45,7 @@ struct ExposureRecord
     int lastDirection = 0;
     long runSinceReversal = 0;
     double trueFocusError = 0.0;
+    std::size_t commandsBefore = 0; // moves commanded before this exposure
 };
 
 class SimulatedCamera : public autofocus::FocusCamera

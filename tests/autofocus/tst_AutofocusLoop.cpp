@@ -62,7 +62,8 @@ class AutofocusLoopTest : public QObject
     void focusesAndApproachesFromOneSide();
     void stopsSafely_data();
     void stopsSafely();
-    void stopFromAnotherThreadAbortsTheMotion();
+    void stopEndsTheRunAndAbortsTheMotion_data();
+    void stopEndsTheRunAndAbortsTheMotion();
     void resultInMicrometresWhenTheOpticsAreKnown();
     void meetsTheGoalOnATableOfStarts();
     void earlierSlopeSavesExposures();
@@ -291,62 +292,61 @@ void AutofocusLoopTest::stopsSafely()
         if (failedMove > 0)
             QCOMPARE(static_cast<int>(bench.focuser.commands().size()), failedMove);
         if (optics.failOnExposure > 0)
+        {
             QCOMPARE(bench.result.exposures, optics.failOnExposure);
+            QCOMPARE(bench.focuser.commands().size(), bench.camera.records().back().commandsBefore);
+        }
     }
 }
 
-void AutofocusLoopTest::stopFromAnotherThreadAbortsTheMotion()
+void AutofocusLoopTest::stopEndsTheRunAndAbortsTheMotion_data()
 {
-    // The stop comes during a move (as Ctrl-C would), during an exposure, or is seen between
-    // steps: the focuser is aborted and nothing is commanded after it.
-    for (int when = 0; when < 3; ++when)
-    {
-        std::atomic<bool> stop{false};
-        FocuserSetup focuser;
-        focuser.position = Start;
-        focuser.backlash = 400;
-        focuser.stopFlag = &stop;
-        OpticsSetup optics;
-        optics.bestFocus = Start - 2500;
-        optics.stopFlag = &stop;
-        if (when == 0)
-            focuser.stopOnMove = 4;
-        else
-            optics.stopOnExposure = 3;
-        AutofocusOptions options;
-        options.backlashSteps = 400;
-        options.stop = &stop;
-        AutofocusBench bench(focuser, optics, options);
-        if (when == 2)
-            bench.opticsSetup.stopOnExposure = 0;
-        std::size_t commandsAtStop = 0;
-        if (when == 2)
+    QTest::addColumn<int>("stopOnMove");
+    QTest::addColumn<int>("stopOnExposure");
+    QTest::addColumn<int>("requestAfterExposure");
+    QTest::newRow("during a move, as Ctrl-C would") << 4 << 0 << 0;
+    QTest::newRow("during an exposure") << 0 << 3 << 0;
+    QTest::newRow("between steps, from the progress report") << 0 << 0 << 2;
+}
+
+void AutofocusLoopTest::stopEndsTheRunAndAbortsTheMotion()
+{
+    QFETCH(int, stopOnMove);
+    QFETCH(int, stopOnExposure);
+    QFETCH(int, requestAfterExposure);
+    std::atomic<bool> stop{false};
+    FocuserSetup focuser;
+    focuser.backlash = 400;
+    focuser.reportedBacklash = 400;
+    focuser.stopOnMove = stopOnMove;
+    focuser.stopFlag = &stop;
+    OpticsSetup optics;
+    optics.bestFocus = focuser.position - 2500;
+    optics.stopOnExposure = stopOnExposure;
+    optics.stopFlag = &stop;
+    AutofocusOptions options;
+    options.stop = &stop;
+    AutofocusBench bench(focuser, optics, options);
+    autofocus::AutofocusLoop loop(bench.camera, bench.focuser, options);
+    std::size_t commandsAtStop = stopOnMove > 0 ? static_cast<std::size_t>(stopOnMove) : 0;
+    loop.onProgress(
+        [&](const autofocus::AutofocusProgress &p)
         {
-            // Set between steps by whoever watches: after the second exposure's report.
-            autofocus::AutofocusLoop loop(bench.camera, bench.focuser, options);
-            loop.onProgress(
-                [&](const autofocus::AutofocusProgress &p)
-                {
-                    if (p.exposure == 2)
-                    {
-                        loop.requestStop();
-                        commandsAtStop = bench.focuser.commands().size();
-                    }
-                });
-            bench.result = loop.run();
-        }
-        else
-        {
-            bench.run();
-            commandsAtStop = when == 0 ? 4 : bench.focuser.commands().size();
-        }
-        const QString what = QString("case %1: %2").arg(when).arg(Describe(bench));
-        QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Stopped, qPrintable(what));
-        QVERIFY2(bench.focuser.aborts() >= 1, qPrintable(what));
-        QCOMPARE(bench.focuser.commands().size(), commandsAtStop);
-        QCOMPARE(bench.result.position, bench.focuser.motorPosition());
-        QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
-    }
+            if (p.exposure == requestAfterExposure)
+                loop.requestStop();
+            if (p.exposure == requestAfterExposure)
+                commandsAtStop = bench.focuser.commands().size();
+        });
+    bench.result = loop.run();
+    if (stopOnExposure > 0)
+        commandsAtStop = bench.camera.records().back().commandsBefore;
+    const QString what = Describe(bench);
+    QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Stopped, qPrintable(what));
+    QVERIFY2(bench.focuser.aborts() >= 1, qPrintable(what));
+    // Nothing is commanded once the stop has come.
+    QCOMPARE(bench.focuser.commands().size(), commandsAtStop);
+    QCOMPARE(bench.result.position, bench.focuser.motorPosition());
+    QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
 }
 
 void AutofocusLoopTest::resultInMicrometresWhenTheOpticsAreKnown()
