@@ -19,6 +19,8 @@ class FrameCamera : public autofocus::FocusCamera
     // Waits for the next frame the camera sends, whoever asked for it; nothing is exposed.
     // `Failed` with an empty message when nothing came within the wait (not a fault).
     virtual CameraFrame nextFrame(std::chrono::milliseconds wait) = 0;
+    // Ends the wait for a frame at once, and every later one, as stopped. Any thread.
+    virtual void stop() = 0;
 
     // Takes the frame and reads the mask's pattern in it. A frame that cannot be decoded is
     // read as a frame without a star, the message saying why.

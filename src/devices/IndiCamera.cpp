@@ -53,12 +53,19 @@ CameraFrame IndiCamera::takeFrame(double seconds)
     CameraFrame frame = waitForFrame(wait, true);
     if (frame.outcome == CameraFrame::Outcome::Stopped)
         client.sendSwitchOn(device_, "CCD_ABORT_EXPOSURE", "ABORT");
+    if (frame.outcome == CameraFrame::Outcome::Failed)
+        noteFault(frame.message);
     return frame;
 }
 
 CameraFrame IndiCamera::nextFrame(std::chrono::milliseconds wait)
 {
     return waitForFrame(wait, false);
+}
+
+void IndiCamera::stop()
+{
+    connection_.stop();
 }
 
 CameraFrame IndiCamera::waitForFrame(std::chrono::milliseconds wait, bool silenceIsFailure)
@@ -122,6 +129,18 @@ void IndiCamera::fillMissingOptics(autofocus::FrameOptics &optics) const
     const double binning =
         Element(client.property(device_, "CCD_BINNING"), "HOR_BIN").value_or(1.0);
     optics.pixelSizeMicrons = *pixel * (binning >= 1 ? binning : 1.0);
+}
+
+std::string IndiCamera::fault() const
+{
+    std::lock_guard lock(faultMutex_);
+    return fault_;
+}
+
+void IndiCamera::noteFault(const std::string &message)
+{
+    std::lock_guard lock(faultMutex_);
+    fault_ = message;
 }
 
 } // namespace devices

@@ -3,6 +3,7 @@
 #include "devices/FrameCamera.h"
 #include "devices/IndiConnection.h"
 
+#include <mutex>
 #include <string>
 
 namespace devices
@@ -21,6 +22,11 @@ class IndiCamera : public FrameCamera
 
     CameraFrame takeFrame(double seconds) override;
     CameraFrame nextFrame(std::chrono::milliseconds wait) override;
+    void stop() override;
+
+    // The last device or connection fault met (a Failed outcome), empty when none: tells
+    // a loop that ended on a fault from one that ended on the readings.
+    std::string fault() const;
 
   private:
     CameraFrame waitForFrame(std::chrono::milliseconds wait, bool silenceIsFailure);
@@ -29,6 +35,9 @@ class IndiCamera : public FrameCamera
 
     IndiConnection &connection_;
     std::string device_;
+    mutable std::mutex faultMutex_;
+    std::string fault_;
+    void noteFault(const std::string &message);
 };
 
 } // namespace devices

@@ -86,6 +86,7 @@ autofocus::MoveResult IndiFocuser::failure(const std::string &message)
     result.outcome = autofocus::MoveResult::Outcome::Failed;
     result.position = position().value_or(0);
     result.message = message;
+    noteFault(message);
     return result;
 }
 
@@ -141,8 +142,7 @@ autofocus::MoveResult IndiFocuser::waitForArrival(int target)
     return result;
 }
 
-// The abort has been sent already (abort() sends it); this waits briefly for the focuser to
-// say where it stopped, without waiting for ever.
+// The abort has been sent already: abort() sends it before it ends the waits.
 autofocus::MoveResult IndiFocuser::stopMotion(const std::string &message)
 {
     autofocus::MoveResult result;
@@ -156,6 +156,18 @@ void IndiFocuser::abort()
 {
     connection_.stop();
     connection_.client().sendSwitchOn(device_, "FOCUS_ABORT_MOTION", "ABORT");
+}
+
+std::string IndiFocuser::fault() const
+{
+    std::lock_guard lock(faultMutex_);
+    return fault_;
+}
+
+void IndiFocuser::noteFault(const std::string &message)
+{
+    std::lock_guard lock(faultMutex_);
+    fault_ = message;
 }
 
 } // namespace devices

@@ -3,6 +3,7 @@
 #include "autofocus/Focuser.h"
 #include "devices/IndiConnection.h"
 
+#include <mutex>
 #include <string>
 
 namespace devices
@@ -25,6 +26,10 @@ class IndiFocuser : public autofocus::Focuser
     // Stops every wait on the connection and tells the focuser to halt. Any thread.
     void abort() override;
 
+    // The last device or connection fault met (a Failed outcome), empty when none: tells
+    // a loop that ended on a fault from one that ended on the readings.
+    std::string fault() const;
+
   private:
     autofocus::MoveResult waitForArrival(int target);
     autofocus::MoveResult stopMotion(const std::string &message);
@@ -32,6 +37,9 @@ class IndiFocuser : public autofocus::Focuser
 
     IndiConnection &connection_;
     std::string device_;
+    mutable std::mutex faultMutex_;
+    std::string fault_;
+    void noteFault(const std::string &message);
 };
 
 } // namespace devices
