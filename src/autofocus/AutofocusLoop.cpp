@@ -1,0 +1,494 @@
+#include "autofocus/AutofocusLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace autofocus
+{
+namespace
+{
+// Past the backlash by a quarter of it, and never by less than this.
+constexpr int MinOvershootMarginSteps = 50;
+// How far past the expected zero the reading that brackets it aims, in pixels of e beyond
+// two sigmas of the zero: far enough to land on the other side, near enough to stay linear.
+constexpr double BracketMarginPx = 0.15;
+// Averaging stops once sigma is under this share of |e| (far out, the slope is what counts).
+constexpr double RelativeSigmaEnough = 0.05;
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+int Sign(double value)
+{
+    return value < 0.0 ? -1 : 1;
+}
+} // namespace
+
+const char *ActivityName(AutofocusProgress::Activity activity)
+{
+    switch (activity)
+    {
+    case AutofocusProgress::Activity::Calibrating:
+        return "calibrating";
+    case AutofocusProgress::Activity::Checking:
+        return "checking";
+    case AutofocusProgress::Activity::Repeating:
+        return "repeating";
+    case AutofocusProgress::Activity::Averaging:
+        return "averaging";
+    }
+    return "calibrating";
+}
+
+const char *OutcomeName(AutofocusResult::Outcome outcome)
+{
+    switch (outcome)
+    {
+    case AutofocusResult::Outcome::Focused:
+        return "focused";
+    case AutofocusResult::Outcome::Failed:
+        return "failed";
+    case AutofocusResult::Outcome::Stopped:
+        return "stopped";
+    }
+    return "failed";
+}
+
+AutofocusLoop::AutofocusLoop(FocusCamera &camera, Focuser &focuser, AutofocusOptions options)
+    : camera_(camera), focuser_(focuser), options_(options)
+{
+}
+
+void AutofocusLoop::requestStop()
+{
+    stopRequested_ = true;
+    focuser_.abort();
+}
+
+bool AutofocusLoop::stopAsked() const
+{
+    return stopRequested_ || (options_.stop && options_.stop->load());
+}
+
+AutofocusResult AutofocusLoop::run()
+{
+    result_ = {};
+    line_ = {};
+    fitted_.reset();
+    lastGoodPosition_.reset();
+    mover_.reset();
+    if (setUp() && calibrate())
+        converge();
+    return result_;
+}
+
+bool AutofocusLoop::setUp()
+{
+    const std::optional<int> now = focuser_.position();
+    if (!now)
+        return failDevice("the focuser does not report its position");
+    const int start = options_.startPosition.value_or(*now);
+    result_.startPosition = start;
+    result_.position = *now;
+    AllowedTravel allowed{start - std::max(options_.rangeSteps, 0),
+                          start + std::max(options_.rangeSteps, 0)};
+    if (const std::optional<FocuserTravel> travel = focuser_.travel())
+    {
+        if (start < travel->minimum || start > travel->maximum)
+            return failDevice("the start position " + std::to_string(start) +
+                              " lies outside the focuser's travel " +
+                              std::to_string(travel->minimum) + " to " +
+                              std::to_string(travel->maximum));
+        allowed.low = std::max(allowed.low, travel->minimum);
+        allowed.high = std::min(allowed.high, travel->maximum);
+    }
+    const int backlash =
+        std::max(0, options_.backlashSteps.value_or(focuser_.backlashSteps().value_or(0)));
+    const int overshoot = backlash + std::max(MinOvershootMarginSteps, backlash / 4);
+    mover_.emplace(focuser_, allowed, overshoot, options_.approachFromBelow ? 1 : -1, *now);
+    const AllowedTravel reachable = mover_->reachable();
+    if (reachable.low > reachable.high)
+        return failDevice("the range " + std::to_string(allowed.low) + " to " +
+                          std::to_string(allowed.high) + " is too short for an overshoot of " +
+                          std::to_string(overshoot) + " steps");
+    return true;
+}
+
+bool AutofocusLoop::calibrate()
+{
+    if (!moveAndRead(mover_->clampToReachable(result_.startPosition),
+                     AutofocusSample::Role::Calibration))
+        return false;
+    if (!readSecondPosition())
+        return false;
+    for (;;)
+    {
+        const FittedFocusLine line = *fitted_;
+        const AllowedTravel reachable = mover_->reachable();
+        if (line.slopeSignificance() < MinSlopeSignificance)
+        {
+            const std::optional<int> wider = widerPosition(line);
+            if (!wider)
+                return failHere("the slope is too weak to trust: e changes by " +
+                                Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
+                                Fixed(line.pxPerStepSigma * 1000.0, 4) +
+                                " px per 1000 steps over the whole range");
+            if (!moveAndRead(*wider, AutofocusSample::Role::Calibration))
+                return false;
+            continue;
+        }
+        const double zero = line.zeroPosition;
+        if (zero < reachable.low || zero > reachable.high)
+        {
+            // The zero may be a long extrapolation: read at the end of the range facing it
+            // before giving up.
+            const int edge = zero < reachable.low ? reachable.low : reachable.high;
+            if (hasSampleAt(edge))
+                return failHere("best focus lies at about " + Fixed(zero, 0) +
+                                ", outside the range " + std::to_string(reachable.low) + " to " +
+                                std::to_string(reachable.high));
+            if (!moveAndRead(edge, AutofocusSample::Role::Calibration))
+                return false;
+            continue;
+        }
+        if (bracketed())
+            return true;
+        const int next = bracketPosition(line);
+        if (hasSampleAt(next))
+            return true; // the zero lies at the end of the range: nothing further to bracket
+        if (!moveAndRead(next, AutofocusSample::Role::Calibration))
+            return false;
+    }
+}
+
+bool AutofocusLoop::converge()
+{
+    for (;;)
+    {
+        const FittedFocusLine line = *fitted_;
+        const AllowedTravel reachable = mover_->reachable();
+        if (line.zeroPosition < reachable.low || line.zeroPosition > reachable.high)
+            return failHere("best focus lies at about " + Fixed(line.zeroPosition, 0) +
+                            ", outside the range " + std::to_string(reachable.low) + " to " +
+                            std::to_string(reachable.high));
+        const int target = mover_->clampToReachable(line.zeroPosition);
+        const AutofocusSample &last = result_.samples.back();
+        const bool freshHere = last.position == target && target == mover_->position();
+        if (freshHere && std::abs(last.focusErrorPx) <= options_.tolerancePx)
+            return focused();
+        if (!moveAndRead(target, AutofocusSample::Role::Check))
+            return false;
+        if (std::abs(result_.samples.back().focusErrorPx) <= options_.tolerancePx)
+            return focused();
+    }
+}
+
+// The second position may be the wrong way, out where the pattern fades: then the first
+// position's other side is tried before giving up.
+bool AutofocusLoop::readSecondPosition()
+{
+    const int first = result_.samples.front().position;
+    const int second = secondPosition();
+    const Step step = tryMoveAndRead(second, AutofocusSample::Role::Calibration, false);
+    if (step != Step::NoReading)
+        return step == Step::Read;
+    const int mirrored = mover_->clampToReachable(2.0 * first - second);
+    if (mirrored == first || mirrored == second)
+        return failHere(result_.message);
+    return moveAndRead(mirrored, AutofocusSample::Role::Calibration);
+}
+
+bool AutofocusLoop::moveAndRead(int target, AutofocusSample::Role role)
+{
+    return tryMoveAndRead(target, role, true) == Step::Read;
+}
+
+AutofocusLoop::Step AutofocusLoop::tryMoveAndRead(int target, AutofocusSample::Role role,
+                                                  bool missingIsFatal)
+{
+    if (stopAsked())
+    {
+        stopped("stopped before moving to " + std::to_string(target));
+        return Step::Ended;
+    }
+    const MoveResult move = mover_->approach(target);
+    result_.position = mover_->position();
+    if (move.outcome != MoveResult::Outcome::Arrived)
+    {
+        halt(move);
+        return Step::Ended;
+    }
+    const Step read = readHere(role, missingIsFatal);
+    if (read != Step::Read)
+        return read;
+    fitted_ = line_.fit();
+    if (line_.points().size() >= 3 && fitted_ && line_.worstDeviation(*fitted_) > MaxDeviation)
+    {
+        failHere("the readings disagree with the line fitted to them (one lies " +
+                 Fixed(line_.worstDeviation(*fitted_), 1) +
+                 " of its sigmas off): is the backlash larger than " +
+                 std::to_string(mover_->overshoot()) +
+                 " steps, or did the star or the seeing change?");
+        return Step::Ended;
+    }
+    return Step::Read;
+}
+
+// A check has to show |e| within the tolerance; a calibration reading only has to be
+// small against the changes of e the slope is measured from.
+double AutofocusLoop::sigmaLimit(double focusError, AutofocusSample::Role role) const
+{
+    const double floor =
+        role == AutofocusSample::Role::Check ? options_.tolerancePx / 2.0 : options_.tolerancePx;
+    return std::max(floor, RelativeSigmaEnough * std::abs(focusError));
+}
+
+AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool missingIsFatal)
+{
+    const int position = mover_->position();
+    int missing = 0;
+    std::vector<double> values, weights;
+    double mean = 0.0, sigma = 0.0;
+    for (;;)
+    {
+        if (stopAsked())
+        {
+            stopped("stopped before exposing at " + std::to_string(position));
+            return Step::Ended;
+        }
+        if (result_.exposures >= options_.maxExposures)
+        {
+            failHere("no focus within " + std::to_string(options_.maxExposures) + " exposures");
+            return Step::Ended;
+        }
+        AutofocusProgress::Activity activity = role == AutofocusSample::Role::Check
+                                                   ? AutofocusProgress::Activity::Checking
+                                                   : AutofocusProgress::Activity::Calibrating;
+        if (missing > 0)
+            activity = AutofocusProgress::Activity::Repeating;
+        else if (!values.empty())
+            activity = AutofocusProgress::Activity::Averaging;
+        const Exposure exposure = camera_.expose(options_.exposureSeconds);
+        ++result_.exposures;
+        if (exposure.outcome == Exposure::Outcome::Failed)
+        {
+            failDevice(exposure.message);
+            return Step::Ended;
+        }
+        if (exposure.outcome == Exposure::Outcome::Stopped)
+        {
+            stopped(exposure.message.empty() ? "stopped during an exposure" : exposure.message);
+            return Step::Ended;
+        }
+        result_.optics = exposure.optics;
+        report(exposure.reading, activity);
+        if (!exposure.reading.ok())
+        {
+            if (++missing <= options_.retriesWithoutReading)
+                continue;
+            const std::string why = "no reading at " + std::to_string(position) + " in " +
+                                    std::to_string(missing) +
+                                    " exposures: " + exposure.reading.message;
+            if (!missingIsFatal)
+            {
+                result_.message = why;
+                return Step::NoReading;
+            }
+            failHere(why);
+            return Step::Ended;
+        }
+        const double s = std::max(exposure.reading.focusErrorSigma, 1e-6);
+        values.push_back(exposure.reading.focusError);
+        weights.push_back(1.0 / (s * s));
+        double sw = 0.0, swe = 0.0;
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            sw += weights[i];
+            swe += weights[i] * values[i];
+        }
+        mean = swe / sw;
+        sigma = std::sqrt(1.0 / sw);
+        if (values.size() >= 2)
+        {
+            // Readings that scatter more than their sigmas say widen the sigma of their mean.
+            double scatter = 0.0;
+            for (double v : values)
+                scatter += (v - mean) * (v - mean);
+            const double n = static_cast<double>(values.size());
+            sigma = std::max(sigma, std::sqrt(scatter / (n - 1.0) / n));
+        }
+        if (sigma <= sigmaLimit(mean, role) ||
+            static_cast<int>(values.size()) >= std::max(1, options_.maxReadingsPerPosition))
+            break;
+    }
+    AutofocusSample sample;
+    sample.position = position;
+    sample.focusErrorPx = mean;
+    sample.sigmaPx = sigma;
+    sample.readings = static_cast<int>(values.size());
+    sample.role = role;
+    result_.samples.push_back(sample);
+    line_.add({static_cast<double>(position), mean, sigma});
+    lastGoodPosition_ = position;
+    return Step::Read;
+}
+
+void AutofocusLoop::report(const focus::FocusReading &reading, AutofocusProgress::Activity activity)
+{
+    if (!progress_)
+        return;
+    AutofocusProgress progress;
+    progress.exposure = result_.exposures;
+    progress.position = mover_->position();
+    progress.reading = reading;
+    progress.activity = activity;
+    progress.line = fitted_;
+    progress_(progress);
+}
+
+int AutofocusLoop::secondPosition() const
+{
+    const AutofocusSample &first = result_.samples.front();
+    const int direction = options_.approachFromBelow ? 1 : -1;
+    int step = direction * std::max(1, options_.initialStepSteps);
+    if (options_.expectedStepsPerPixel && *options_.expectedStepsPerPixel != 0.0)
+    {
+        // Aim a little past the zero the earlier slope predicts, but move by at least one
+        // pixel's worth so that this run measures its own slope well.
+        const double stepsPerPixel = *options_.expectedStepsPerPixel;
+        const double toZero = -first.focusErrorPx * stepsPerPixel;
+        const double past = std::abs(stepsPerPixel) * (BracketMarginPx + 2.0 * first.sigmaPx);
+        const double distance = std::max(std::abs(toZero) + past, std::abs(stepsPerPixel));
+        step = static_cast<int>(std::lround((toZero == 0.0 ? direction : Sign(toZero)) * distance));
+    }
+    const AllowedTravel reachable = mover_->reachable();
+    if (reachable.contains(first.position + step))
+        return first.position + step;
+    if (reachable.contains(first.position - step))
+        return first.position - step;
+    return first.position + step > reachable.high ? reachable.high : reachable.low;
+}
+
+std::optional<int> AutofocusLoop::widerPosition(const FittedFocusLine &line) const
+{
+    int low = result_.samples.front().position, high = low;
+    for (const AutofocusSample &s : result_.samples)
+    {
+        low = std::min(low, s.position);
+        high = std::max(high, s.position);
+    }
+    // Far enough that the slope, if it is what these readings hint at, stands out clearly.
+    const double significance = std::max(line.slopeSignificance(), 0.5);
+    const double growth = std::clamp(2.0 * MinSlopeSignificance / significance, 2.0, 8.0);
+    const int extra = static_cast<int>(std::lround((growth - 1.0) * std::max(high - low, 1)));
+    const AllowedTravel reachable = mover_->reachable();
+    const int forward = options_.approachFromBelow ? 1 : -1;
+    const int ends[2] = {forward > 0 ? high : low, forward > 0 ? low : high};
+    for (int k = 0; k < 2; ++k)
+    {
+        const int way = k == 0 ? forward : -forward;
+        const int candidate = mover_->clampToReachable(ends[k] + way * static_cast<double>(extra));
+        if (candidate != ends[k] && reachable.contains(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool AutofocusLoop::bracketed() const
+{
+    bool below = false, above = false;
+    for (const AutofocusSample &s : result_.samples)
+    {
+        below = below || s.focusErrorPx < 0.0;
+        above = above || s.focusErrorPx > 0.0;
+    }
+    return below && above;
+}
+
+int AutofocusLoop::bracketPosition(const FittedFocusLine &line) const
+{
+    // All readings so far lie on one side of the zero: aim past it, on the other side.
+    const int side = Sign(result_.samples.back().position - line.zeroPosition);
+    const double margin = 2.0 * line.zeroSigma + BracketMarginPx / std::abs(line.pxPerStep);
+    return mover_->clampToReachable(line.zeroPosition - side * margin);
+}
+
+bool AutofocusLoop::hasSampleAt(int position) const
+{
+    return std::any_of(result_.samples.begin(), result_.samples.end(),
+                       [position](const AutofocusSample &s) { return s.position == position; });
+}
+
+bool AutofocusLoop::halt(const MoveResult &move)
+{
+    if (move.outcome == MoveResult::Outcome::Stopped)
+        return stopped(move.message.empty() ? "stopped during a move" : move.message);
+    return failDevice(move.message);
+}
+
+bool AutofocusLoop::failDevice(const std::string &message)
+{
+    result_.outcome = AutofocusResult::Outcome::Failed;
+    result_.message = message;
+    finish();
+    return false;
+}
+
+bool AutofocusLoop::failHere(const std::string &message)
+{
+    result_.outcome = AutofocusResult::Outcome::Failed;
+    result_.message = message;
+    // Leave the focuser where it last gave a reading, approached the usual way.
+    if (lastGoodPosition_ && *lastGoodPosition_ != mover_->position() && !stopAsked())
+    {
+        const MoveResult back = mover_->approach(*lastGoodPosition_);
+        if (back.outcome != MoveResult::Outcome::Arrived)
+            result_.message += "; going back to " + std::to_string(*lastGoodPosition_) +
+                               " failed: " + back.message;
+    }
+    finish();
+    return false;
+}
+
+bool AutofocusLoop::stopped(const std::string &message)
+{
+    focuser_.abort();
+    result_.outcome = AutofocusResult::Outcome::Stopped;
+    result_.message = message;
+    finish();
+    return false;
+}
+
+bool AutofocusLoop::focused()
+{
+    result_.outcome = AutofocusResult::Outcome::Focused;
+    finish();
+    result_.message = "focused at " + std::to_string(result_.position) +
+                      ": e = " + Fixed(result_.focusErrorPx, 3) + " +- " +
+                      Fixed(result_.sigmaPx, 3) + " px after " + std::to_string(result_.exposures) +
+                      " exposures";
+    return true;
+}
+
+void AutofocusLoop::finish()
+{
+    if (mover_)
+        result_.position = mover_->position();
+    result_.line = fitted_;
+    for (auto s = result_.samples.rbegin(); s != result_.samples.rend(); ++s)
+        if (s->position == result_.position)
+        {
+            result_.hasReading = true;
+            result_.focusErrorPx = s->focusErrorPx;
+            result_.sigmaPx = s->sigmaPx;
+            break;
+        }
+}
+
+} // namespace autofocus

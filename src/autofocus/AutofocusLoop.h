@@ -1,0 +1,109 @@
+#pragma once
+
+#include "autofocus/AutofocusOptions.h"
+#include "autofocus/AutofocusResult.h"
+#include "autofocus/FocusCamera.h"
+#include "autofocus/FocusLine.h"
+#include "autofocus/Focuser.h"
+#include "autofocus/SameSideApproach.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace autofocus
+{
+
+// What the loop did with one exposure: enough for a line of output or a point on a plot.
+struct AutofocusProgress
+{
+    enum class Activity
+    {
+        Calibrating, // a reading to measure the slope
+        Checking,    // a fresh reading at the fitted zero
+        Repeating,   // the exposure before gave no reading
+        Averaging,   // the readings here were too uncertain on their own
+    };
+    int exposure = 0; // counted from 1
+    int position = 0;
+    focus::FocusReading reading;
+    Activity activity = Activity::Calibrating;
+    // The line as fitted to the readings before this one, once there is one.
+    std::optional<FittedFocusLine> line;
+};
+
+// "calibrating", "checking", "repeating", "averaging".
+const char *ActivityName(AutofocusProgress::Activity activity);
+
+// The closed loop: e is linear in the focuser's position, so a few readings give the slope
+// and the zero. Reads at two or more positions until the zero lies between readings of
+// either sign, moves to it and checks with a fresh reading, refining until |e| is within the
+// tolerance. Every position is approached from the same side with an overshoot larger than
+// the backlash, and none lies outside the range about the start or the focuser's travel.
+class AutofocusLoop
+{
+  public:
+    using ProgressCallback = std::function<void(const AutofocusProgress &)>;
+
+    AutofocusLoop(FocusCamera &camera, Focuser &focuser, AutofocusOptions options);
+
+    void onProgress(ProgressCallback callback) { progress_ = std::move(callback); }
+
+    // Blocks until focused, failed or stopped.
+    AutofocusResult run();
+
+    // From any thread: the loop stops before its next step and the motion is aborted now.
+    void requestStop();
+
+    // Readings must change with the position by this many of their sigmas to be trusted.
+    static constexpr double MinSlopeSignificance = 6.0;
+    // A reading further than this many of its uncertainties off the fitted line stops the loop.
+    static constexpr double MaxDeviation = 4.5;
+
+  private:
+    bool setUp();
+    bool calibrate();
+    bool converge();
+    enum class Step
+    {
+        Read,
+        NoReading, // only when the caller asked to be told rather than stop
+        Ended,     // the result says why
+    };
+    bool moveAndRead(int target, AutofocusSample::Role role);
+    Step tryMoveAndRead(int target, AutofocusSample::Role role, bool missingIsFatal);
+    Step readHere(AutofocusSample::Role role, bool missingIsFatal);
+    bool readSecondPosition();
+    void report(const focus::FocusReading &reading, AutofocusProgress::Activity activity);
+    bool stopAsked() const;
+
+    int secondPosition() const;
+    std::optional<int> widerPosition(const FittedFocusLine &line) const;
+    bool bracketed() const;
+    int bracketPosition(const FittedFocusLine &line) const;
+    bool hasSampleAt(int position) const;
+    double sigmaLimit(double focusError, AutofocusSample::Role role) const;
+
+    // Each ends the run: the result says why.
+    bool failDevice(const std::string &message);
+    bool failHere(const std::string &message);
+    bool stopped(const std::string &message);
+    bool focused();
+    bool halt(const MoveResult &move);
+    void finish();
+
+    FocusCamera &camera_;
+    Focuser &focuser_;
+    AutofocusOptions options_;
+    ProgressCallback progress_;
+    std::atomic<bool> stopRequested_{false};
+
+    AutofocusResult result_;
+    std::optional<SameSideApproach> mover_;
+    FocusLine line_;
+    std::optional<FittedFocusLine> fitted_;
+    std::optional<int> lastGoodPosition_;
+};
+
+} // namespace autofocus

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "autofocus/FocusCamera.h"
+#include "autofocus/FocusLine.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace autofocus
+{
+
+// One position the loop read: the readings there, averaged by their sigmas.
+struct AutofocusSample
+{
+    enum class Role
+    {
+        Calibration, // to measure the slope and find the zero
+        Check,       // a fresh reading at the fitted zero
+    };
+    int position = 0;
+    double focusErrorPx = 0.0;
+    double sigmaPx = 0.0;
+    int readings = 0; // exposures averaged into this sample
+    Role role = Role::Calibration;
+};
+
+struct AutofocusResult
+{
+    enum class Outcome
+    {
+        Focused,
+        Failed,
+        Stopped,
+    };
+    Outcome outcome = Outcome::Failed;
+    int position = 0; // where the focuser was left
+    int startPosition = 0;
+    // The last reading where the focuser was left (0 when there is none).
+    double focusErrorPx = 0.0;
+    double sigmaPx = 0.0;
+    bool hasReading = false;
+    int exposures = 0;
+    std::string message;
+    // The line fitted to the calibration and check readings, once there was one.
+    std::optional<FittedFocusLine> line;
+    std::vector<AutofocusSample> samples;
+    FrameOptics optics; // what the last exposure said of the optics
+};
+
+// "focused", "failed", "stopped": the words scripts see.
+const char *OutcomeName(AutofocusResult::Outcome outcome);
+
+} // namespace autofocus

@@ -1,0 +1,61 @@
+#include "SimulatedCamera.h"
+
+#include <cmath>
+
+namespace autofocustest
+{
+
+SimulatedCamera::SimulatedCamera(const SimulatedFocuser &focuser, const OpticsSetup &setup)
+    : focuser_(focuser), setup_(setup), random_(setup.seed)
+{
+}
+
+double SimulatedCamera::trueFocusError() const
+{
+    return setup_.pxPerStep * (focuser_.opticalPosition() - setup_.bestFocus) +
+           setup_.flatFocusErrorPx;
+}
+
+autofocus::Exposure SimulatedCamera::expose(double)
+{
+    const int number = static_cast<int>(records_.size()) + 1;
+    const double truth = trueFocusError();
+    records_.push_back({focuser_.motorPosition(), focuser_.opticalPosition(),
+                        focuser_.lastDirection(), focuser_.runSinceReversal(), truth});
+    autofocus::Exposure exposure;
+    exposure.optics = setup_.optics;
+    if (number == setup_.failOnExposure)
+    {
+        exposure.outcome = autofocus::Exposure::Outcome::Failed;
+        exposure.message = "camera \"Sim CCD\" sent no frame within 32 s";
+        return exposure;
+    }
+    if (number == setup_.stopOnExposure)
+    {
+        if (setup_.stopFlag)
+            setup_.stopFlag->store(true);
+        exposure.outcome = autofocus::Exposure::Outcome::Stopped;
+        return exposure;
+    }
+    exposure.outcome = autofocus::Exposure::Outcome::Read;
+    focus::FocusReading &reading = exposure.reading;
+    reading.theta = 20.0;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    const bool missing = chance(random_) < setup_.missingChance;
+    if (missing || std::abs(truth) > setup_.readableLimitPx)
+    {
+        reading.status = focus::ReadingStatus::NoPattern;
+        reading.message = "a star, but not the mask's three spikes";
+        return exposure;
+    }
+    const double sigma = setup_.sigmaNearFocus + setup_.sigmaPerPixel * std::abs(truth);
+    std::normal_distribution<double> noise(0.0, sigma);
+    reading.status = focus::ReadingStatus::Ok;
+    reading.focusError =
+        truth + noise(random_) +
+        (setup_.shiftFromExposure > 0 && number >= setup_.shiftFromExposure ? setup_.shiftPx : 0.0);
+    reading.focusErrorSigma = sigma;
+    return exposure;
+}
+
+} // namespace autofocustest

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SimulatedFocuser.h"
+#include "autofocus/FocusCamera.h"
+
+#include <atomic>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace autofocustest
+{
+
+// What the simulated optics do: e = pxPerStep * (optical position - bestFocus), read with
+// Gaussian noise whose sigma (also reported) grows with |e|.
+struct OpticsSetup
+{
+    double bestFocus = 30000.0;
+    double pxPerStep = 0.002;
+    double sigmaNearFocus = 0.03;
+    double sigmaPerPixel = 0.01;   // added to sigma per pixel of |e|
+    double missingChance = 0.0;    // of a frame giving no reading
+    double readableLimitPx = 10.0; // further out the spikes are lost
+    double flatFocusErrorPx = 0.0; // added to every reading (a slope of 0 reads this)
+    int shiftFromExposure = 0;     // from this exposure on (from 1) readings are off by shiftPx
+    double shiftPx = 0.0;
+    int failOnExposure = 0; // this exposure fails; 0: none
+    int stopOnExposure = 0; // this exposure sets `stopFlag` and returns Stopped
+    std::atomic<bool> *stopFlag = nullptr;
+    autofocus::FrameOptics optics;
+    std::uint64_t seed = 1;
+};
+
+// Where the focuser stood when an exposure was taken.
+struct ExposureRecord
+{
+    int motor = 0;
+    double optical = 0.0;
+    int lastDirection = 0;
+    long runSinceReversal = 0;
+    double trueFocusError = 0.0;
+};
+
+class SimulatedCamera : public autofocus::FocusCamera
+{
+  public:
+    SimulatedCamera(const SimulatedFocuser &focuser, const OpticsSetup &setup);
+
+    autofocus::Exposure expose(double seconds) override;
+
+    double trueFocusError() const;
+    const std::vector<ExposureRecord> &records() const { return records_; }
+
+  private:
+    const SimulatedFocuser &focuser_;
+    OpticsSetup setup_;
+    std::mt19937_64 random_;
+    std::vector<ExposureRecord> records_;
+};
+
+} // namespace autofocustest
