@@ -102,7 +102,8 @@ std::string SummaryTableLine(const autofocus::AutofocusResult &result, const Dev
     if (const auto defocus = DefocusOf(result, options))
         line += Printf(", defocus %+.1f um (critical zone %.1f um)", defocus->microns,
                        defocus->criticalZoneMicrons);
-    if (!result.message.empty())
+    // Focused says it all; otherwise the loop's reason follows.
+    if (result.outcome != autofocus::AutofocusResult::Outcome::Focused && !result.message.empty())
         line += ": " + result.message;
     return line;
 }
