@@ -1,6 +1,7 @@
 #!/bin/bash
 # Faults end within seconds with status 2 and a message that names what failed: a device
-# the server does not offer, no server at all, the server killed while frames are awaited.
+# the server does not offer, no server at all, the camera's driver or the server killed while
+# a frame is awaited.
 source "$(dirname "$0")/indi_server.sh"
 start_server
 
@@ -26,6 +27,23 @@ expect_failure "no server" "cannot connect to the INDI server at localhost:$free
     "$SPARVEL_FOCUS" --indi "localhost:$free_port" --camera "$CAMERA"
 expect_failure "bad address" "--indi wants HOST" 2 -- \
     "$SPARVEL_FOCUS" --indi "localhost:99999" --camera "$CAMERA"
+
+# The camera's driver dies during a run (indiserver restarts it; the run must not wait).
+"$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 1 --frames 20 \
+    >"$WORK/run.out" 2>"$WORK/run.err" &
+runner=$!
+sleep 2.5
+driver=$(ps -o pid=,args= --ppid "$SERVER_PID" | awk '/sparvel_test_camera/ { print $1 }')
+[ -n "$driver" ] || fail "the camera driver's process was not found"
+killed=$(now)
+kill -KILL "$driver"
+wait "$runner"
+status=$?
+[ "$status" = 2 ] || fail "driver killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
+elapsed_below "$killed" "$(now)" 3 || fail "driver killed: the command did not stop at once"
+grep -q "'$CAMERA' left the INDI server" "$WORK/run.err" ||
+    fail "driver killed: $(cat "$WORK/run.err")"
+wait_for_drivers || fail "the camera driver did not come back"
 
 # The server dies during a long run of exposures.
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 1 --frames 20 \

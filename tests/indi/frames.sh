@@ -1,6 +1,7 @@
 #!/bin/bash
 # --frames exposes and reads each frame; --listen reads the frames another client asks for
-# (indi_setprop starting the exposure) and exposes nothing itself.
+# (indi_setprop starting the exposure), also after the camera reconnects, and exposes
+# nothing itself.
 source "$(dirname "$0")/indi_server.sh"
 start_server
 focuser_to 48500 # 1500 steps inside focus: e = -3 px with the camera's defaults
@@ -27,6 +28,13 @@ sleep 2
 [ -s "$WORK/listen.out" ] && fail "listening printed before any exposure: $(cat "$WORK/listen.out")"
 [ "$(getprop "$CAMERA.CCD_EXPOSURE._STATE")" = Busy ] && fail "listening started an exposure"
 for k in 1 2 3; do
+    if [ "$k" = 3 ]; then
+        # Another client cycles the camera's connection: frames must still come through.
+        setprop "$CAMERA.CONNECTION.DISCONNECT=On"
+        sleep 0.5
+        setprop "$CAMERA.CONNECTION.CONNECT=On"
+        sleep 0.5
+    fi
     setprop "$CAMERA.CCD_EXPOSURE.CCD_EXPOSURE_VALUE=0.1"
     for tries in $(seq 50); do
         [ "$(grep -c '"frame"' "$WORK/listen.out")" -ge "$k" ] && break
