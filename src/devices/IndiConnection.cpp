@@ -1,5 +1,6 @@
 #include "devices/IndiConnection.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace devices
@@ -70,6 +71,28 @@ std::string IndiConnection::explain(IndiClient::WaitEnd end, const std::string &
         return "stopped";
     }
     return what + " did not answer";
+}
+
+std::vector<std::string> IndiConnection::devicesOfKind(Kind kind) const
+{
+    // INDI's CCD_INTERFACE and FOCUSER_INTERFACE bits.
+    const unsigned long bit = kind == Kind::Camera ? 1ul << 1 : 1ul << 3;
+    std::vector<std::string> devices;
+    client_.holds(
+        [&](const ClientState &state)
+        {
+            for (const auto &[key, snapshot] : state.properties)
+            {
+                if (key.second != "DRIVER_INFO")
+                    continue;
+                const auto interface = snapshot.texts.find("DRIVER_INTERFACE");
+                if (interface != snapshot.texts.end() &&
+                    (std::strtoul(interface->second.c_str(), nullptr, 10) & bit))
+                    devices.push_back(key.first);
+            }
+            return true;
+        });
+    return devices;
 }
 
 std::string IndiConnection::offeredDevices() const
