@@ -28,6 +28,13 @@ expect_failure "no server" "cannot connect to the INDI server at localhost:$free
 expect_failure "bad address" "--indi wants HOST" 2 -- \
     "$SPARVEL_FOCUS" --indi "localhost:99999" --camera "$CAMERA"
 
+# A camera that keeps its frames on the server's disk would never send one.
+setprop "$CAMERA.CONNECTION.CONNECT=On"
+setprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL=On"
+expect_failure "frames kept on the server" "UPLOAD_MODE is Local" 8 -- \
+    "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA"
+setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
+
 # The camera's driver dies during a run (indiserver restarts it; the run must not wait).
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 1 --frames 20 \
     >"$WORK/run.out" 2>"$WORK/run.err" &
