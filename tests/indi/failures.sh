@@ -30,7 +30,11 @@ expect_failure "bad address" "--indi wants HOST" 2 -- \
 
 # A camera that keeps its frames on the server's disk would never send one.
 setprop "$CAMERA.CONNECTION.CONNECT=On"
-setprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL=On"
+for tries in $(seq 50); do
+    setprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL=On"
+    [ "$(getprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL")" = On ] && break
+    sleep 0.2
+done
 expect_failure "frames kept on the server" "UPLOAD_MODE is Local" 8 -- \
     "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA"
 setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
