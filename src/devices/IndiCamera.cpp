@@ -41,6 +41,10 @@ std::string IndiCamera::prepare()
         return problem;
     // A camera that only saves its frames on the server's disk would leave every wait for a
     // frame to time out; say so at once.
+    // Drivers define it just after CCD_EXPOSURE; one that has none is not waited for long.
+    connection_.client().waitFor([&](const ClientState &state)
+                                 { return state.find(device_, "UPLOAD_MODE") != nullptr; },
+                                 std::chrono::milliseconds(1000), device_);
     const auto upload = connection_.client().property(device_, "UPLOAD_MODE");
     if (upload && upload->switches.count("UPLOAD_LOCAL") && upload->switches.at("UPLOAD_LOCAL"))
         return "'" + device_ + "' only saves its frames on the server (UPLOAD_MODE is Local); " +

@@ -1,5 +1,6 @@
 #include "devices/IndiConnection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -158,7 +159,36 @@ std::string IndiConnection::useDevice(const std::string &device,
         if (end != IndiClient::WaitEnd::Done)
             return explain(end, device, "'" + device + "'");
     }
+    waitForDefinitionsToSettle(device);
     return {};
+}
+
+// A driver defines its properties one after the other, and the ones wanted first do not
+// come first: a focuser's FOCUS_MAX (its user's limit) follows ABS_FOCUS_POSITION. Waits until
+// the device has defined nothing new for a moment, within a bound.
+void IndiConnection::waitForDefinitionsToSettle(const std::string &device)
+{
+    constexpr auto kQuiet = std::chrono::milliseconds(300);
+    constexpr int kMostRounds = 10;
+    const auto count = [&](const ClientState &state)
+    {
+        return std::count_if(state.properties.begin(), state.properties.end(),
+                             [&](const auto &entry) { return entry.first.first == device; });
+    };
+    for (int round = 0; round < kMostRounds; ++round)
+    {
+        std::ptrdiff_t before = 0;
+        client_.holds(
+            [&](const ClientState &state)
+            {
+                before = count(state);
+                return true;
+            });
+        const auto end = client_.waitFor(
+            [&](const ClientState &state) { return count(state) != before; }, kQuiet, device);
+        if (end != IndiClient::WaitEnd::Done)
+            return;
+    }
 }
 
 } // namespace devices

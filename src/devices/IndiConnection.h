@@ -53,6 +53,7 @@ class IndiConnection
   private:
     std::string waitForDevice(const std::string &device);
     std::string connectDevice(const std::string &device);
+    void waitForDefinitionsToSettle(const std::string &device);
     std::string offeredDevices() const;
 
     ServerAddress address_;

@@ -14,7 +14,9 @@ expect_failure() { # NAME WORDS SECONDS -- COMMAND...
     [ "$status" = 2 ] || fail "$name: status $status, wanted 2 ($(cat "$WORK/err"))"
     elapsed_below "$start" "$(now)" "$limit" || fail "$name: took over $limit s"
     grep -qe "$words" "$WORK/err" || fail "$name: the message lacks '$words': $(cat "$WORK/err")"
-    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "$name: one line wanted: $(cat "$WORK/err")"
+    # One line of ours (a sanitizer build also shows libindi's own chatter there).
+    [ "$(grep -c '^sparvel-focus: ' "$WORK/err")" = 1 ] || fail "$name: one line wanted: $(cat "$WORK/err")"
+    grep -q "^sparvel-focus: .*$words" "$WORK/err" || fail "$name: the line: $(cat "$WORK/err")"
 }
 
 expect_failure "missing camera" "no device named 'Nowhere Cam'" 8 -- \
