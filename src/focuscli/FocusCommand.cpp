@@ -1,8 +1,12 @@
 #include "focuscli/FocusCommand.h"
 
+#include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
+#ifdef SPARVEL_HAVE_INDI
+#include "focuscli/IndiCommand.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,8 +26,12 @@ const char *const kDescription =
     "(FITS, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the central\n"
     "spike passes from the crossing point of the outer two, along its normal.\n"
     "\n"
+    "With --indi it reads the frames of a camera on an INDI server instead, and with\n"
+    "--autofocus drives the focuser there until the focus error is within the tolerance.\n"
+    "\n"
     "Exit status: 0 when every file gave a reading, 1 when some gave none, 2 when a file\n"
-    "could not be read or the options are wrong.";
+    "could not be read or the options are wrong. With --autofocus: 0 when focused, 1 when\n"
+    "it stopped without focus, 2 for connection, device and option errors.";
 
 // "X,Y" in image pixels, x right and y down from the top-left corner.
 std::optional<focus::ImagePoint> ParsePoint(const QString &text)
@@ -82,6 +90,18 @@ int FocusCommand::usageError(const QString &problem)
     return kUnreadableOrBadUsage;
 }
 
+int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &options)
+{
+    if (const QString *problem = std::get_if<QString>(&options))
+        return usageError(*problem);
+#ifdef SPARVEL_HAVE_INDI
+    return IndiCommand(out_, err_).run(std::get<DeviceOptions>(options));
+#else
+    return usageError("this build of sparvel-focus cannot reach INDI devices (built without "
+                      "libindi)");
+#endif
+}
+
 int FocusCommand::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -94,6 +114,8 @@ int FocusCommand::run(const QStringList &arguments)
     parser.addOption(json);
     parser.addOption(star);
     parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
+    const DeviceOptionSet deviceOptions;
+    deviceOptions.addTo(parser);
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -115,6 +137,8 @@ int FocusCommand::run(const QStringList &arguments)
             return usageError("--star wants X,Y in pixels, such as 512,384; got '" +
                               parser.value(star) + "'");
     }
+    if (deviceOptions.anyGiven(parser))
+        return runWithDevices(deviceOptions.read(parser, parser.isSet(json)));
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError("no image files given");

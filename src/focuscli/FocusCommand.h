@@ -1,9 +1,11 @@
 #pragma once
 
+#include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
 
 #include <QStringList>
 #include <ostream>
+#include <variant>
 
 namespace focuscli
 {
@@ -30,6 +32,7 @@ class FocusCommand
 
   private:
     int usageError(const QString &problem);
+    int runWithDevices(const std::variant<DeviceOptions, QString> &options);
 
     std::ostream &out_;
     std::ostream &err_;

@@ -20,9 +20,7 @@ QJsonValue Pair(bool present, double first, double second)
     return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
 }
 
-} // namespace
-
-std::string ReportJsonLine(const FileReport &report)
+QJsonObject ReportObject(const FileReport &report)
 {
     const bool ok = report.hasReading();
     const focus::FocusReading &r = report.reading;
@@ -37,7 +35,29 @@ std::string ReportJsonLine(const FileReport &report)
     object["theta"] = Number(ok, r.theta);
     object["star_xy"] = Pair(ok, r.star.x, r.star.y);
     object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
+    return object;
+}
+
+std::string Compact(const QJsonObject &object)
+{
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+std::string ReportJsonLine(const FileReport &report)
+{
+    return Compact(ReportObject(report));
+}
+
+std::string FrameJsonLine(int frame, std::optional<int> position, const FileReport &report)
+{
+    QJsonObject object = ReportObject(report);
+    object.remove("file");
+    object["frame"] = frame;
+    if (position)
+        object["position"] = *position;
+    return Compact(object);
 }
 
 } // namespace focuscli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace focuscli
 {
@@ -20,8 +21,9 @@ std::string Printf(const char *format, auto... values)
 
 } // namespace
 
-ReportTable::ReportTable(std::size_t longestFileName)
-    : fileWidth_(std::max<std::size_t>(longestFileName, 4) + 2)
+ReportTable::ReportTable(std::size_t longestFileName, std::string firstColumn)
+    : fileWidth_(std::max(longestFileName, firstColumn.size()) + 2),
+      firstColumn_(std::move(firstColumn))
 {
 }
 
@@ -34,9 +36,9 @@ std::string ReportTable::fileColumn(const std::string &file) const
 
 std::string ReportTable::header() const
 {
-    return fileColumn("FILE") + Printf("%-*s%-19s%10s%10s%10s%10s", kStatusWidth, "STATUS",
-                                       "ERROR +- SIGMA (px)", "PHI (deg)", "THETA", "STAR X",
-                                       "STAR Y");
+    return fileColumn(firstColumn_) + Printf("%-*s%-19s%10s%10s%10s%10s", kStatusWidth, "STATUS",
+                                             "ERROR +- SIGMA (px)", "PHI (deg)", "THETA", "STAR X",
+                                             "STAR Y");
 }
 
 std::string ReportTable::row(const FileReport &report) const

@@ -12,7 +12,8 @@ namespace focuscli
 class ReportTable
 {
   public:
-    explicit ReportTable(std::size_t longestFileName);
+    // `firstColumn` heads the column that names what was read: FILE, or FRAME for a camera.
+    explicit ReportTable(std::size_t longestFileName, std::string firstColumn = "FILE");
 
     std::string header() const;
     std::string row(const FileReport &report) const;
@@ -21,6 +22,7 @@ class ReportTable
     std::string fileColumn(const std::string &file) const;
 
     std::size_t fileWidth_;
+    std::string firstColumn_;
 };
 
 } // namespace focuscli

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fitsio.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ class OpenFitsFile
         const QByteArray name = QFile::encodeName(path);
         fits_open_diskfile(&file_, name.constData(), READONLY, &status_);
     }
+    // Read-only, so cfitsio neither writes to nor reallocates the caller's buffer.
+    OpenFitsFile(const void *data, std::size_t size)
+        : memory_(const_cast<void *>(data)), memorySize_(size)
+    {
+        fits_open_memfile(&file_, "frame", READONLY, &memory_, &memorySize_, 0, nullptr, &status_);
+    }
     ~OpenFitsFile()
     {
         int closeStatus = 0;
@@ -48,6 +55,8 @@ class OpenFitsFile
   private:
     fitsfile *file_ = nullptr;
     int status_ = 0;
+    void *memory_ = nullptr;
+    std::size_t memorySize_ = 0;
 };
 
 std::string CfitsioReason(int status)
@@ -230,11 +239,10 @@ bool ReadPixels(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG planes, bool t
     return true;
 }
 
-} // namespace
-
-ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
+// The image of an opened FITS file, `size` bytes long, after the same checks whichever the
+// source.
+ImageFileResult ReadOpenedFits(OpenFitsFile &fits, std::int64_t fileSize)
 {
-    OpenFitsFile fits(path);
     if (fits.status() != 0)
         return CfitsioFailure("not a readable FITS file", fits.status());
 
@@ -265,6 +273,64 @@ ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
         return CfitsioFailure("cannot read the FITS data", fits.status());
     if (std::string problem = SetAsideNonFinitePixels(result.image); !problem.empty())
         return ImageFileResult::Failure(problem);
+    return result;
+}
+
+// A positive, finite value of the keyword in the current HDU, if the header has one.
+std::optional<double> PositiveKeyword(OpenFitsFile &fits, const char *keyword)
+{
+    double value = 0;
+    int status = 0;
+    fits_read_key(fits.get(), TDOUBLE, keyword, &value, nullptr, &status);
+    fits_clear_errmsg();
+    if (status != 0 || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+FitsOptics ReadOptics(OpenFitsFile &fits)
+{
+    FitsOptics optics;
+    optics.pixelSizeMicrons = PositiveKeyword(fits, "XPIXSZ");
+    optics.focalLengthMillimetres = PositiveKeyword(fits, "FOCALLEN");
+    optics.apertureMillimetres = PositiveKeyword(fits, "APTDIA");
+    return optics;
+}
+
+} // namespace
+
+ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
+{
+    OpenFitsFile fits(path);
+    return ReadOpenedFits(fits, fileSize);
+}
+
+FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size)
+{
+    FitsMemoryResult result;
+    if (data == nullptr || size == 0)
+    {
+        result.frame = ImageFileResult::Failure("the frame is empty");
+        return result;
+    }
+    // cfitsio's memory driver reads whole 2880-byte FITS blocks, past the end of a buffer that
+    // stops inside one (a truncated or hostile frame). Such a buffer is copied with the zeros
+    // FITS pads with; the checks still see its real length, so a cut is still a cut.
+    constexpr std::size_t kFitsBlock = 2880;
+    std::vector<char> padded;
+    const void *bytes = data;
+    std::size_t visible = size;
+    if (size % kFitsBlock != 0)
+    {
+        padded.assign(static_cast<const char *>(data), static_cast<const char *>(data) + size);
+        padded.resize((size / kFitsBlock + 1) * kFitsBlock, 0);
+        bytes = padded.data();
+        visible = padded.size();
+    }
+    OpenFitsFile fits(bytes, visible);
+    result.frame = ReadOpenedFits(fits, static_cast<std::int64_t>(size));
+    if (result.frame.ok())
+        result.optics = ReadOptics(fits);
     return result;
 }
 

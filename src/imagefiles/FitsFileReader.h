@@ -3,7 +3,9 @@
 #include "imagefiles/ImageFileResult.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace imagefiles
 {
@@ -14,5 +16,24 @@ namespace imagefiles
 // picture, so rows are turned top-down unless the header says ROWORDER = 'TOP-DOWN'.
 // `fileSize` lets a truncated file be told before its data is read.
 ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize);
+
+// What the header says of the optics (XPIXSZ, FOCALLEN, APTDIA), where it says it sensibly.
+struct FitsOptics
+{
+    std::optional<double> pixelSizeMicrons;
+    std::optional<double> focalLengthMillimetres;
+    std::optional<double> apertureMillimetres;
+};
+
+struct FitsMemoryResult
+{
+    ImageFileResult frame;
+    FitsOptics optics;
+};
+
+// The same for a FITS file held in memory, such as a camera's frame sent over the network:
+// the same checks, so a truncated or hostile buffer gives a one-line error, and nothing is
+// allocated for data the buffer does not hold. The buffer is only read.
+FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size);
 
 } // namespace imagefiles

@@ -1,0 +1,176 @@
+#include "focuscli/AutofocusRun.h"
+
+#include "autofocus/AutofocusLoop.h"
+#include "autofocus/DefocusUnits.h"
+#include "devices/IndiCamera.h"
+#include "devices/IndiFocuser.h"
+#include "focuscli/FocusCommand.h"
+#include "focuscli/StopSignal.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <cstdio>
+
+namespace focuscli
+{
+
+namespace
+{
+
+std::string Printf(const char *format, auto... values)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+std::string Compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::string ProgressTableLine(const autofocus::AutofocusProgress &progress)
+{
+    const focus::FocusReading &r = progress.reading;
+    const std::string reading =
+        r.ok() ? Printf("%+8.3f +- %-6.3f", r.focusError, r.focusErrorSigma) : Printf("%-18s", "");
+    return Printf("%8d %10d  %s  %-11s %-12s %s", progress.exposure, progress.position,
+                  reading.c_str(), focus::StatusName(r.status),
+                  autofocus::ActivityName(progress.activity), r.ok() ? "" : r.message.c_str());
+}
+
+std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
+{
+    const focus::FocusReading &r = progress.reading;
+    QJsonObject object;
+    object["exposure"] = progress.exposure;
+    object["position"] = progress.position;
+    object["status"] = focus::StatusName(r.status);
+    object["activity"] = autofocus::ActivityName(progress.activity);
+    object["focus_error_px"] = r.ok() ? QJsonValue(r.focusError) : QJsonValue();
+    object["focus_error_sigma_px"] = r.ok() ? QJsonValue(r.focusErrorSigma) : QJsonValue();
+    object["message"] = QString::fromStdString(r.message);
+    return Compact(object);
+}
+
+// The defocus at the focal plane, when the pixel size and the focal ratio are known.
+std::optional<autofocus::Defocus> DefocusOf(const autofocus::AutofocusResult &result,
+                                            const DeviceOptions &options, double thetaDegrees)
+{
+    if (!result.hasReading)
+        return std::nullopt;
+    const std::optional<autofocus::OpticsScale> scale =
+        autofocus::OpticsScaleFrom(result.optics, options.pixelSizeMicrons, options.focalRatio);
+    if (!scale)
+        return std::nullopt;
+    return autofocus::DefocusUnits(*scale).convert(result.focusErrorPx, result.sigmaPx,
+                                                   thetaDegrees);
+}
+
+std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
+                            double thetaDegrees)
+{
+    QJsonObject object;
+    object["autofocus"] = autofocus::OutcomeName(result.outcome);
+    object["position"] = result.position;
+    object["start_position"] = result.startPosition;
+    object["focus_error_px"] = result.hasReading ? QJsonValue(result.focusErrorPx) : QJsonValue();
+    object["focus_error_sigma_px"] = result.hasReading ? QJsonValue(result.sigmaPx) : QJsonValue();
+    object["exposures"] = result.exposures;
+    object["message"] = QString::fromStdString(result.message);
+    if (result.line)
+        object["steps_per_px"] = result.line->stepsPerPixel();
+    if (const auto defocus = DefocusOf(result, options, thetaDegrees))
+    {
+        object["defocus_um"] = defocus->microns;
+        object["critical_zone_um"] = defocus->criticalZoneMicrons;
+        object["verdict"] = autofocus::VerdictName(defocus->verdict);
+    }
+    return Compact(object);
+}
+
+std::string SummaryTableLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
+                             double thetaDegrees)
+{
+    std::string line = Printf("%s at %d (started at %d)", autofocus::OutcomeName(result.outcome),
+                              result.position, result.startPosition);
+    if (result.hasReading)
+        line += Printf(", e = %+.3f +- %.3f px", result.focusErrorPx, result.sigmaPx);
+    line += Printf(", %d exposures", result.exposures);
+    if (result.line)
+        line += Printf(", %.1f steps per px", result.line->stepsPerPixel());
+    if (const auto defocus = DefocusOf(result, options, thetaDegrees))
+        line += Printf(", defocus %+.1f um (critical zone %.1f um)", defocus->microns,
+                       defocus->criticalZoneMicrons);
+    // Focused says it all; otherwise the loop's reason follows.
+    if (result.outcome != autofocus::AutofocusResult::Outcome::Focused && !result.message.empty())
+        line += ": " + result.message;
+    return line;
+}
+
+autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, devices::IndiFocuser &focuser,
+                                        const std::atomic<bool> &stop)
+{
+    autofocus::AutofocusOptions loop;
+    loop.rangeSteps = options.rangeSteps;
+    loop.backlashSteps = options.backlashSteps ? options.backlashSteps : focuser.backlashSteps();
+    if (!loop.backlashSteps)
+        loop.backlashSteps = 0;
+    loop.tolerancePx = options.tolerancePx;
+    loop.exposureSeconds = options.exposureSeconds;
+    loop.stop = &stop;
+    return loop;
+}
+
+} // namespace
+
+int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
+                 const DeviceOptions &options, std::ostream &out, std::ostream &err)
+{
+    std::atomic<bool> stop{false};
+    autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, focuser, stop));
+    if (!options.json)
+        out << Printf("%8s %10s  %-18s  %-11s %-12s %s", "EXPOSURE", "POSITION",
+                      "ERROR +- SIGMA (px)", "STATUS", "STEP", "MESSAGE")
+            << "\n";
+    // The summary's defocus uses the spikes' half-angle as the last reading measured it.
+    double theta = 20.0;
+    loop.onProgress(
+        [&](const autofocus::AutofocusProgress &progress)
+        {
+            if (progress.reading.ok())
+                theta = progress.reading.theta;
+            out << (options.json ? ProgressJsonLine(progress) : ProgressTableLine(progress))
+                << "\n";
+            out.flush();
+        });
+    autofocus::AutofocusResult result;
+    {
+        // The loop sees the flag before its next step; abort() halts the motion and ends the
+        // wait in progress now.
+        StopSignal signal(
+            [&]
+            {
+                stop = true;
+                focuser.abort();
+            });
+        result = loop.run();
+    }
+    out << (options.json ? SummaryJsonLine(result, options, theta)
+                         : SummaryTableLine(result, options, theta))
+        << "\n";
+    out.flush();
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Focused)
+        return kAllRead;
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed &&
+        (!camera.fault().empty() || !focuser.fault().empty()))
+    {
+        err << "sparvel-focus: " << (focuser.fault().empty() ? camera.fault() : focuser.fault())
+            << "\n";
+        return kUnreadableOrBadUsage;
+    }
+    return kSomeWithoutReading;
+}
+
+} // namespace focuscli

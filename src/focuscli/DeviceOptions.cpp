@@ -1,0 +1,158 @@
+#include "focuscli/DeviceOptions.h"
+
+#include <cmath>
+
+namespace focuscli
+{
+
+namespace
+{
+
+// A number in [low, high], or the reason it is not one.
+std::optional<QString> ReadNumber(const QCommandLineParser &parser,
+                                  const QCommandLineOption &option, double low, double high,
+                                  double &value)
+{
+    const QString text = parser.value(option);
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < low || number > high)
+        return "--" + option.names().first() + " wants a number from " + QString::number(low) +
+               " to " + QString::number(high) + "; got '" + text + "'";
+    value = number;
+    return std::nullopt;
+}
+
+std::optional<QString> ReadWhole(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                 int low, int high, int &value)
+{
+    const QString text = parser.value(option);
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok || number < low || number > high)
+        return "--" + option.names().first() + " wants a whole number from " +
+               QString::number(low) + " to " + QString::number(high) + "; got '" + text + "'";
+    value = number;
+    return std::nullopt;
+}
+
+} // namespace
+
+DeviceOptionSet::DeviceOptionSet()
+    : indi_("indi",
+            "Read frames from a camera on the INDI server at HOST (port 7624 unless "
+            "given).",
+            "HOST[:PORT]"),
+      camera_("camera", "The INDI camera, by its device name.", "DEVICE"),
+      focuser_("focuser", "The INDI focuser, by its device name.", "DEVICE"),
+      exposure_("exposure", "Exposure time in seconds (default 1).", "SECONDS"),
+      frames_("frames", "Take N exposures and read each (default 1).", "N"),
+      listen_("listen", "Read every frame the camera sends, while another program takes "
+                        "them, until interrupted; nothing is moved or exposed."),
+      autofocus_("autofocus", "Drive the focuser until the focus error is within the "
+                              "tolerance."),
+      backlash_("backlash", "The focuser's backlash (default: its own setting, else 0).", "STEPS"),
+      range_("range", "Never move further than this from the start (default 5000).", "STEPS"),
+      tolerance_("tolerance", "Focused when |e| is within this (default 0.1).", "PX"),
+      pixelSize_("pixel-size", "The camera's pixel size, for the defocus in micrometres.", "UM"),
+      focalRatio_("focal-ratio", "The telescope's focal ratio, for the defocus in micrometres.",
+                  "N")
+{
+}
+
+void DeviceOptionSet::addTo(QCommandLineParser &parser) const
+{
+    for (const QCommandLineOption *option :
+         {&indi_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_, &backlash_,
+          &range_, &tolerance_, &pixelSize_, &focalRatio_})
+        parser.addOption(*option);
+}
+
+bool DeviceOptionSet::anyGiven(const QCommandLineParser &parser) const
+{
+    for (const QCommandLineOption *option :
+         {&indi_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_, &backlash_,
+          &range_, &tolerance_, &pixelSize_, &focalRatio_})
+        if (parser.isSet(*option))
+            return true;
+    return false;
+}
+
+std::variant<DeviceOptions, QString> DeviceOptionSet::read(const QCommandLineParser &parser,
+                                                           bool json) const
+{
+    DeviceOptions options;
+    options.json = json;
+    if (!parser.isSet(indi_))
+        return QString("the camera options need --indi HOST[:PORT]");
+    if (!parser.isSet(camera_))
+        return QString("--indi needs --camera DEVICE");
+    if (!parser.positionalArguments().isEmpty())
+        return QString("give either image files or --indi, not both");
+    options.server = parser.value(indi_).toStdString();
+    options.camera = parser.value(camera_).toStdString();
+    options.focuser = parser.value(focuser_).toStdString();
+    if (options.camera.empty() || (parser.isSet(focuser_) && options.focuser.empty()))
+        return QString("a device name cannot be empty");
+    if (std::optional<QString> problem = readMode(parser, options))
+        return *problem;
+    if (std::optional<QString> problem = readNumbers(parser, options))
+        return *problem;
+    return options;
+}
+
+std::optional<QString> DeviceOptionSet::readMode(const QCommandLineParser &parser,
+                                                 DeviceOptions &options) const
+{
+    if (parser.isSet(listen_) && parser.isSet(autofocus_))
+        return QString("--listen and --autofocus cannot go together");
+    if (parser.isSet(listen_) && (parser.isSet(frames_) || parser.isSet(exposure_)))
+        return QString("--listen exposes nothing: --frames and --exposure do not apply");
+    if (parser.isSet(autofocus_) && parser.isSet(frames_))
+        return QString("--autofocus takes as many exposures as it needs: drop --frames");
+    if (parser.isSet(autofocus_) && options.focuser.empty())
+        return QString("--autofocus needs --focuser DEVICE");
+    const bool loopOption =
+        parser.isSet(backlash_) || parser.isSet(range_) || parser.isSet(tolerance_);
+    if (loopOption && !parser.isSet(autofocus_))
+        return QString("--backlash, --range and --tolerance go with --autofocus");
+    if (parser.isSet(listen_))
+        options.mode = DeviceOptions::Mode::Listen;
+    else if (parser.isSet(autofocus_))
+        options.mode = DeviceOptions::Mode::Autofocus;
+    return std::nullopt;
+}
+
+std::optional<QString> DeviceOptionSet::readNumbers(const QCommandLineParser &parser,
+                                                    DeviceOptions &options) const
+{
+    std::optional<QString> problem;
+    if (!problem && parser.isSet(exposure_))
+        problem = ReadNumber(parser, exposure_, 0.001, 3600, options.exposureSeconds);
+    if (!problem && parser.isSet(frames_))
+        problem = ReadWhole(parser, frames_, 1, 1'000'000, options.frames);
+    if (!problem && parser.isSet(backlash_))
+    {
+        int steps = 0;
+        problem = ReadWhole(parser, backlash_, 0, 1'000'000, steps);
+        options.backlashSteps = steps;
+    }
+    if (!problem && parser.isSet(range_))
+        problem = ReadWhole(parser, range_, 1, 100'000'000, options.rangeSteps);
+    if (!problem && parser.isSet(tolerance_))
+        problem = ReadNumber(parser, tolerance_, 0.001, 100, options.tolerancePx);
+    double value = 0;
+    if (!problem && parser.isSet(pixelSize_))
+    {
+        problem = ReadNumber(parser, pixelSize_, 0.1, 100, value);
+        options.pixelSizeMicrons = value;
+    }
+    if (!problem && parser.isSet(focalRatio_))
+    {
+        problem = ReadNumber(parser, focalRatio_, 0.5, 100, value);
+        options.focalRatio = value;
+    }
+    return problem;
+}
+
+} // namespace focuscli

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace focuscli
+{
+
+// What to do with a camera (and a focuser) on a device server.
+struct DeviceOptions
+{
+    enum class Mode
+    {
+        Frames,    // take N exposures and read each
+        Listen,    // read what the camera sends, expose nothing
+        Autofocus, // the closed loop
+    };
+    Mode mode = Mode::Frames;
+    std::string server; // HOST[:PORT] as given
+    std::string camera;
+    std::string focuser; // empty: none
+    double exposureSeconds = 1.0;
+    int frames = 1;
+    std::optional<int> backlashSteps;
+    int rangeSteps = 5000;
+    double tolerancePx = 0.1;
+    std::optional<double> pixelSizeMicrons;
+    std::optional<double> focalRatio;
+    bool json = false;
+};
+
+// The command line's device options: registered on the parser beside the file options, and
+// read back with every value checked.
+class DeviceOptionSet
+{
+  public:
+    DeviceOptionSet();
+    void addTo(QCommandLineParser &parser) const;
+
+    // Whether any device option is given (the command then reads from a camera).
+    bool anyGiven(const QCommandLineParser &parser) const;
+    // The options, or what is wrong with them, in one line.
+    std::variant<DeviceOptions, QString> read(const QCommandLineParser &parser, bool json) const;
+
+  private:
+    std::optional<QString> readNumbers(const QCommandLineParser &parser,
+                                       DeviceOptions &options) const;
+    std::optional<QString> readMode(const QCommandLineParser &parser, DeviceOptions &options) const;
+
+    QCommandLineOption indi_;
+    QCommandLineOption camera_;
+    QCommandLineOption focuser_;
+    QCommandLineOption exposure_;
+    QCommandLineOption frames_;
+    QCommandLineOption listen_;
+    QCommandLineOption autofocus_;
+    QCommandLineOption backlash_;
+    QCommandLineOption range_;
+    QCommandLineOption tolerance_;
+    QCommandLineOption pixelSize_;
+    QCommandLineOption focalRatio_;
+};
+
+} // namespace focuscli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "focuscli/DeviceOptions.h"
+
+#include <ostream>
+
+namespace devices
+{
+class FrameCamera;
+class IndiConnection;
+class IndiFocuser;
+} // namespace devices
+
+namespace focuscli
+{
+
+// sparvel-focus with --indi: frames from a camera on an INDI server, read as files are, or
+// the closed loop with its focuser. Connection, device and option errors give status 2 with
+// a one-line message; Ctrl-C stops at once (the focuser's motion aborted).
+class IndiCommand
+{
+  public:
+    IndiCommand(std::ostream &out, std::ostream &err);
+    int run(const DeviceOptions &options);
+
+  private:
+    int readFrames(devices::FrameCamera &camera, devices::IndiFocuser *focuser,
+                   const DeviceOptions &options);
+    int problem(const std::string &message);
+
+    std::ostream &out_;
+    std::ostream &err_;
+};
+
+} // namespace focuscli

@@ -1,0 +1,120 @@
+#include "focuscli/DeviceOptions.h"
+#include "focuscli/FocusCommand.h"
+
+#include <QTest>
+#include <sstream>
+
+// The camera and focuser options: what a correct command line gives, and every wrong one
+// turned away with status 2 and one line before any server is contacted.
+class DeviceOptionsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void defaultsAndValues();
+    void wrongOptionsTurnedAway_data();
+    void wrongOptionsTurnedAway();
+
+  private:
+    static std::variant<focuscli::DeviceOptions, QString> parse(const QStringList &arguments);
+};
+
+std::variant<focuscli::DeviceOptions, QString>
+DeviceOptionsTest::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption("json"));
+    const focuscli::DeviceOptionSet options;
+    options.addTo(parser);
+    if (!parser.parse(QStringList{"sparvel-focus"} + arguments))
+        return parser.errorText();
+    return options.read(parser, parser.isSet("json"));
+}
+
+void DeviceOptionsTest::defaultsAndValues()
+{
+    const auto plain = parse({"--indi", "pi.local", "--camera", "CCD Simulator"});
+    QVERIFY(std::holds_alternative<focuscli::DeviceOptions>(plain));
+    const auto &frames = std::get<focuscli::DeviceOptions>(plain);
+    QCOMPARE(frames.mode, focuscli::DeviceOptions::Mode::Frames);
+    QCOMPARE(frames.frames, 1);
+    QCOMPARE(frames.camera, std::string("CCD Simulator"));
+    QVERIFY(frames.focuser.empty());
+
+    const auto loop = parse({"--indi",      "localhost:7625",
+                             "--camera",    "C",
+                             "--focuser",   "F",
+                             "--autofocus", "--backlash",
+                             "400",         "--range",
+                             "3000",        "--tolerance",
+                             "0.05",        "--pixel-size",
+                             "3.76",        "--focal-ratio",
+                             "5",           "--exposure",
+                             "2.5",         "--json"});
+    QVERIFY(std::holds_alternative<focuscli::DeviceOptions>(loop));
+    const auto &autofocus = std::get<focuscli::DeviceOptions>(loop);
+    QCOMPARE(autofocus.mode, focuscli::DeviceOptions::Mode::Autofocus);
+    QCOMPARE(autofocus.backlashSteps.value_or(-1), 400);
+    QCOMPARE(autofocus.rangeSteps, 3000);
+    QCOMPARE(autofocus.tolerancePx, 0.05);
+    QCOMPARE(autofocus.pixelSizeMicrons.value_or(0), 3.76);
+    QCOMPARE(autofocus.focalRatio.value_or(0), 5.0);
+    QCOMPARE(autofocus.exposureSeconds, 2.5);
+    QVERIFY(autofocus.json);
+
+    // Without --backlash the focuser's own setting is used, and 5000 steps is the range.
+    const auto bare = parse({"--indi", "h", "--camera", "C", "--focuser", "F", "--autofocus"});
+    QVERIFY(!std::get<focuscli::DeviceOptions>(bare).backlashSteps);
+    QCOMPARE(std::get<focuscli::DeviceOptions>(bare).rangeSteps, 5000);
+    QCOMPARE(std::get<focuscli::DeviceOptions>(bare).tolerancePx, 0.1);
+}
+
+void DeviceOptionsTest::wrongOptionsTurnedAway_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("words");
+    const QStringList server{"--indi", "localhost", "--camera", "C"};
+    QTest::newRow("no server") << QStringList{"--camera", "C"} << "--indi";
+    QTest::newRow("no camera") << QStringList{"--indi", "localhost"} << "--camera";
+    QTest::newRow("files as well") << server + QStringList{"frame.fits"} << "not both";
+    QTest::newRow("loop without focuser") << server + QStringList{"--autofocus"} << "--focuser";
+    QTest::newRow("listen and loop")
+        << server + QStringList{"--focuser", "F", "--listen", "--autofocus"} << "together";
+    QTest::newRow("listen and frames")
+        << server + QStringList{"--listen", "--frames", "3"} << "--listen";
+    QTest::newRow("loop and frames")
+        << server + QStringList{"--focuser", "F", "--autofocus", "--frames", "3"} << "--frames";
+    QTest::newRow("range without loop") << server + QStringList{"--range", "100"} << "--range";
+    QTest::newRow("no frames") << server + QStringList{"--frames", "0"} << "--frames";
+    QTest::newRow("exposure not a number")
+        << server + QStringList{"--exposure", "1s"} << "--exposure";
+    QTest::newRow("negative exposure") << server + QStringList{"--exposure", "-1"} << "--exposure";
+    QTest::newRow("infinite tolerance")
+        << server + QStringList{"--focuser", "F", "--autofocus", "--tolerance", "inf"}
+        << "--tolerance";
+    QTest::newRow("negative backlash")
+        << server + QStringList{"--focuser", "F", "--autofocus", "--backlash", "-5"}
+        << "--backlash";
+    QTest::newRow("empty camera") << QStringList{"--indi", "h", "--camera", ""} << "empty";
+}
+
+void DeviceOptionsTest::wrongOptionsTurnedAway()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, words);
+    const auto parsed = parse(arguments);
+    QVERIFY(std::holds_alternative<QString>(parsed));
+    QVERIFY2(std::get<QString>(parsed).contains(words), qPrintable(std::get<QString>(parsed)));
+
+    // The command says so in one line, then how to get help, and never reaches a server.
+    std::ostringstream out, err;
+    focuscli::FocusCommand command(out, err);
+    QCOMPARE(command.run(QStringList{"sparvel-focus"} + arguments), 2);
+    QVERIFY(out.str().empty());
+    const QStringList lines = QString::fromStdString(err.str()).trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].startsWith("Try "));
+}
+
+QTEST_GUILESS_MAIN(DeviceOptionsTest)
+#include "tst_DeviceOptions.moc"

@@ -1,0 +1,160 @@
+#include "BadFiles.h"
+#include "FitsFixture.h"
+#include "imagefiles/FitsFileReader.h"
+#include "imagefiles/ImageFileReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <fitsio.h>
+#include <random>
+
+using badfiles::Card;
+
+// Frames that arrive over the network as FITS in memory: read exactly as the same bytes in a
+// file, optics taken from the header, and damaged or hostile buffers turned away in one line.
+class FitsMemoryTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void readsAsTheSameFileWould();
+    void opticsFromTheHeader();
+    void damagedBuffersTurnedAway_data();
+    void damagedBuffersTurnedAway();
+    void everyTruncationTurnedAway();
+
+  private:
+    QByteArray fitsWith(const std::function<void(FitsFixture &)> &build);
+    QTemporaryDir dir_;
+};
+
+QByteArray FitsMemoryTest::fitsWith(const std::function<void(FitsFixture &)> &build)
+{
+    const QString scratch = dir_.filePath("scratch.fits");
+    {
+        FitsFixture fits(scratch);
+        build(fits);
+        if (!fits.finish().empty())
+            return {};
+    }
+    QFile file(scratch);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void FitsMemoryTest::readsAsTheSameFileWould()
+{
+    const QString path = dir_.filePath("frame.fits");
+    const QByteArray bytes = fitsWith(
+        [](FitsFixture &f) {
+            f.image(SHORT_IMG, {16, 12}, CountingValues(16 * 12, -50), 2.0, 32768.0);
+        });
+    QVERIFY(!bytes.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const imagefiles::ImageFileResult fromFile = imagefiles::ReadImageFile(path);
+    const imagefiles::FitsMemoryResult fromMemory =
+        imagefiles::ReadFitsMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    QVERIFY2(fromMemory.frame.ok(), fromMemory.frame.error.c_str());
+    QVERIFY(fromFile.ok());
+    QCOMPARE(fromMemory.frame.image.width, fromFile.image.width);
+    QCOMPARE(fromMemory.frame.image.height, fromFile.image.height);
+    QVERIFY(fromMemory.frame.image.pixels == fromFile.image.pixels);
+    QVERIFY(!fromMemory.optics.pixelSizeMicrons);
+}
+
+void FitsMemoryTest::opticsFromTheHeader()
+{
+    // Values that make no sense (zero, negative) are as good as absent.
+    const QByteArray bytes = fitsWith(
+        [](FitsFixture &f)
+        {
+            f.image(SHORT_IMG, {16, 12}, CountingValues(16 * 12, 0));
+            f.stringKey("XPIXSZ", "x").intKey("FOCALLEN", 800).intKey("APTDIA", -1);
+        });
+    // A word is not a pixel size.
+    const imagefiles::FitsMemoryResult result =
+        imagefiles::ReadFitsMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    QVERIFY2(result.frame.ok(), result.frame.error.c_str());
+    QVERIFY(!result.optics.pixelSizeMicrons);
+    QCOMPARE(result.optics.focalLengthMillimetres.value_or(0), 800.0);
+    QVERIFY(!result.optics.apertureMillimetres);
+
+    QByteArray withPixels = HandWrittenFits(
+        {Card("SIMPLE", "T"), Card("BITPIX", "8"), Card("NAXIS", "2"), Card("NAXIS1", "16"),
+         Card("NAXIS2", "16"), Card("XPIXSZ", "3.76"), Card("APTDIA", "200.")},
+        16 * 16);
+    const imagefiles::FitsMemoryResult hand = imagefiles::ReadFitsMemory(
+        withPixels.constData(), static_cast<std::size_t>(withPixels.size()));
+    QVERIFY2(hand.frame.ok(), hand.frame.error.c_str());
+    QCOMPARE(hand.optics.pixelSizeMicrons.value_or(0), 3.76);
+    QCOMPARE(hand.optics.apertureMillimetres.value_or(0), 200.0);
+}
+
+void FitsMemoryTest::damagedBuffersTurnedAway_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // a word of the expected reason
+
+    const QByteArray fits = badfiles::ValidFits(dir_.filePath("valid.fits"), 64, 48);
+    const QStringList simple = {Card("SIMPLE", "T"), Card("BITPIX", "16"), Card("NAXIS", "2")};
+    QTest::newRow("empty") << QByteArray() << "empty";
+    QTest::newRow("cut in the header") << fits.left(1000) << "FITS";
+    QTest::newRow("cut in the data") << fits.left(2880 + 100) << "truncated";
+    QTest::newRow("not FITS at all") << QByteArray(5760, 'x') << "FITS";
+    // A header claiming a frame far larger than any sensor, with no data behind it: refused
+    // before anything is allocated.
+    QTest::newRow("claims a billion pixels")
+        << HandWrittenFits(simple + QStringList{Card("NAXIS1", "100000"), Card("NAXIS2", "10000")},
+                           0)
+        << "large";
+    QTest::newRow("claims more data than sent")
+        << HandWrittenFits(simple + QStringList{Card("NAXIS1", "4000"), Card("NAXIS2", "3000")},
+                           2880)
+        << "truncated";
+    QTest::newRow("negative axis")
+        << HandWrittenFits(simple + QStringList{Card("NAXIS1", "-5"), Card("NAXIS2", "10")}, 2880)
+        << "FITS";
+}
+
+void FitsMemoryTest::damagedBuffersTurnedAway()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const imagefiles::FitsMemoryResult result =
+        imagefiles::ReadFitsMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    QVERIFY(!result.frame.ok());
+    const QString error = QString::fromStdString(result.frame.error);
+    QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
+    QVERIFY2(!error.contains('\n'), qPrintable(error));
+}
+
+// A frame cut anywhere before the end of its pixels is refused (the data check must see every cut),
+// and never read beyond the bytes given: the buffer is copied to a heap block of exactly that size,
+// so that AddressSanitizer builds catch any overread.
+void FitsMemoryTest::everyTruncationTurnedAway()
+{
+    const QByteArray fits = badfiles::ValidFits(dir_.filePath("cut.fits"), 40, 30);
+    const int pixelsEnd = 2880 + 40 * 30 * 2; // one header block, then 16-bit pixels
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> cut(0, pixelsEnd - 1);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        const int length = trial < 3 ? trial : cut(random);
+        std::vector<char> exact(fits.constData(), fits.constData() + length);
+        const imagefiles::FitsMemoryResult result =
+            imagefiles::ReadFitsMemory(exact.data(), exact.size());
+        QVERIFY2(!result.frame.ok(), qPrintable(QString("cut at %1 read").arg(length)));
+        QVERIFY(result.frame.error.find('\n') == std::string::npos);
+    }
+    std::vector<char> whole(fits.constData(), fits.constData() + pixelsEnd);
+    QVERIFY(imagefiles::ReadFitsMemory(whole.data(), whole.size()).frame.ok());
+}
+
+QTEST_GUILESS_MAIN(FitsMemoryTest)
+#include "tst_FitsMemory.moc"

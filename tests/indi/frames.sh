@@ -1,0 +1,51 @@
+#!/bin/bash
+# --frames exposes and reads each frame; --listen reads the frames another client asks for
+# (indi_setprop starting the exposure), also after the camera reconnects, and exposes
+# nothing itself.
+source "$(dirname "$0")/indi_server.sh"
+start_server
+focuser_to 48500 # 1500 steps inside focus: e = -3 px with the camera's defaults
+
+out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --focuser "$FOCUSER" \
+    --exposure 0.2 --frames 2 --json) || fail "--frames gave status $?"
+[ "$(grep -c '"status":"ok"' <<<"$out")" = 2 ] || fail "two readings wanted: $out"
+grep -q '"frame":2' <<<"$out" || fail "frames are numbered: $out"
+grep -q '"position":48500' <<<"$out" || fail "the focuser's position is given: $out"
+grep -q '"file"' <<<"$out" && fail "no file in a camera's rows: $out"
+awk -F'"focus_error_px":' '{ split($2, v, ","); e = v[1] + 0; if (e < -3.2 || e > -2.8) bad = 1 }
+    END { exit bad }' <<<"$out" || fail "e should be -3 px: $out"
+
+table=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.1) ||
+    fail "one frame as a table gave status $?"
+head -1 <<<"$table" | grep -q '^FRAME' || fail "the table's first column is FRAME: $table"
+[ "$(wc -l <<<"$table")" = 2 ] || fail "--frames defaults to one: $table"
+
+# Listening: nothing arrives until another client exposes; each frame it sends is read.
+"$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --listen --json \
+    >"$WORK/listen.out" 2>"$WORK/listen.err" &
+listener=$!
+sleep 2
+[ -s "$WORK/listen.out" ] && fail "listening printed before any exposure: $(cat "$WORK/listen.out")"
+[ "$(getprop "$CAMERA.CCD_EXPOSURE._STATE")" = Busy ] && fail "listening started an exposure"
+for k in 1 2 3; do
+    if [ "$k" = 3 ]; then
+        # Another client cycles the camera's connection: frames must still come through.
+        setprop "$CAMERA.CONNECTION.DISCONNECT=On"
+        sleep 0.5
+        setprop "$CAMERA.CONNECTION.CONNECT=On"
+        sleep 0.5
+    fi
+    setprop "$CAMERA.CCD_EXPOSURE.CCD_EXPOSURE_VALUE=0.1"
+    for _ in $(seq 50); do
+        [ "$(grep -c '"frame"' "$WORK/listen.out")" -ge "$k" ] && break
+        sleep 0.2
+    done
+done
+kill -INT "$listener"
+wait "$listener"
+status=$?
+[ "$status" = 0 ] || fail "listening ended with status $status: $(cat "$WORK/listen.err")"
+[ "$(grep -c '"status":"ok"' "$WORK/listen.out")" = 3 ] ||
+    fail "three frames wanted: $(cat "$WORK/listen.out")"
+grep -q '"frame":3' "$WORK/listen.out" || fail "frames counted: $(cat "$WORK/listen.out")"
+echo "PASS"
