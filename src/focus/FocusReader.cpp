@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -47,6 +45,13 @@ constexpr double LargestSigmaThroughHoles = 0.1;
 // four of their own sigmas. This much of |e| is added to sigma (in quadrature), which brings
 // every one of them within two sigmas.
 constexpr double SymmetryBiasShare = 0.03;
+// Far out of focus the core is a wide disc and, where the frame cuts the spikes short (a large
+// scale, a star near the edge), only their part just outside it is left: there the lopsided
+// profiles sit on the disc's halo and the reading missed by up to 16 % of e on the analytic
+// frames drawn at 6 and 8 times the size (0.6 px at 1x). This share of e is added to sigma
+// (in quadrature) when the reading rests on that part and the core is this wide.
+constexpr double FarOutCore = 16.0; // px per unit of scale
+constexpr double NearFarOutShare = 0.08;
 // The scales searched: the reduced frame's blocks, the search's offsets, the core's reach and the
 // fit's pieces, windows and reaches all grow with the scale, doubling from one to the next while
 // the reduced frame keeps this many blocks across.
@@ -187,7 +192,11 @@ class PatternMeasurement
         const FocusReading &n = near.outcome.reading;
         if (f.ok() && (!n.ok() || f.focusErrorSigma <= n.focusErrorSigma))
             return far;
-        return near;
+        Measured kept = near;
+        FocusReading &k = kept.outcome.reading;
+        if (k.ok() && star_.coreRadius > FarOutCore * scale_)
+            k.focusErrorSigma = std::hypot(k.focusErrorSigma, NearFarOutShare * k.focusError);
+        return kept;
     }
 
     Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter,
@@ -232,12 +241,6 @@ class PatternMeasurement
         // Near the star the spikes' strips overlap and their pieces are left out: over this
         // reach, with the outer spikes theta off the central one.
         const double theta = std::max(std::abs(TurnBetween(spikes[0], spikes[1])), 1.0);
-        if (std::getenv("SPARVEL_FOCUS_DEBUG"))
-            for (const FittedSpike &s : spikes)
-                std::fprintf(stderr, "  spike phi %.2f sk %.2f w %.2f chi2 %.2f nr %.2f halves %.2f sides %d %d n %d across %.1f\n",
-                             s.line().phi, s.profileSkewness, s.profileWidth, s.reducedChiSquare, s.neighbourRatio, s.halvesMismatch,
-                             s.samplesBefore, s.samplesAfter, s.samples,
-                             -s.uy * (star_.centre.x - s.point.x) + s.ux * (star_.centre.y - s.point.y));
         for (const FittedSpike &s : spikes)
         {
             // Through the star's neighbourhood.
@@ -376,12 +379,6 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
             lines = {found.central, found.outer[0], found.outer[1]};
         }
         Outcome outcome = PatternMeasurement(image, noise, stars[i], scale).measure(lines);
-        if (std::getenv("SPARVEL_FOCUS_DEBUG"))
-            std::fprintf(stderr, "scale %d star %zu (%.1f %.1f r %.1f): %s %s e %.3f +- %.3f w %.2f\n",
-                         scale, i, stars[i].centre.x, stars[i].centre.y, stars[i].coreRadius,
-                         StatusName(outcome.reading.status), outcome.reading.message.c_str(),
-                         outcome.reading.focusError, outcome.reading.focusErrorSigma,
-                         outcome.width);
         if (outcome.reading.ok())
             return outcome;
         if (outcome.reading.status == ReadingStatus::TooFaint && !refused)

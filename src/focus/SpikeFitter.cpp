@@ -20,6 +20,11 @@ constexpr double MinimumPieceSnr = 2.0;
 // far side, narrow enough to keep the noise down.
 constexpr double WindowSigmas = 3.0;
 constexpr double SmallestHalfWidth = 3.0;
+// The window's margin beyond WindowSigmas widths: a pixel, or for wide spikes this share of the
+// width, so that a window about a wide spike cuts its profile where it cuts an ordinary far-out
+// spike's (RMS 2.3 px: 3 x 2.3 + 1 px), which is what the 1x figures and the bias allowance
+// below were measured with.
+constexpr double WideMargin = 0.43;
 constexpr double LargestHalfWidth = 16.0;
 // Pieces read through a hole (the guide's centre line along the spike) count only when there
 // are enough of them to tell a lopsided profile, which their symmetric centres would misplace,
@@ -361,7 +366,8 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
         result.halvesMismatch = std::max(offsetMiss, slopeMiss);
     }
     if (adaptWidth && width > 0.0)
-        result.halfWidth = std::clamp(WindowSigmas * width + 1.0, SmallestHalfWidth,
+        result.halfWidth = std::clamp(WindowSigmas * width + std::max(1.0, WideMargin * width),
+                                      SmallestHalfWidth,
                                       LargestHalfWidth * scale_);
     return result;
 }

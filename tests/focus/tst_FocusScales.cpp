@@ -78,6 +78,10 @@ void Check(Tally &t, const FocusReading &reading, const FrameTruth &truth, doubl
            const QString &name)
 {
     ++t.frames;
+    if (qEnvironmentVariableIsSet("SPARVEL_FOCUS_DEBUG"))
+        qInfo("%s: truth e %.3f, read %s %.3f +- %.3f %s", qPrintable(name), truth.focusError,
+              focus::StatusName(reading.status), reading.focusError, reading.focusErrorSigma,
+              reading.message.c_str());
     if (!reading.ok())
     {
         t.reasons << QString::fromStdString(reading.message);
@@ -119,6 +123,8 @@ class FocusScalesTest : public QObject
     void drawnAtScale();
     void enlargedBicubic_data();
     void enlargedBicubic();
+    void hardCases_data();
+    void hardCases();
 };
 
 void FocusScalesTest::drawnAtScale_data()
@@ -192,6 +198,124 @@ void FocusScalesTest::enlargedBicubic()
     QVERIFY2(tally.wrong == 0, "a number more than 3 sigma + 0.05 px from the truth");
     QVERIFY2(tally.read >= readShare * tally.frames,
              qPrintable(QString("only %1 of %2 read").arg(tally.read).arg(tally.frames)));
+}
+
+namespace
+{
+// `extra` drawn on its own (no sky, no noise) and added to `frame`.
+void AddPattern(focus::FocusImage &frame, AnalyticFrameSpec extra)
+{
+    extra.background = 0.0;
+    extra.readNoise = 0.0;
+    extra.gain = 0.0;
+    extra.width = frame.width;
+    extra.height = frame.height;
+    const focus::FocusImage more = focustest::MakeAnalyticFrame(extra);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+        frame.pixels[i] += more.pixels[i];
+}
+
+// A straight Gaussian line across the whole frame through `through`.
+void AddTrail(focus::FocusImage &frame, focus::ImagePoint through, double phi, double peak,
+              double sigma)
+{
+    const double c = std::cos(phi * M_PI / 180.0), s = std::sin(phi * M_PI / 180.0);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+        {
+            const double d = -s * (x + 0.5 - through.x) + c * (y + 0.5 - through.y);
+            frame.at(x, y) += float(peak * std::exp(-0.5 * d * d / (sigma * sigma)));
+        }
+}
+} // namespace
+
+void FocusScalesTest::hardCases_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("wide spikes, large core (8x, core sigma 24 px)") << 0;
+    QTest::newRow("undersampled spikes, 1 px wide (sigma 0.4)") << 1;
+    QTest::newRow("a second, brighter star with its own spikes") << 2;
+    QTest::newRow("a satellite trail through the star") << 3;
+    QTest::newRow("two patterns, 70 px apart, different e") << 4;
+}
+
+// Each case over a few seeds: a number within 3 sigma + 0.05 px of the truth (of either
+// pattern, where there are two), or no number; the outcomes and reasons are printed.
+void FocusScalesTest::hardCases()
+{
+    QFETCH(int, which);
+    Random random(2300 + which);
+    Tally tally;
+    const int frames = std::max(3, FramesPerScale / 2);
+    for (int i = 0; i < frames; ++i)
+    {
+        AnalyticFrameSpec spec = BaseFrame(random, 0);
+        FrameTruth truth, other;
+        bool two = false;
+        focus::FocusImage frame;
+        switch (which)
+        {
+        case 0:
+            spec.coreSigma = 3.0;
+            spec.corePeak = 60000.0;
+            spec = focustest::ScaledSpec(spec, 8.0, 1024);
+            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            break;
+        case 1:
+            spec.spikeSigma = 0.4;
+            spec.coreSigma = 0.7;
+            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            break;
+        case 2:
+        {
+            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            AnalyticFrameSpec second = spec;
+            const double angle = Uniform(random, 0.0, 2.0 * M_PI);
+            second.crossing = {spec.crossing.x + 130.0 * std::cos(angle),
+                               spec.crossing.y + 130.0 * std::sin(angle)};
+            second.corePeak = 2.0 * spec.corePeak;
+            second.spikePeak = 2.0 * spec.spikePeak;
+            AddPattern(frame, second);
+            // The same mask over the same optics: the same e, so either star reads the truth.
+            break;
+        }
+        case 3:
+            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            AddTrail(frame, truth.star, truth.phiCentral + Uniform(random, 5.0, 60.0) *
+                                                               (random() % 2 ? 1 : -1),
+                     3000.0, 1.5);
+            break;
+        default:
+        {
+            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            AnalyticFrameSpec second = spec;
+            second.crossing = {spec.crossing.x + 70.0, spec.crossing.y + 10.0};
+            second.phiCentral = spec.phiCentral + Uniform(random, 20.0, 70.0);
+            second.focusError = -spec.focusError + 1.5;
+            second.width = spec.width;
+            AnalyticFrameSpec drawn = second;
+            drawn.readNoise = 0.0;
+            drawn.background = 0.0;
+            focustest::MakeAnalyticFrame(drawn, &other);
+            AddPattern(frame, second);
+            two = true;
+            break;
+        }
+        }
+        const FocusReading reading = ReadFocus(frame);
+        const QString name = QString("frame %1 (phi %2, e %3)")
+                                 .arg(i)
+                                 .arg(truth.phiCentral, 0, 'f', 1)
+                                 .arg(truth.focusError, 0, 'f', 2);
+        // With two patterns, the one whose central angle the reading found.
+        const bool readOther =
+            two && reading.ok() &&
+            std::abs(focustest::AngleMiss(reading.phiCentral, other.phiCentral)) <
+                std::abs(focustest::AngleMiss(reading.phiCentral, truth.phiCentral));
+        Check(tally, reading, readOther ? other : truth, which == 0 ? 8.0 : 1.0, name);
+    }
+    Report(QTest::currentDataTag(), tally);
+    QVERIFY2(tally.wrong == 0, "a number more than 3 sigma + 0.05 px from the truth");
 }
 
 QTEST_GUILESS_MAIN(FocusScalesTest)
