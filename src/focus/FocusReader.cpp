@@ -59,9 +59,12 @@ constexpr int SmallestReducedSide = 32;
 // An ordinary spike's RMS width is 1.3 to 2.4 px (a lopsided one far from focus); a reading whose
 // spikes are wider than this many pixels per unit of scale was made at too small a scale.
 constexpr double WidestAtScale = 2.6;
+// An ordinary core's radius (as StarFinder measures it) is up to about 26 px, a disc far out of
+// focus; beyond this many pixels per unit of scale the next scale is searched too.
+constexpr double LargestCoreAtScale = 30.0;
 // The checks of a measured triple against the mask's pattern and against the pixels.
 constexpr double NearStar = 6.0;          // px per unit of scale, beyond the core's radius
-constexpr double WidthRatio = 2.0;        // widest spike against the narrowest
+constexpr double WidthRatio = 3.0; // widest spike against the narrowest (faint: 2.6 seen)
 // The pieces' residuals about a spike's line scatter as noise does: their neighbours' differences
 // are as large as independent values' (von Neumann's ratio near 1). The size of the residuals
 // against the pixels' noise says less: an 8-bit stretch or a resampled frame misstates that
@@ -71,6 +74,7 @@ constexpr double SmallestNeighbourRatio = 0.0;
 // pixels (tst_FocusAccuracy) pushed one to 12, lines that were not one spike reached 10 to 40.
 constexpr double HalvesSigmas = 15.0;
 constexpr int SideSamples = 3;            // pieces a side must show where the frame has room
+constexpr double MaskedReach = 24.0;      // px per unit of scale, beyond twice the core's radius
 // Two readings of one frame at two scales agree within this many sigmas of their difference
 // (taken as independent, which overstates it) plus this share of a pixel per unit of scale.
 constexpr double ScalesAgreeSigmas = 3.0;
@@ -136,11 +140,27 @@ double RoomAlong(const FocusImage &image, ImagePoint from, double ux, double uy)
     return std::max(room, 0.0);
 }
 
+// Whether any pixel within `reach` of the point is left out.
+bool HiddenNear(const FocusImage &image, ImagePoint at, double reach)
+{
+    if (image.ignore.empty())
+        return false;
+    const int x0 = std::max(0, int(at.x - reach)), x1 = std::min(image.width - 1, int(at.x + reach));
+    const int y0 = std::max(0, int(at.y - reach)), y1 = std::min(image.height - 1, int(at.y + reach));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (image.ignored(x, y))
+                return true;
+    return false;
+}
+
 // A reading and what the checks between scales need of it.
 struct Outcome
 {
     FocusReading reading;
-    double width = 0.0; // the spikes' median RMS width, pixels
+    double width = 0.0;     // the spikes' median RMS width, pixels
+    double allowance = 0.0; // what lopsided profiles may move e by, pixels
+    double coreRadius = 0.0; // of the star the outcome is about
 };
 
 class PatternMeasurement
@@ -153,6 +173,16 @@ class PatternMeasurement
     }
 
     Outcome measure(const std::array<SpikeLine, 3> &start) const
+    {
+        Outcome outcome = measureSpikes(start);
+        FocusReading &r = outcome.reading;
+        if (r.ok())
+            r.focusErrorSigma = std::hypot(r.focusErrorSigma, outcome.allowance);
+        return outcome;
+    }
+
+  private:
+    Outcome measureSpikes(const std::array<SpikeLine, 3> &start) const
     {
         Measured measured = measure(start, fitter_);
         if (!measured.throughHoles || !measured.outcome.reading.ok())
@@ -172,7 +202,6 @@ class PatternMeasurement
                         "guide's centre line)")};
     }
 
-  private:
     struct Measured
     {
         Outcome outcome;
@@ -238,6 +267,13 @@ class PatternMeasurement
     const char *patternFault(const std::array<FittedSpike, 3> &spikes, double coreKeepOut) const
     {
         double narrowest = 1e300, widest = 0.0;
+        // Where pixels about the star are hidden (the live reading leaves out the guide's own
+        // strokes, which cross the core), the star's centre may be off by as much as they hide
+        // and a spike's side may be hidden: the pattern is then checked only more loosely.
+        const double neighbourhood = 2.0 * star_.coreRadius + MaskedReach * scale_;
+        const bool masked = HiddenNear(image_, star_.centre, neighbourhood);
+        const double nearStar =
+            star_.coreRadius + NearStar * scale_ + (masked ? neighbourhood : 0.0);
         // Near the star the spikes' strips overlap and their pieces are left out: over this
         // reach, with the outer spikes theta off the central one.
         const double theta = std::max(std::abs(TurnBetween(spikes[0], spikes[1])), 1.0);
@@ -246,7 +282,7 @@ class PatternMeasurement
             // Through the star's neighbourhood.
             const double across = -s.uy * (star_.centre.x - s.point.x) +
                                   s.ux * (star_.centre.y - s.point.y);
-            if (std::abs(across) > star_.coreRadius + NearStar * scale_)
+            if (std::abs(across) > nearStar)
                 return "a line found does not pass through the star";
             // On both sides of it, where the frame leaves room for the spike.
             const double overlap =
@@ -256,7 +292,7 @@ class PatternMeasurement
             const double room[2] = {RoomAlong(image_, star_.centre, -s.ux, -s.uy),
                                     RoomAlong(image_, star_.centre, s.ux, s.uy)};
             const int seen[2] = {s.samplesBefore, s.samplesAfter};
-            for (int side = 0; side < 2; ++side)
+            for (int side = 0; side < 2 && !masked; ++side)
                 if (room[side] >= need && seen[side] < SideSamples)
                     return "a line found runs out from the star on one side only";
             if (s.neighbourRatio < SmallestNeighbourRatio)
@@ -305,7 +341,15 @@ class PatternMeasurement
         reading.crossing = geometry.crossing;
         double widths[3] = {spikes[0].profileWidth, spikes[1].profileWidth, spikes[2].profileWidth};
         std::sort(widths, widths + 3);
-        return {reading, widths[1]};
+        // The lopsided profiles' possible misses carried through as the noise is.
+        std::array<FittedSpike, 3> biased = {spikes[0], before, after};
+        for (FittedSpike &s : biased)
+        {
+            s.offsetVariance = s.lopsidedBias * s.lopsidedBias;
+            s.slopeVariance = 0.0;
+        }
+        const FocusGeometry allowance = MeasureFocus(biased[0], biased[1], biased[2]);
+        return {reading, widths[1], allowance.ok ? allowance.sigma : 0.0};
     }
 
     const FocusImage &image_;
@@ -373,12 +417,16 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
             const PatternSearch found = search.search(stars[i]);
             if (found.status == ReadingStatus::TooFaint &&
                 best.reading.status == ReadingStatus::NoPattern && !refused)
+            {
                 best = {Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure")};
+                best.coreRadius = stars[i].coreRadius;
+            }
             if (found.status != ReadingStatus::Ok)
                 continue;
             lines = {found.central, found.outer[0], found.outer[1]};
         }
         Outcome outcome = PatternMeasurement(image, noise, stars[i], scale).measure(lines);
+        outcome.coreRadius = stars[i].coreRadius;
         if (outcome.reading.ok())
             return outcome;
         if (outcome.reading.status == ReadingStatus::TooFaint && !refused)
@@ -418,6 +466,9 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
             keptScale = scale;
             break;
         }
+        // Spikes too faint to measure at a scale whose core fits them stay so at larger ones.
+        if (o.reading.status == ReadingStatus::TooFaint && o.coreRadius <= LargestCoreAtScale * scale)
+            break;
     }
     if (!kept)
     {

@@ -20,8 +20,8 @@ constexpr double MinimumPieceSnr = 2.0;
 // far side, narrow enough to keep the noise down.
 constexpr double WindowSigmas = 3.0;
 constexpr double SmallestHalfWidth = 3.0;
-// The window's margin beyond WindowSigmas widths: a pixel, or for wide spikes this share of the
-// width, so that a window about a wide spike cuts its profile where it cuts an ordinary far-out
+// The window's margin beyond WindowSigmas widths: a pixel, or at the larger scales this share of
+// the width, so that a window about a wide spike cuts its profile where it cuts an ordinary far-out
 // spike's (RMS 2.3 px: 3 x 2.3 + 1 px), which is what the 1x figures and the bias allowance
 // below were measured with.
 constexpr double WideMargin = 0.43;
@@ -331,10 +331,9 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
     result.profileSkewness = sampled.profileSkewness;
     // A lopsided profile's centroid within the window misses the line by a share of the width
     // that grows with its skewness (the window cuts the heavier tail): that much is added to the
-    // offset's variance. On the analytic frames' lopsided spikes (15 to 30 % of the light in a
+    // reading's sigma at the end (FocusReader). On the analytic frames' lopsided spikes (15 to 30 % of the light in a
     // side part twice as wide) the miss was up to LopsidedBiasShare x skewness x width.
-    const double bias = LopsidedBiasShare * std::abs(sampled.profileSkewness) * width;
-    result.offsetVariance += bias * bias;
+    result.lopsidedBias = LopsidedBiasShare * std::abs(sampled.profileSkewness) * width;
     result.reducedChiSquare = fit.reducedChiSquare;
     result.neighbourRatio = fit.neighbourRatio;
     // The two sides of the star fitted apart: one straight spike gives one line.
@@ -366,7 +365,7 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
         result.halvesMismatch = std::max(offsetMiss, slopeMiss);
     }
     if (adaptWidth && width > 0.0)
-        result.halfWidth = std::clamp(WindowSigmas * width + std::max(1.0, WideMargin * width),
+        result.halfWidth = std::clamp(WindowSigmas * width + std::max(1.0, scale_ > 1.0 ? WideMargin * width : 0.0),
                                       SmallestHalfWidth,
                                       LargestHalfWidth * scale_);
     return result;

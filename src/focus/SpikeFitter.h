@@ -33,6 +33,7 @@ struct FittedSpike
     // 0 when a side has too few pieces to fit).
     double profileWidth = 0.0;
     double profileSkewness = 0.0; // the third central moment over the width's cube
+    double lopsidedBias = 0.0;    // pixels the centroid may miss by on a lopsided profile
     double reducedChiSquare = 0.0;
     double neighbourRatio = 1.0;
     int samplesBefore = 0, samplesAfter = 0;
