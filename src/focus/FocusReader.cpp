@@ -59,19 +59,23 @@ constexpr int SmallestReducedSide = 32;
 // An ordinary spike's RMS width is 1.3 to 2.4 px (a lopsided one far from focus); a reading whose
 // spikes are wider than this many pixels per unit of scale was made at too small a scale.
 constexpr double WidestAtScale = 2.6;
-// An ordinary core's radius (as StarFinder measures it) is up to about 26 px, a disc far out of
-// focus; beyond this many pixels per unit of scale the next scale is searched too.
+// An ordinary core's radius (as StarFinder measures it) stays under this, a disc far out of focus
+// (24 px in radius on the analytic frames) included; beyond this many pixels per unit of scale a
+// frame too faint at one scale is searched at the next too.
 constexpr double LargestCoreAtScale = 30.0;
 // The checks of a measured triple against the mask's pattern and against the pixels.
 constexpr double NearStar = 6.0;          // px per unit of scale, beyond the core's radius
 constexpr double WidthRatio = 3.0; // widest spike against the narrowest (faint: 2.6 seen)
-// The pieces' residuals about a spike's line scatter as noise does: their neighbours' differences
-// are as large as independent values' (von Neumann's ratio near 1). The size of the residuals
-// against the pixels' noise says less: an 8-bit stretch or a resampled frame misstates that
-// noise, and the line's sigma is scaled by the residuals anyway.
+// The pieces' residuals about a spike's line should scatter as noise does: their neighbours'
+// differences as large as independent values' (von Neumann's ratio near 1). True spikes went
+// down to 0.26 on the analytic frames, so the check is off (0) until it is calibrated. The size
+// of the residuals against the pixels' noise says less still: an 8-bit stretch or a resampled
+// frame misstates that noise (chi-square 12 to 300 on true spikes), and the line's sigma is
+// scaled by the residuals anyway.
 constexpr double SmallestNeighbourRatio = 0.0;
-// The two sides' lines apart at the star. A true spike stays within a few sigmas; 300 hot
-// pixels (tst_FocusAccuracy) pushed one to 12, lines that were not one spike reached 10 to 40.
+// The two sides' lines apart at the star. True spikes stayed within a few sigmas, but 300 hot
+// pixels (tst_FocusAccuracy) pushed one to 12; on the scaled frames values up to 16 were seen,
+// not all of them told apart as true or wrong lines.
 constexpr double HalvesSigmas = 15.0;
 constexpr int SideSamples = 3;            // pieces a side must show where the frame has room
 constexpr double MaskedReach = 24.0;      // px per unit of scale, beyond twice the core's radius
