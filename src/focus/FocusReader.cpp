@@ -64,7 +64,7 @@ constexpr double WidestAtScale = 2.6;
 // frame too faint at one scale is searched at the next too.
 constexpr double LargestCoreAtScale = 30.0;
 // The checks of a measured triple against the mask's pattern and against the pixels.
-constexpr double NearStar = 6.0;          // px per unit of scale, beyond the core's radius
+constexpr double NearStar = 6.0;   // px per unit of scale, beyond the core's radius
 constexpr double WidthRatio = 3.0; // widest spike against the narrowest (faint: 2.6 seen)
 // The pieces' residuals about a spike's line should scatter as noise does: their neighbours'
 // differences as large as independent values' (von Neumann's ratio near 1). True spikes went
@@ -77,8 +77,8 @@ constexpr double SmallestNeighbourRatio = 0.0;
 // pixels (tst_FocusAccuracy) pushed one to 12; on the scaled frames values up to 16 were seen,
 // not all of them told apart as true or wrong lines.
 constexpr double HalvesSigmas = 15.0;
-constexpr int SideSamples = 3;            // pieces a side must show where the frame has room
-constexpr double MaskedReach = 24.0;      // px per unit of scale, beyond twice the core's radius
+constexpr int SideSamples = 3;       // pieces a side must show where the frame has room
+constexpr double MaskedReach = 24.0; // px per unit of scale, beyond twice the core's radius
 // Two readings of one frame at two scales agree within this many sigmas of their difference
 // (taken as independent, which overstates it) plus this share of a pixel per unit of scale.
 constexpr double ScalesAgreeSigmas = 3.0;
@@ -149,8 +149,10 @@ bool HiddenNear(const FocusImage &image, ImagePoint at, double reach)
 {
     if (image.ignore.empty())
         return false;
-    const int x0 = std::max(0, int(at.x - reach)), x1 = std::min(image.width - 1, int(at.x + reach));
-    const int y0 = std::max(0, int(at.y - reach)), y1 = std::min(image.height - 1, int(at.y + reach));
+    const int x0 = std::max(0, int(at.x - reach)),
+              x1 = std::min(image.width - 1, int(at.x + reach));
+    const int y0 = std::max(0, int(at.y - reach)),
+              y1 = std::min(image.height - 1, int(at.y + reach));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             if (image.ignored(x, y))
@@ -162,8 +164,8 @@ bool HiddenNear(const FocusImage &image, ImagePoint at, double reach)
 struct Outcome
 {
     FocusReading reading;
-    double width = 0.0;     // the spikes' median RMS width, pixels
-    double allowance = 0.0; // what lopsided profiles may move e by, pixels
+    double width = 0.0;      // the spikes' median RMS width, pixels
+    double allowance = 0.0;  // what lopsided profiles may move e by, pixels
     double coreRadius = 0.0; // of the star the outcome is about
 };
 
@@ -171,8 +173,8 @@ class PatternMeasurement
 {
   public:
     PatternMeasurement(const FocusImage &image, double noise, const Star &star, int scale)
-        : image_(image), fitter_(image, noise, true, scale), plainFitter_(image, noise, false, scale),
-          star_(star), scale_(scale)
+        : image_(image), fitter_(image, noise, true, scale),
+          plainFitter_(image, noise, false, scale), star_(star), scale_(scale)
     {
     }
 
@@ -220,8 +222,7 @@ class PatternMeasurement
             return far;
         if (!f.ok() && f.status != ReadingStatus::TooFaint)
             return far;
-        const Measured near =
-            measure(start, fitter, NearKeepOut * star_.coreRadius + 3.0 * scale_);
+        const Measured near = measure(start, fitter, NearKeepOut * star_.coreRadius + 3.0 * scale_);
         const FocusReading &n = near.outcome.reading;
         if (f.ok() && (!n.ok() || f.focusErrorSigma <= n.focusErrorSigma))
             return far;
@@ -252,9 +253,9 @@ class PatternMeasurement
                 for (int j = 0; j < 3; ++j)
                     if (j != i)
                         keepOut.others.push_back(spikes[j]);
-                refined[i] = fitter.refine(spikes[i], keepOut,
-                                           reach > 0.0 ? reach * scale_ : diagonal,
-                                           round < WidthRounds);
+                refined[i] =
+                    fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach * scale_ : diagonal,
+                                  round < WidthRounds);
                 if (!refined[i].ok)
                     return {{SpikeRefusal(refined[i])}};
             }
@@ -284,8 +285,8 @@ class PatternMeasurement
         for (const FittedSpike &s : spikes)
         {
             // Through the star's neighbourhood.
-            const double across = -s.uy * (star_.centre.x - s.point.x) +
-                                  s.ux * (star_.centre.y - s.point.y);
+            const double across =
+                -s.uy * (star_.centre.x - s.point.x) + s.ux * (star_.centre.y - s.point.y);
             if (std::abs(across) > nearStar)
                 return "a line found does not pass through the star";
             // On both sides of it, where the frame leaves room for the spike.
@@ -367,7 +368,8 @@ class PatternMeasurement
 // central angle lies on the other side of 0/180).
 double FocusErrorAlong(const FocusReading &reading, double phi)
 {
-    const double a = reading.phiCentral * std::numbers::pi / 180.0, b = phi * std::numbers::pi / 180.0;
+    const double a = reading.phiCentral * std::numbers::pi / 180.0,
+                 b = phi * std::numbers::pi / 180.0;
     const double alignment = std::sin(a) * std::sin(b) + std::cos(a) * std::cos(b);
     return alignment < 0.0 ? -reading.focusError : reading.focusError;
 }
@@ -460,7 +462,8 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
     int keptScale = 0;
     for (int scale = 1;; scale *= 2)
     {
-        if (scale > 1 && std::min(image.width, image.height) / (block * scale) < SmallestReducedSide)
+        if (scale > 1 &&
+            std::min(image.width, image.height) / (block * scale) < SmallestReducedSide)
             break;
         outcomes.push_back({scale, ReadAtScale(image, noise, block, scale, options)});
         const Outcome &o = outcomes.back().second;
@@ -471,7 +474,8 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
             break;
         }
         // Spikes too faint to measure at a scale whose core fits them stay so at larger ones.
-        if (o.reading.status == ReadingStatus::TooFaint && o.coreRadius <= LargestCoreAtScale * scale)
+        if (o.reading.status == ReadingStatus::TooFaint &&
+            o.coreRadius <= LargestCoreAtScale * scale)
             break;
     }
     if (!kept)
@@ -487,8 +491,9 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
                 keptScale = scale;
             }
         for (const auto &[scale, o] : outcomes)
-            if (!o.reading.ok() && (!refusal || (refusal->reading.status != ReadingStatus::TooFaint &&
-                                                 o.reading.status == ReadingStatus::TooFaint)))
+            if (!o.reading.ok() &&
+                (!refusal || (refusal->reading.status != ReadingStatus::TooFaint &&
+                              o.reading.status == ReadingStatus::TooFaint)))
                 refusal = &o;
         if (!kept)
             return refusal ? refusal->reading : Refusal(ReadingStatus::NoStar, "no star found");
@@ -499,9 +504,9 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
             continue;
         const double apart = std::abs(FocusErrorAlong(o.reading, kept->reading.phiCentral) -
                                       kept->reading.focusError);
-        const double allowed =
-            ScalesAgreeSigmas * std::hypot(o.reading.focusErrorSigma, kept->reading.focusErrorSigma) +
-            ScalesAgreeSlack * std::max(scale, keptScale);
+        const double allowed = ScalesAgreeSigmas * std::hypot(o.reading.focusErrorSigma,
+                                                              kept->reading.focusErrorSigma) +
+                               ScalesAgreeSlack * std::max(scale, keptScale);
         if (apart > allowed)
             return Refusal(ReadingStatus::NoPattern,
                            "the pattern read at two scales gives two different focus errors");

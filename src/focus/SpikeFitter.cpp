@@ -331,14 +331,15 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
     result.profileSkewness = sampled.profileSkewness;
     // A lopsided profile's centroid within the window misses the line by a share of the width
     // that grows with its skewness (the window cuts the heavier tail): that much is added to the
-    // reading's sigma at the end (FocusReader). On the analytic frames' lopsided spikes (15 to 30 % of the light in a
-    // side part twice as wide) the miss was up to LopsidedBiasShare x skewness x width.
+    // reading's sigma at the end (FocusReader). On the analytic frames' lopsided spikes (15 to 30 %
+    // of the light in a side part twice as wide) the miss was up to LopsidedBiasShare x skewness x
+    // width.
     result.lopsidedBias = LopsidedBiasShare * std::abs(sampled.profileSkewness) * width;
     result.reducedChiSquare = fit.reducedChiSquare;
     result.neighbourRatio = fit.neighbourRatio;
     // The two sides of the star fitted apart: one straight spike gives one line.
-    const double ts = start.ux * (keepOut.star.x - start.point.x) +
-                      start.uy * (keepOut.star.y - start.point.y);
+    const double ts =
+        start.ux * (keepOut.star.x - start.point.x) + start.uy * (keepOut.star.y - start.point.y);
     std::vector<ProfileSample> sides[2];
     for (const ProfileSample &s : sampled.samples)
         sides[s.t < ts ? 0 : 1].push_back(s);
@@ -365,9 +366,9 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
         result.halvesMismatch = std::max(offsetMiss, slopeMiss);
     }
     if (adaptWidth && width > 0.0)
-        result.halfWidth = std::clamp(WindowSigmas * width + std::max(1.0, scale_ > 1.0 ? WideMargin * width : 0.0),
-                                      SmallestHalfWidth,
-                                      LargestHalfWidth * scale_);
+        result.halfWidth = std::clamp(WindowSigmas * width +
+                                          std::max(1.0, scale_ > 1.0 ? WideMargin * width : 0.0),
+                                      SmallestHalfWidth, LargestHalfWidth * scale_);
     return result;
 }
 

@@ -103,8 +103,8 @@ LineFitResult FitLine(const std::vector<ProfileSample> &samples)
                 steps += std::pow(ordered[i].second - ordered[i - 1].second, 2);
         }
         if (squares > 0.0)
-            fit.neighbourRatio = (steps / double(ordered.size() - 1)) /
-                                 (2.0 * squares / double(ordered.size()));
+            fit.neighbourRatio =
+                (steps / double(ordered.size() - 1)) / (2.0 * squares / double(ordered.size()));
     }
     return fit;
 }

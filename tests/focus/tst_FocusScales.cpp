@@ -106,8 +106,8 @@ void Report(const char *what, const Tally &t)
     const auto spread = focustest::SpreadOf(t.misses);
     QStringList reasons = t.reasons;
     reasons.removeDuplicates();
-    qInfo("%-28s read %2d/%d  |miss| in 1x px: median %.4f p90 %.4f worst %.4f  wrong %d%s%s",
-          what, t.read, t.frames, spread.median, spread.p90, spread.largest, t.wrong,
+    qInfo("%-28s read %2d/%d  |miss| in 1x px: median %.4f p90 %.4f worst %.4f  wrong %d%s%s", what,
+          t.read, t.frames, spread.median, spread.p90, spread.largest, t.wrong,
           reasons.isEmpty() ? "" : "  not read: ", qPrintable(reasons.join("; ")));
     for (const QString &w : t.wrongOnes)
         qWarning("%s", qPrintable(w));
@@ -147,14 +147,15 @@ void FocusScalesTest::drawnAtScale()
     for (int i = 0; i < FramesPerScale; ++i)
     {
         const AnalyticFrameSpec base = BaseFrame(random, i);
-        const AnalyticFrameSpec spec =
-            focustest::ScaledSpec(base, scale, scale > 1.0 ? 1024 : 0);
+        const AnalyticFrameSpec spec = focustest::ScaledSpec(base, scale, scale > 1.0 ? 1024 : 0);
         FrameTruth truth;
         const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth);
         const FocusReading reading = ReadFocus(frame);
         Check(tally, reading, truth, scale,
-              QString("frame %1 (phi %2, e %3)").arg(i).arg(truth.phiCentral, 0, 'f', 1).arg(
-                  truth.focusError, 0, 'f', 2));
+              QString("frame %1 (phi %2, e %3)")
+                  .arg(i)
+                  .arg(truth.phiCentral, 0, 'f', 1)
+                  .arg(truth.focusError, 0, 'f', 2));
     }
     Report(qPrintable(QString("drawn at %1x").arg(scale)), tally);
     QVERIFY2(tally.wrong == 0, "a number more than 3 sigma + 0.05 px from the truth");
@@ -185,14 +186,15 @@ void FocusScalesTest::enlargedBicubic()
         FrameTruth truth;
         const focus::FocusImage source = focustest::MakeAnalyticFrame(spec, &truth);
         const double window = Side / zoom;
-        const focus::ImagePoint corner{
-            truth.crossing.x - window * Uniform(random, 0.25, 0.75),
-            truth.crossing.y - window * Uniform(random, 0.25, 0.75)};
+        const focus::ImagePoint corner{truth.crossing.x - window * Uniform(random, 0.25, 0.75),
+                                       truth.crossing.y - window * Uniform(random, 0.25, 0.75)};
         const focus::FocusImage frame = focustest::Enlarged(source, zoom, corner, Side, &truth);
         const FocusReading reading = ReadFocus(frame);
         Check(tally, reading, truth, zoom,
-              QString("frame %1 (phi %2, e %3)").arg(i).arg(truth.phiCentral, 0, 'f', 1).arg(
-                  truth.focusError, 0, 'f', 2));
+              QString("frame %1 (phi %2, e %3)")
+                  .arg(i)
+                  .arg(truth.phiCentral, 0, 'f', 1)
+                  .arg(truth.focusError, 0, 'f', 2));
     }
     Report(qPrintable(QString("bicubic %1x").arg(zoom)), tally);
     QVERIFY2(tally.wrong == 0, "a number more than 3 sigma + 0.05 px from the truth");
@@ -281,8 +283,8 @@ void FocusScalesTest::hardCases()
         }
         case 3:
             frame = focustest::MakeAnalyticFrame(spec, &truth);
-            AddTrail(frame, truth.star, truth.phiCentral + Uniform(random, 5.0, 60.0) *
-                                                               (random() % 2 ? 1 : -1),
+            AddTrail(frame, truth.star,
+                     truth.phiCentral + Uniform(random, 5.0, 60.0) * (random() % 2 ? 1 : -1),
                      3000.0, 1.5);
             break;
         default:

@@ -94,7 +94,9 @@ focus::FocusImage Enlarged(const focus::FocusImage &source, double zoom, focus::
     if (truth)
     {
         auto moved = [&](focus::ImagePoint p)
-        { return focus::ImagePoint{(p.x - corner.x) * zoom, (p.y - corner.y) * zoom}; };
+        {
+            return focus::ImagePoint{(p.x - corner.x) * zoom, (p.y - corner.y) * zoom};
+        };
         truth->crossing = moved(truth->crossing);
         truth->star = moved(truth->star);
         truth->focusError *= zoom;
