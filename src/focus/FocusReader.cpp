@@ -7,8 +7,10 @@
 #include "focus/SpikeFitter.h"
 #include "focus/StarFinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace focus
 {
@@ -43,6 +45,44 @@ constexpr double LargestSigmaThroughHoles = 0.1;
 // four of their own sigmas. This much of |e| is added to sigma (in quadrature), which brings
 // every one of them within two sigmas.
 constexpr double SymmetryBiasShare = 0.03;
+// Far out of focus the core is a wide disc and, where the frame cuts the spikes short (a large
+// scale, a star near the edge), only their part just outside it is left: there the lopsided
+// profiles sit on the disc's halo and the reading missed by up to 16 % of e on the analytic
+// frames drawn at 6 and 8 times the size (0.6 px at 1x). This share of e is added to sigma
+// (in quadrature) when the reading rests on that part and the core is this wide.
+constexpr double FarOutCore = 16.0; // px per unit of scale
+constexpr double NearFarOutShare = 0.08;
+// The scales searched: the reduced frame's blocks, the search's offsets, the core's reach and the
+// fit's pieces, windows and reaches all grow with the scale, doubling from one to the next while
+// the reduced frame keeps this many blocks across.
+constexpr int SmallestReducedSide = 32;
+// An ordinary spike's RMS width is 1.3 to 2.4 px (a lopsided one far from focus); a reading whose
+// spikes are wider than this many pixels per unit of scale was made at too small a scale.
+constexpr double WidestAtScale = 2.6;
+// An ordinary core's radius (as StarFinder measures it) stays under this, a disc far out of focus
+// (24 px in radius on the analytic frames) included; beyond this many pixels per unit of scale a
+// frame too faint at one scale is searched at the next too.
+constexpr double LargestCoreAtScale = 30.0;
+// The checks of a measured triple against the mask's pattern and against the pixels.
+constexpr double NearStar = 6.0;   // px per unit of scale, beyond the core's radius
+constexpr double WidthRatio = 3.0; // widest spike against the narrowest (faint: 2.6 seen)
+// The pieces' residuals about a spike's line should scatter as noise does: their neighbours'
+// differences as large as independent values' (von Neumann's ratio near 1). True spikes went
+// down to 0.26 on the analytic frames, so the check is off (0) until it is calibrated. The size
+// of the residuals against the pixels' noise says less still: an 8-bit stretch or a resampled
+// frame misstates that noise (chi-square 12 to 300 on true spikes), and the line's sigma is
+// scaled by the residuals anyway.
+constexpr double SmallestNeighbourRatio = 0.0;
+// The two sides' lines apart at the star. True spikes stayed within a few sigmas, but 300 hot
+// pixels (tst_FocusAccuracy) pushed one to 12; on the scaled frames values up to 16 were seen,
+// not all of them told apart as true or wrong lines.
+constexpr double HalvesSigmas = 15.0;
+constexpr int SideSamples = 3;       // pieces a side must show where the frame has room
+constexpr double MaskedReach = 24.0; // px per unit of scale, beyond twice the core's radius
+// Two readings of one frame at two scales agree within this many sigmas of their difference
+// (taken as independent, which overstates it) plus this share of a pixel per unit of scale.
+constexpr double ScalesAgreeSigmas = 3.0;
+constexpr double ScalesAgreeSlack = 0.05;
 
 FocusReading Refusal(ReadingStatus status, const char *message)
 {
@@ -88,53 +128,109 @@ double TurnBetween(const FittedSpike &a, const FittedSpike &b)
     return turn;
 }
 
+// The part of the line through `from` along (ux, uy), in that direction, that lies in the frame.
+double RoomAlong(const FocusImage &image, ImagePoint from, double ux, double uy)
+{
+    double room = 1e300;
+    const double q[2] = {from.x, from.y}, u[2] = {ux, uy};
+    const double size[2] = {double(image.width), double(image.height)};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (u[axis] > 1e-12)
+            room = std::min(room, (size[axis] - q[axis]) / u[axis]);
+        else if (u[axis] < -1e-12)
+            room = std::min(room, -q[axis] / u[axis]);
+    }
+    return std::max(room, 0.0);
+}
+
+// Whether any pixel within `reach` of the point is left out.
+bool HiddenNear(const FocusImage &image, ImagePoint at, double reach)
+{
+    if (image.ignore.empty())
+        return false;
+    const int x0 = std::max(0, int(at.x - reach)),
+              x1 = std::min(image.width - 1, int(at.x + reach));
+    const int y0 = std::max(0, int(at.y - reach)),
+              y1 = std::min(image.height - 1, int(at.y + reach));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (image.ignored(x, y))
+                return true;
+    return false;
+}
+
+// A reading and what the checks between scales need of it.
+struct Outcome
+{
+    FocusReading reading;
+    double width = 0.0;      // the spikes' median RMS width, pixels
+    double allowance = 0.0;  // what lopsided profiles may move e by, pixels
+    double coreRadius = 0.0; // of the star the outcome is about
+};
+
 class PatternMeasurement
 {
   public:
-    PatternMeasurement(const FocusImage &image, double noise, const Star &star)
-        : image_(image), fitter_(image, noise), plainFitter_(image, noise, false), star_(star)
+    PatternMeasurement(const FocusImage &image, double noise, const Star &star, int scale)
+        : image_(image), fitter_(image, noise, true, scale),
+          plainFitter_(image, noise, false, scale), star_(star), scale_(scale)
     {
     }
 
-    FocusReading measure(const std::array<SpikeLine, 3> &start) const
+    Outcome measure(const std::array<SpikeLine, 3> &start) const
     {
-        Measured measured = measure(start, fitter_);
-        if (!measured.throughHoles || !measured.reading.ok())
-            return measured.reading;
-        FocusReading &reading = measured.reading;
-        if (reading.focusErrorSigma <= LargestSigmaThroughHoles)
-        {
-            reading.focusErrorSigma =
-                std::hypot(reading.focusErrorSigma, SymmetryBiasShare * reading.focusError);
-            return reading;
-        }
-        const Measured plain = measure(start, plainFitter_);
-        if (plain.reading.ok())
-            return plain.reading;
-        return Refusal(ReadingStatus::TooFaint,
-                       "a spike is too faint to read where it is hidden in part (under the "
-                       "guide's centre line)");
+        Outcome outcome = measureSpikes(start);
+        FocusReading &r = outcome.reading;
+        if (r.ok())
+            r.focusErrorSigma = std::hypot(r.focusErrorSigma, outcome.allowance);
+        return outcome;
     }
 
   private:
+    Outcome measureSpikes(const std::array<SpikeLine, 3> &start) const
+    {
+        Measured measured = measure(start, fitter_);
+        if (!measured.throughHoles || !measured.outcome.reading.ok())
+            return measured.outcome;
+        FocusReading &reading = measured.outcome.reading;
+        if (reading.focusErrorSigma <= LargestSigmaThroughHoles * scale_)
+        {
+            reading.focusErrorSigma =
+                std::hypot(reading.focusErrorSigma, SymmetryBiasShare * reading.focusError);
+            return measured.outcome;
+        }
+        const Measured plain = measure(start, plainFitter_);
+        if (plain.outcome.reading.ok())
+            return plain.outcome;
+        return {Refusal(ReadingStatus::TooFaint,
+                        "a spike is too faint to read where it is hidden in part (under the "
+                        "guide's centre line)")};
+    }
+
     struct Measured
     {
-        FocusReading reading;
+        Outcome outcome;
         bool throughHoles = false;
     };
 
     Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter) const
     {
-        const Measured far = measure(start, fitter, FarKeepOut * star_.coreRadius + 3.0);
-        if (far.reading.ok() && far.reading.focusErrorSigma <= NearPartBias)
+        const Measured far = measure(start, fitter, FarKeepOut * star_.coreRadius + 3.0 * scale_);
+        const FocusReading &f = far.outcome.reading;
+        if (f.ok() && f.focusErrorSigma <= NearPartBias * scale_)
             return far;
-        if (!far.reading.ok() && far.reading.status != ReadingStatus::TooFaint)
+        if (!f.ok() && f.status != ReadingStatus::TooFaint)
             return far;
-        const Measured near = measure(start, fitter, NearKeepOut * star_.coreRadius + 3.0);
-        if (far.reading.ok() &&
-            (!near.reading.ok() || far.reading.focusErrorSigma <= near.reading.focusErrorSigma))
+        const Measured near = measure(start, fitter, NearKeepOut * star_.coreRadius + 3.0 * scale_);
+        const FocusReading &n = near.outcome.reading;
+        if (f.ok() && (!n.ok() || f.focusErrorSigma <= n.focusErrorSigma))
             return far;
-        return near;
+        Measured kept = near;
+        FocusReading &k = kept.outcome.reading;
+        if (k.ok() && star_.coreRadius > FarOutCore * scale_)
+            k.focusErrorSigma = std::hypot(k.focusErrorSigma, NearFarOutShare * k.focusError);
+        return kept;
     }
 
     Measured measure(const std::array<SpikeLine, 3> &start, const SpikeFitter &fitter,
@@ -142,7 +238,10 @@ class PatternMeasurement
     {
         std::array<FittedSpike, 3> spikes;
         for (int i = 0; i < 3; ++i)
+        {
             spikes[i] = StartingSpike(start[i]);
+            spikes[i].halfWidth *= scale_;
+        }
         const double diagonal = std::hypot(image_.width, image_.height);
         int round = 0;
         for (double reach : Reaches)
@@ -154,10 +253,11 @@ class PatternMeasurement
                 for (int j = 0; j < 3; ++j)
                     if (j != i)
                         keepOut.others.push_back(spikes[j]);
-                refined[i] = fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach : diagonal,
-                                           round < WidthRounds);
+                refined[i] =
+                    fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach * scale_ : diagonal,
+                                  round < WidthRounds);
                 if (!refined[i].ok)
-                    return {SpikeRefusal(refined[i])};
+                    return {{SpikeRefusal(refined[i])}};
             }
             spikes = refined;
             ++round;
@@ -165,26 +265,75 @@ class PatternMeasurement
         bool throughHoles = false;
         for (const FittedSpike &s : spikes)
             throughHoles = throughHoles || s.throughHoles;
-        return {reading(spikes), throughHoles};
+        return {reading(spikes, coreKeepOut), throughHoles};
     }
 
-    FocusReading reading(const std::array<FittedSpike, 3> &spikes) const
+    // What the mask's pattern must be and what the pixels must show, or why not.
+    const char *patternFault(const std::array<FittedSpike, 3> &spikes, double coreKeepOut) const
+    {
+        double narrowest = 1e300, widest = 0.0;
+        // Where pixels about the star are hidden (the live reading leaves out the guide's own
+        // strokes, which cross the core), the star's centre may be off by as much as they hide
+        // and a spike's side may be hidden: the pattern is then checked only more loosely.
+        const double neighbourhood = 2.0 * star_.coreRadius + MaskedReach * scale_;
+        const bool masked = HiddenNear(image_, star_.centre, neighbourhood);
+        const double nearStar =
+            star_.coreRadius + NearStar * scale_ + (masked ? neighbourhood : 0.0);
+        // Near the star the spikes' strips overlap and their pieces are left out: over this
+        // reach, with the outer spikes theta off the central one.
+        const double theta = std::max(std::abs(TurnBetween(spikes[0], spikes[1])), 1.0);
+        for (const FittedSpike &s : spikes)
+        {
+            // Through the star's neighbourhood.
+            const double across =
+                -s.uy * (star_.centre.x - s.point.x) + s.ux * (star_.centre.y - s.point.y);
+            if (std::abs(across) > nearStar)
+                return "a line found does not pass through the star";
+            // On both sides of it, where the frame leaves room for the spike.
+            const double overlap =
+                2.0 * (s.halfWidth + 4.0 * scale_) / std::sin(theta * std::numbers::pi / 180.0);
+            const double need =
+                std::max(coreKeepOut, overlap) + (SideSamples + 6) * fitter_.pieceLength();
+            const double room[2] = {RoomAlong(image_, star_.centre, -s.ux, -s.uy),
+                                    RoomAlong(image_, star_.centre, s.ux, s.uy)};
+            const int seen[2] = {s.samplesBefore, s.samplesAfter};
+            for (int side = 0; side < 2 && !masked; ++side)
+                if (room[side] >= need && seen[side] < SideSamples)
+                    return "a line found runs out from the star on one side only";
+            if (s.neighbourRatio < SmallestNeighbourRatio)
+                return "a line found does not follow the pixels as a spike would";
+            if (s.halvesMismatch > HalvesSigmas)
+                return "a line found is not one straight spike on both sides of the star";
+            if (s.profileWidth > 0.0)
+            {
+                narrowest = std::min(narrowest, s.profileWidth);
+                widest = std::max(widest, s.profileWidth);
+            }
+        }
+        if (widest > 0.0 && widest > WidthRatio * narrowest)
+            return "the lines found are of unequal widths, not the mask's three spikes";
+        return nullptr;
+    }
+
+    Outcome reading(const std::array<FittedSpike, 3> &spikes, double coreKeepOut) const
     {
         for (const FittedSpike &s : spikes)
             if (s.samples < MinimumSamples)
-                return SpikeRefusal(s);
+                return {SpikeRefusal(s)};
         // The outer spikes must still lie on either side of the central one.
         const double turnA = TurnBetween(spikes[0], spikes[1]);
         const double turnB = TurnBetween(spikes[0], spikes[2]);
         if (turnA * turnB >= 0.0 || std::abs(std::abs(turnA) - std::abs(turnB)) > 5.0)
-            return Refusal(ReadingStatus::NoPattern, "the spikes do not form the mask's pattern");
+            return {Refusal(ReadingStatus::NoPattern, "the spikes do not form the mask's pattern")};
         const FittedSpike &before = turnA < 0.0 ? spikes[1] : spikes[2];
         const FittedSpike &after = turnA < 0.0 ? spikes[2] : spikes[1];
         const FocusGeometry geometry = MeasureFocus(spikes[0], before, after);
         if (!geometry.ok)
-            return Refusal(ReadingStatus::NoPattern, "the outer spikes do not cross");
-        if (!(geometry.sigma <= LargestSigma))
-            return Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure");
+            return {Refusal(ReadingStatus::NoPattern, "the outer spikes do not cross")};
+        if (!(geometry.sigma <= LargestSigma * scale_))
+            return {Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure")};
+        if (const char *fault = patternFault(spikes, coreKeepOut))
+            return {Refusal(ReadingStatus::NoPattern, fault)};
         FocusReading reading;
         reading.status = ReadingStatus::Ok;
         reading.focusError = geometry.focusError;
@@ -195,14 +344,35 @@ class PatternMeasurement
         reading.theta = std::abs(TurnBetween(before, after)) / 2.0;
         reading.star = star_.centre;
         reading.crossing = geometry.crossing;
-        return reading;
+        double widths[3] = {spikes[0].profileWidth, spikes[1].profileWidth, spikes[2].profileWidth};
+        std::sort(widths, widths + 3);
+        // The lopsided profiles' possible misses carried through as the noise is.
+        std::array<FittedSpike, 3> biased = {spikes[0], before, after};
+        for (FittedSpike &s : biased)
+        {
+            s.offsetVariance = s.lopsidedBias * s.lopsidedBias;
+            s.slopeVariance = 0.0;
+        }
+        const FocusGeometry allowance = MeasureFocus(biased[0], biased[1], biased[2]);
+        return {reading, widths[1], allowance.ok ? allowance.sigma : 0.0};
     }
 
     const FocusImage &image_;
     SpikeFitter fitter_;
     SpikeFitter plainFitter_; // drops pieces with holes whole
     Star star_;
+    int scale_;
 };
+
+// A reading's focus error along the normal of the central angle phi (its sign flips when its own
+// central angle lies on the other side of 0/180).
+double FocusErrorAlong(const FocusReading &reading, double phi)
+{
+    const double a = reading.phiCentral * std::numbers::pi / 180.0,
+                 b = phi * std::numbers::pi / 180.0;
+    const double alignment = std::sin(a) * std::sin(b) + std::cos(a) * std::cos(b);
+    return alignment < 0.0 ? -reading.focusError : reading.focusError;
+}
 
 bool WellFormed(const FocusImage &image)
 {
@@ -228,20 +398,21 @@ const char *StatusName(ReadingStatus status)
     return "no_star";
 }
 
-FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+namespace
 {
-    if (!WellFormed(image))
-        return Refusal(ReadingStatus::NoStar, "the image holds no pixels");
-    if (image.width < SmallestSide || image.height < SmallestSide)
-        return Refusal(ReadingStatus::NoStar, "the image is too small to hold a star's pattern");
-    const ReducedImage reduced(image, std::min(image.width, image.height) >= 256 ? 4 : 2);
+// The whole reading at one scale: stars, spikes and the fit.
+Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
+                    const ReadOptions &options)
+{
+    const ReducedImage reduced(image, block * scale);
     const SkyPlane sky(reduced);
-    const double noise = PixelNoise(image);
-    const std::vector<Star> stars = StarFinder(image, reduced, sky, noise).find(options.starHint);
+    const std::vector<Star> stars =
+        StarFinder(image, reduced, sky, noise, scale).find(options.starHint);
     if (stars.empty())
-        return Refusal(ReadingStatus::NoStar, "no star found");
-    const SpikeSearch search(reduced, sky);
-    FocusReading best = Refusal(ReadingStatus::NoPattern, "no star shows the mask's three spikes");
+        return {Refusal(ReadingStatus::NoStar, "no star found")};
+    const SpikeSearch search(reduced, sky, scale);
+    Outcome best{Refusal(ReadingStatus::NoPattern, "no star shows the mask's three spikes")};
+    bool refused = false; // a triple was found but failed the checks
     for (std::size_t i = 0; i < stars.size() && i < StarsTried; ++i)
     {
         std::array<SpikeLine, 3> lines;
@@ -250,19 +421,97 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
         else
         {
             const PatternSearch found = search.search(stars[i]);
-            if (found.status == ReadingStatus::TooFaint && best.status == ReadingStatus::NoPattern)
-                best = Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure");
+            if (found.status == ReadingStatus::TooFaint &&
+                best.reading.status == ReadingStatus::NoPattern && !refused)
+            {
+                best = {Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure")};
+                best.coreRadius = stars[i].coreRadius;
+            }
             if (found.status != ReadingStatus::Ok)
                 continue;
             lines = {found.central, found.outer[0], found.outer[1]};
         }
-        FocusReading reading = PatternMeasurement(image, noise, stars[i]).measure(lines);
-        if (reading.ok())
-            return reading;
-        if (reading.status == ReadingStatus::TooFaint)
-            best = reading;
+        Outcome outcome = PatternMeasurement(image, noise, stars[i], scale).measure(lines);
+        outcome.coreRadius = stars[i].coreRadius;
+        if (outcome.reading.ok())
+            return outcome;
+        if (outcome.reading.status == ReadingStatus::TooFaint && !refused)
+            best = outcome;
+        else if (outcome.reading.status == ReadingStatus::NoPattern && !refused)
+        {
+            best = outcome;
+            refused = true;
+        }
     }
     return best;
+}
+} // namespace
+
+FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+{
+    if (!WellFormed(image))
+        return Refusal(ReadingStatus::NoStar, "the image holds no pixels");
+    if (image.width < SmallestSide || image.height < SmallestSide)
+        return Refusal(ReadingStatus::NoStar, "the image is too small to hold a star's pattern");
+    const int block = std::min(image.width, image.height) >= 256 ? 4 : 2;
+    const double noise = PixelNoise(image);
+    // From the ordinary scale up, until a reading's spikes are no wider than its scale expects.
+    // Every reading made on the way must agree with the one kept.
+    std::vector<std::pair<int, Outcome>> outcomes;
+    const Outcome *kept = nullptr;
+    int keptScale = 0;
+    for (int scale = 1;; scale *= 2)
+    {
+        if (scale > 1 &&
+            std::min(image.width, image.height) / (block * scale) < SmallestReducedSide)
+            break;
+        outcomes.push_back({scale, ReadAtScale(image, noise, block, scale, options)});
+        const Outcome &o = outcomes.back().second;
+        if (o.reading.ok() && o.width <= WidestAtScale * scale)
+        {
+            kept = &o;
+            keptScale = scale;
+            break;
+        }
+        // Spikes too faint to measure at a scale whose core fits them stay so at larger ones.
+        if (o.reading.status == ReadingStatus::TooFaint &&
+            o.coreRadius <= LargestCoreAtScale * scale)
+            break;
+    }
+    if (!kept)
+    {
+        // No scale's spikes matched it: the ordinary one's reading if its spikes were measured
+        // wide only because they are (an unusually wide spike at 1x, nothing larger to try), or
+        // the most telling refusal.
+        const Outcome *refusal = nullptr;
+        for (const auto &[scale, o] : outcomes)
+            if (o.reading.ok() && !kept)
+            {
+                kept = &o;
+                keptScale = scale;
+            }
+        for (const auto &[scale, o] : outcomes)
+            if (!o.reading.ok() &&
+                (!refusal || (refusal->reading.status != ReadingStatus::TooFaint &&
+                              o.reading.status == ReadingStatus::TooFaint)))
+                refusal = &o;
+        if (!kept)
+            return refusal ? refusal->reading : Refusal(ReadingStatus::NoStar, "no star found");
+    }
+    for (const auto &[scale, o] : outcomes)
+    {
+        if (&o == kept || !o.reading.ok())
+            continue;
+        const double apart = std::abs(FocusErrorAlong(o.reading, kept->reading.phiCentral) -
+                                      kept->reading.focusError);
+        const double allowed = ScalesAgreeSigmas * std::hypot(o.reading.focusErrorSigma,
+                                                              kept->reading.focusErrorSigma) +
+                               ScalesAgreeSlack * std::max(scale, keptScale);
+        if (apart > allowed)
+            return Refusal(ReadingStatus::NoPattern,
+                           "the pattern read at two scales gives two different focus errors");
+    }
+    return kept->reading;
 }
 
 } // namespace focus

@@ -20,6 +20,11 @@ constexpr double MinimumPieceSnr = 2.0;
 // far side, narrow enough to keep the noise down.
 constexpr double WindowSigmas = 3.0;
 constexpr double SmallestHalfWidth = 3.0;
+// The window's margin beyond WindowSigmas widths: a pixel, or at the larger scales this share of
+// the width, so that a window about a wide spike cuts its profile where it cuts an ordinary far-out
+// spike's (RMS 2.3 px: 3 x 2.3 + 1 px), which is what the 1x figures and the bias allowance
+// below were measured with.
+constexpr double WideMargin = 0.43;
 constexpr double LargestHalfWidth = 16.0;
 // Pieces read through a hole (the guide's centre line along the spike) count only when there
 // are enough of them to tell a lopsided profile, which their symmetric centres would misplace,
@@ -28,6 +33,9 @@ constexpr double LargestHalfWidth = 16.0;
 // light in a wide side part) reached 3.7 to 20 but for the faintest.
 constexpr std::size_t SmallestHiddenCount = 8;
 constexpr double LopsidedTailSigmas = 3.0;
+constexpr double LopsidedBiasShare = 0.1;
+// A side of the star needs this many pieces for a line of its own.
+constexpr int HalfSamples = 5;
 
 // The mean of the values over its standard error, from their own scatter.
 double MeanOverError(const std::vector<double> &values)
@@ -76,7 +84,7 @@ SpikeLine FittedSpike::line() const
 // Sums over one piece of the strip: the window's pixels and the bands' pixels.
 struct SpikeFitter::Piece
 {
-    double n = 0, so = 0, soo = 0, sooo = 0, sv = 0, svo = 0, svoo = 0;
+    double n = 0, so = 0, soo = 0, sooo = 0, soooo = 0, sv = 0, svo = 0, svoo = 0, svooo = 0;
     double st = 0;
     double bn = 0, bo = 0, boo = 0, bv = 0, bvo = 0;
     int bandLow = 0, bandHigh = 0;
@@ -85,8 +93,10 @@ struct SpikeFitter::Piece
     std::vector<CrossSample> window;
 };
 
-SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles)
-    : image_(image), noise_(pixelNoise), readThroughHoles_(readThroughHoles)
+SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
+                         double scale)
+    : image_(image), noise_(pixelNoise), readThroughHoles_(readThroughHoles), scale_(scale),
+      pieceLength_(PieceLength * scale), bandWidth_(BandWidth * scale)
 {
 }
 
@@ -122,8 +132,8 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
 SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
                                          double reach) const
 {
-    const double inner = line.halfWidth, outer = inner + BandWidth;
-    const int pieceCount = int(std::ceil(2.0 * reach / PieceLength));
+    const double inner = line.halfWidth, outer = inner + bandWidth_;
+    const int pieceCount = int(std::ceil(2.0 * reach / pieceLength_));
     std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
     double tFrom = -reach, tTo = reach;
     Sampled result;
@@ -159,7 +169,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             if (t < tFrom || t >= tTo)
                 continue;
             const double o = nx * dx + ny * dy;
-            const int k = int((t + reach) / PieceLength);
+            const int k = int((t + reach) / pieceLength_);
             if (k < 0 || k >= pieceCount || std::abs(o) > outer)
                 continue;
             Piece &piece = pieces[static_cast<std::size_t>(k)];
@@ -187,9 +197,11 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.so += o;
                 piece.soo += o * o;
                 piece.sooo += o * o * o;
+                piece.soooo += o * o * o * o;
                 piece.sv += v;
                 piece.svo += v * o;
                 piece.svoo += v * o * o;
+                piece.svooo += v * o * o * o;
                 piece.st += t;
                 piece.window.push_back({o, v});
             }
@@ -205,7 +217,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         }
     }
     const double var = noise_ * noise_;
-    double widthSum = 0.0, widthWeight = 0.0;
+    double widthSum = 0.0, widthWeight = 0.0, skewSum = 0.0;
     std::vector<ProfileSample> hiddenSamples;
     std::vector<double> tails;
     for (int k = 0; k < pieceCount; ++k)
@@ -213,8 +225,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         const Piece &p = pieces[static_cast<std::size_t>(k)];
         if (p.spoiled || p.n < 3 || p.bn < MinimumBandPixels || p.bandLow < 2 || p.bandHigh < 2)
             continue;
-        const double t0 = -reach + k * PieceLength;
-        if (keptOut(line, t0, t0 + PieceLength, outer, keepOut))
+        const double t0 = -reach + k * pieceLength_;
+        if (keptOut(line, t0, t0 + pieceLength_, outer, keepOut))
             continue;
         // The sky across the piece: a straight line through the bands.
         const double bMean = p.bo / p.bn, bSpread = p.boo - p.bo * bMean;
@@ -253,9 +265,14 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
         widthSum += flux * (m2 - centroid * centroid);
         widthWeight += flux;
+        const double m3 = (p.svooo - c0 * p.sooo - c1 * p.soooo) / flux;
+        skewSum += flux * (m3 - 3.0 * centroid * m2 + 2.0 * centroid * centroid * centroid);
     }
     if (widthWeight > 0.0 && widthSum > 0.0)
+    {
         result.profileWidth = std::sqrt(widthSum / widthWeight);
+        result.profileSkewness = skewSum / widthWeight / std::pow(result.profileWidth, 3);
+    }
     if (hiddenSamples.size() >= SmallestHiddenCount)
     {
         if (std::abs(MeanOverError(tails)) <= LopsidedTailSigmas)
@@ -310,9 +327,48 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
     // The slope's variance as an angle's: d(angle) = d(slope) / (1 + slope^2).
     result.slopeVariance = fit.slopeVariance / std::pow(1.0 + fit.slope * fit.slope, 2);
     result.samples = fit.used;
+    result.profileWidth = width;
+    result.profileSkewness = sampled.profileSkewness;
+    // A lopsided profile's centroid within the window misses the line by a share of the width
+    // that grows with its skewness (the window cuts the heavier tail): that much is added to the
+    // reading's sigma at the end (FocusReader). On the analytic frames' lopsided spikes (15 to 30 %
+    // of the light in a side part twice as wide) the miss was up to LopsidedBiasShare x skewness x
+    // width.
+    result.lopsidedBias = LopsidedBiasShare * std::abs(sampled.profileSkewness) * width;
+    result.reducedChiSquare = fit.reducedChiSquare;
+    result.neighbourRatio = fit.neighbourRatio;
+    // The two sides of the star fitted apart: one straight spike gives one line.
+    const double ts =
+        start.ux * (keepOut.star.x - start.point.x) + start.uy * (keepOut.star.y - start.point.y);
+    std::vector<ProfileSample> sides[2];
+    for (const ProfileSample &s : sampled.samples)
+        sides[s.t < ts ? 0 : 1].push_back(s);
+    LineFitResult halves[2];
+    for (int side = 0; side < 2; ++side)
+        halves[side] = FitLine(sides[side]);
+    result.samplesBefore = halves[0].ok ? halves[0].used : int(sides[0].size());
+    result.samplesAfter = halves[1].ok ? halves[1].used : int(sides[1].size());
+    result.halvesMismatch = 0.0;
+    if (halves[0].ok && halves[1].ok && halves[0].used >= HalfSamples &&
+        halves[1].used >= HalfSamples)
+    {
+        double at[2], variance[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            const LineFitResult &h = halves[side];
+            const double lever = ts - h.centre;
+            at[side] = h.intercept + h.slope * lever;
+            variance[side] = h.interceptVariance + h.slopeVariance * lever * lever;
+        }
+        const double offsetMiss = std::abs(at[0] - at[1]) / std::sqrt(variance[0] + variance[1]);
+        const double slopeMiss = std::abs(halves[0].slope - halves[1].slope) /
+                                 std::sqrt(halves[0].slopeVariance + halves[1].slopeVariance);
+        result.halvesMismatch = std::max(offsetMiss, slopeMiss);
+    }
     if (adaptWidth && width > 0.0)
-        result.halfWidth =
-            std::clamp(WindowSigmas * width + 1.0, SmallestHalfWidth, LargestHalfWidth);
+        result.halfWidth = std::clamp(WindowSigmas * width +
+                                          std::max(1.0, scale_ > 1.0 ? WideMargin * width : 0.0),
+                                      SmallestHalfWidth, LargestHalfWidth * scale_);
     return result;
 }
 

@@ -26,6 +26,18 @@ struct FittedSpike
     bool lopsidedUnderHole = false;
     // Some of the positions were read through a hole.
     bool throughHoles = false;
+    // What the last fit saw, for the checks of the pattern: the cross-profile's RMS width
+    // (pixels, 0 if unknown), the residuals' reduced chi-square against the pieces' own noise,
+    // the pieces kept on either side of the star, and how far lines fitted to the two sides
+    // alone miss each other at the star (offset or angle, the larger, in their own sigmas;
+    // 0 when a side has too few pieces to fit).
+    double profileWidth = 0.0;
+    double profileSkewness = 0.0; // the third central moment over the width's cube
+    double lopsidedBias = 0.0;    // pixels the centroid may miss by on a lopsided profile
+    double reducedChiSquare = 0.0;
+    double neighbourRatio = 1.0;
+    int samplesBefore = 0, samplesAfter = 0;
+    double halvesMismatch = 0.0;
 
     SpikeLine line() const;
 };
@@ -54,7 +66,13 @@ class SpikeFitter
 {
   public:
     // Without readThroughHoles, pieces with ignored pixels in their window are dropped whole.
-    SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true);
+    // `scale` is the pattern's size against an ordinary one (spikes about 1.3 px sigma): the
+    // pieces, the sky's bands and the widest window grow with it.
+    SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true,
+                double scale = 1.0);
+
+    double scale() const { return scale_; }
+    double pieceLength() const { return pieceLength_; }
 
     FittedSpike refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
                        bool adaptWidth) const;
@@ -65,6 +83,7 @@ class SpikeFitter
     {
         std::vector<ProfileSample> samples;
         double profileWidth = 0.0; // RMS, from the pieces without a hole
+        double profileSkewness = 0.0;
         bool lopsidedUnderHole = false;
         bool throughHoles = false;
     };
@@ -77,6 +96,9 @@ class SpikeFitter
     const FocusImage &image_;
     double noise_;
     bool readThroughHoles_;
+    double scale_;
+    double pieceLength_;
+    double bandWidth_;
 };
 
 } // namespace focus

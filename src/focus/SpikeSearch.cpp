@@ -42,8 +42,8 @@ struct Triple
 };
 } // namespace
 
-SpikeSearch::SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky)
-    : reduced_(reduced), sky_(sky)
+SpikeSearch::SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky, double scale)
+    : reduced_(reduced), sky_(sky), scale_(scale)
 {
 }
 
@@ -56,7 +56,7 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
     // only those within OffsetReach count.
     const int middle = int(outer) + 2;
     const int bins = 2 * middle + 2;
-    const int reach = int(OffsetReach / f);
+    const int reach = std::min(int(OffsetReach * scale_ / f), middle - SideBins - 1);
     const std::size_t part = static_cast<std::size_t>(Angles) * bins;
     std::vector<float> sums(2 * part, 0.0f);
     std::vector<float> counts(sums.size(), 0.0f);

@@ -31,7 +31,9 @@ struct PatternSearch
 class SpikeSearch
 {
   public:
-    SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky);
+    // `scale`: the pattern's size against an ordinary one; the offsets searched grow with it,
+    // as the reduced frame's blocks do.
+    SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky, double scale = 1.0);
 
     PatternSearch search(const Star &star) const;
 
@@ -46,6 +48,7 @@ class SpikeSearch
 
     const ReducedImage &reduced_;
     const SkyPlane &sky_;
+    double scale_;
 };
 
 } // namespace focus

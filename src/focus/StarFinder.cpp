@@ -21,8 +21,8 @@ constexpr double HintReach = 0.15;
 } // namespace
 
 StarFinder::StarFinder(const FocusImage &image, const ReducedImage &reduced, const SkyPlane &sky,
-                       double pixelNoise)
-    : image_(image), reduced_(reduced), sky_(sky), pixelNoise_(pixelNoise)
+                       double pixelNoise, int scale)
+    : image_(image), reduced_(reduced), sky_(sky), pixelNoise_(pixelNoise), scale_(scale)
 {
 }
 
@@ -99,7 +99,7 @@ std::vector<StarFinder::Peak> StarFinder::peaks() const
 ImagePoint StarFinder::centreAt(const Peak &peak) const
 {
     const int f = reduced_.factor();
-    const int radius = 3 * f + 24;
+    const int radius = 3 * f + 24 * scale_;
     const int cx = int(reduced_.fullX(peak.x)), cy = int(reduced_.fullY(peak.y));
     const int x0 = std::max(0, cx - radius), x1 = std::min(image_.width - 1, cx + radius);
     const int y0 = std::max(0, cy - radius), y1 = std::min(image_.height - 1, cy + radius);
@@ -136,19 +136,22 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
 // only a small part of a ring, the core all of it.
 double StarFinder::coreRadiusAt(const ImagePoint &centre) const
 {
+    // Rings of `step` pixels, sampled every `step` pixels: the same cost at every scale.
     constexpr int MaximumRadius = 64;
+    const int step = scale_;
+    const int reach = MaximumRadius * step;
     std::vector<std::vector<double>> rings(MaximumRadius + 1);
-    const int x0 = std::max(0, int(centre.x) - MaximumRadius);
-    const int x1 = std::min(image_.width - 1, int(centre.x) + MaximumRadius);
-    const int y0 = std::max(0, int(centre.y) - MaximumRadius);
-    const int y1 = std::min(image_.height - 1, int(centre.y) + MaximumRadius);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
+    const int x0 = std::max(0, int(centre.x) - reach);
+    const int x1 = std::min(image_.width - 1, int(centre.x) + reach);
+    const int y0 = std::max(0, int(centre.y) - reach);
+    const int y1 = std::min(image_.height - 1, int(centre.y) + reach);
+    for (int y = y0; y <= y1; y += step)
+        for (int x = x0; x <= x1; x += step)
         {
             if (!Usable(image_, x, y))
                 continue;
             const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
-            const int r = int(std::sqrt(dx * dx + dy * dy));
+            const int r = int(std::sqrt(dx * dx + dy * dy)) / step;
             if (r <= MaximumRadius)
                 rings[r].push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
         }
@@ -169,8 +172,8 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
     const double threshold = std::max(5.0 * pixelNoise_, 0.02 * low[brightest]);
     for (int r = brightest + 1; r <= MaximumRadius; ++r)
         if (rings[r].size() >= 6 && low[r] < threshold)
-            return r;
-    return MaximumRadius;
+            return r * step;
+    return reach;
 }
 
 // A star lights a patch of pixels well over the noise; two hot pixels in one block of the

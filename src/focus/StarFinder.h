@@ -22,8 +22,10 @@ struct Star
 class StarFinder
 {
   public:
+    // `scale`: the pattern's size against an ordinary one; the core is measured over a reach
+    // that grows with it.
     StarFinder(const FocusImage &image, const ReducedImage &reduced, const SkyPlane &sky,
-               double pixelNoise);
+               double pixelNoise, int scale = 1);
 
     std::vector<Star> find(const std::optional<ImagePoint> &hint) const;
 
@@ -43,6 +45,7 @@ class StarFinder
     const ReducedImage &reduced_;
     const SkyPlane &sky_;
     double pixelNoise_;
+    int scale_;
 };
 
 } // namespace focus

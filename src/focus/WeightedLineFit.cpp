@@ -2,7 +2,9 @@
 
 #include "focus/RobustStatistics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace focus
 {
@@ -49,6 +51,7 @@ LineFitResult FitKept(const std::vector<ProfileSample> &samples, const std::vect
             chiSquare += r * r / samples[i].variance;
         }
     const double scale = chiSquare / (fit.used - 2);
+    fit.reducedChiSquare = scale;
     fit.interceptVariance = scale / sw;
     fit.slopeVariance = scale / stt;
     fit.ok = true;
@@ -84,6 +87,24 @@ LineFitResult FitLine(const std::vector<ProfileSample> &samples)
         if (!changed)
             break;
         fit = FitKept(samples, kept);
+    }
+    if (fit.ok && fit.used >= 8)
+    {
+        std::vector<std::pair<double, double>> ordered;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (kept[i])
+                ordered.push_back({samples[i].t, NormalisedResidual(samples[i], fit)});
+        std::sort(ordered.begin(), ordered.end());
+        double squares = 0.0, steps = 0.0;
+        for (std::size_t i = 0; i < ordered.size(); ++i)
+        {
+            squares += ordered[i].second * ordered[i].second;
+            if (i > 0)
+                steps += std::pow(ordered[i].second - ordered[i - 1].second, 2);
+        }
+        if (squares > 0.0)
+            fit.neighbourRatio =
+                (steps / double(ordered.size() - 1)) / (2.0 * squares / double(ordered.size()));
     }
     return fit;
 }

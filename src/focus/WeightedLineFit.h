@@ -28,6 +28,14 @@ struct LineFitResult
     double interceptVariance = 0.0;
     double slopeVariance = 0.0;
     int used = 0;
+    // The kept residuals' chi-square over its degrees of freedom, against the samples' own
+    // variances: near 1 where the pieces scatter as their noise says.
+    double reducedChiSquare = 0.0;
+    // The kept residuals in the order of t, as normalised residuals: the mean square of the
+    // differences of neighbours over twice the mean square (von Neumann's ratio). Near 1 when
+    // they scatter independently, whatever the noise's size; well under 1 when they follow a
+    // shape (a curve, a ring, a line that is not straight). 1 with fewer than 8 samples.
+    double neighbourRatio = 1.0;
 };
 
 LineFitResult FitLine(const std::vector<ProfileSample> &samples);
