@@ -33,12 +33,24 @@ QRect ToDevicePixels(const QRect &logical, double factor)
 
 // Before the window manager has framed a window its frame is not known yet: allow for a
 // title bar and borders of the usual size.
+const QMargins UsualFrame(4, 30, 4, 4);
+
+bool Framed(const QWidget *window)
+{
+    return window->frameGeometry().size() != window->geometry().size();
+}
+
 QSize FrameSize(const QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
-    if (frame.size() != window->geometry().size())
-        return frame.size();
-    return window->size() + QSize(2 * 4, 30 + 4);
+    return Framed(window) ? window->frameGeometry().size()
+                          : window->size().grownBy(UsualFrame);
+}
+
+// Puts the window's frame at `frameTopLeft`; an unframed window is placed by its client area.
+void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)
+{
+    window->move(Framed(window) ? frameTopLeft
+                                : frameTopLeft + QPoint(UsualFrame.left(), UsualFrame.top()));
 }
 
 int CircleRadius(double factor)
@@ -95,7 +107,7 @@ void LiveFocusReading::PlaceWindows()
     {
         const QSize panel = FrameSize(Form2);
         const QPoint at = PlaceClear(panel, available, mustStayClear, betterClear, {});
-        Form2->move(at);
+        MoveFrameTo(Form2, at);
         taken << QRect(at, panel);
     }
     m_window->move(

@@ -50,6 +50,8 @@ show_frame() {
     wait_until 10 eval '[ -n "$(find_client "Star Frame")" ]' || abort "the frame window did not appear"
     STAR_FRAME=$(find_client "Star Frame")
     wait_until 10 is_viewable "$STAR_FRAME" || abort "the frame window is not shown"
+    # Under the guide, as a capture program's view would be.
+    wmctrl -i -r "$STAR_FRAME" -b add,below
 }
 
 log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
@@ -143,7 +145,7 @@ save_shot cause-covered-by-panel >/dev/null
 xdotool windowmove "$PANEL" 8 8
 sleep 0.5
 
-frame faint focusError=$ERROR spikePeak=40 stretchBlack=480 stretchWhite=700
+frame faint focusError=$ERROR spikePeak=20 stretchBlack=480 stretchWhite=700
 show_frame "$(zoomed faint 200)"
 sleep 0.5
 CAUSE=$(readings_after "$(log_lines)" 5 | usual_cause)
