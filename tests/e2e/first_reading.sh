@@ -142,7 +142,7 @@ CAUSE=$(readings_after "$(log_lines)" 5 | usual_cause)
 check "the panel over the pattern is named: $CAUSE" eval '[ "$CAUSE" = covered_by_window ]'
 screenshot
 save_shot cause-covered-by-panel >/dev/null
-xdotool windowmove "$PANEL" 8 8
+xdotool windowmove "$PANEL" 12 40
 sleep 0.5
 
 frame faint focusError=$ERROR spikePeak=20 stretchBlack=480 stretchWhite=700
