@@ -11,6 +11,7 @@
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -35,6 +36,8 @@ QRect ToDevicePixels(const QRect &logical, double factor)
 // title bar and borders of the usual size.
 const QMargins UsualFrame(4, 30, 4, 4);
 
+constexpr qint64 WindowsSettleMs = 300;
+
 bool Framed(const QWidget *window)
 {
     return window->frameGeometry().size() != window->geometry().size();
@@ -42,8 +45,7 @@ bool Framed(const QWidget *window)
 
 QSize FrameSize(const QWidget *window)
 {
-    return Framed(window) ? window->frameGeometry().size()
-                          : window->size().grownBy(UsualFrame);
+    return Framed(window) ? window->frameGeometry().size() : window->size().grownBy(UsualFrame);
 }
 
 // Puts the window's frame at `frameTopLeft`; an unframed window is placed by its client area.
@@ -73,9 +75,18 @@ LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> captu
         SetLog(logPath);
     if (capture)
     {
+        // The panel is moved off what is read just before this; until the window manager has
+        // carried that out, it may still show where it opened, where it is not masked.
+        QElapsedTimer started;
+        started.start();
         QWidget *window = m_window.get();
-        m_session = std::make_unique<ReadingSession>(std::move(capture),
-                                                     [window] { return TargetUnderGuide(window); });
+        auto target = [window, started]() -> std::optional<ReadingTarget>
+        {
+            if (started.elapsed() < WindowsSettleMs)
+                return std::nullopt;
+            return TargetUnderGuide(window);
+        };
+        m_session = std::make_unique<ReadingSession>(std::move(capture), target);
         connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
     }
     else
