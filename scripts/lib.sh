@@ -5,7 +5,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
-    fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev)
+    fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev
+    qt6-multimedia-dev)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base
     indi-bin)

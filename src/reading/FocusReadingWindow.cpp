@@ -1,6 +1,7 @@
 #include "reading/FocusReadingWindow.h"
 
 #include "reading/FocusPlot.h"
+#include "reading/StatusWords.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -15,24 +16,6 @@
 
 namespace reading
 {
-
-QString StatusInWords(const LiveReading &result)
-{
-    if (!result.captured)
-        return result.captureProblem;
-    switch (result.reading.status)
-    {
-    case focus::ReadingStatus::Ok:
-        return QObject::tr("Reading the star under the guide.");
-    case focus::ReadingStatus::NoStar:
-        return QObject::tr("No star under the guide: move the guide's centre onto the star.");
-    case focus::ReadingStatus::NoPattern:
-        return QObject::tr("A star, but not the mask's three spikes: is the mask on?");
-    case focus::ReadingStatus::TooFaint:
-        return QObject::tr("The spikes are too faint to read: expose longer or raise the gain.");
-    }
-    return {};
-}
 
 namespace
 {
@@ -119,6 +102,12 @@ QWidget *FocusReadingWindow::BuildControls()
     m_log->setWordWrap(true);
     form->addRow(m_log);
     return box;
+}
+
+void FocusReadingWindow::AddSection(QWidget *section)
+{
+    section->setParent(this);
+    layout()->addWidget(section);
 }
 
 int FocusReadingWindow::AverageCount() const

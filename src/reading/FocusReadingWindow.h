@@ -33,6 +33,9 @@ class FocusReadingWindow : public QWidget
     void ShowCaptureImpossible(const QString &why);
     void ShowLog(const QString &path, const QString &error);
 
+    // A further row of the window's own, below its controls (cues, other sources).
+    void AddSection(QWidget *section);
+
     int AverageCount() const;
     double Tolerance() const;
 
@@ -73,8 +76,5 @@ class FocusReadingWindow : public QWidget
     bool m_logging = false;
     bool m_captureImpossible = false;
 };
-
-// What a user reads when there is no reading, by its reason.
-QString StatusInWords(const LiveReading &result);
 
 } // namespace reading

@@ -3,11 +3,15 @@
 #include "MainForm.h"
 #include "SparvelMaskControls.h"
 #include "capture/ScreenCapture.h"
+#include "reading/ClearPlacement.h"
+#include "reading/FocusCues.h"
+#include "reading/FocusCuesBar.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/GuideTurn.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -27,6 +31,34 @@ QRect ToDevicePixels(const QRect &logical, double factor)
                      qRound((logical.y() + logical.height()) * factor));
     return {topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())};
 }
+
+// Before the window manager has framed a window its frame is not known yet: allow for a
+// title bar and borders of the usual size.
+const QMargins UsualFrame(4, 30, 4, 4);
+
+constexpr qint64 WindowsSettleMs = 300;
+
+bool Framed(const QWidget *window)
+{
+    return window->frameGeometry().size() != window->geometry().size();
+}
+
+QSize FrameSize(const QWidget *window)
+{
+    return Framed(window) ? window->frameGeometry().size() : window->size().grownBy(UsualFrame);
+}
+
+// Puts the window's frame at `frameTopLeft`; an unframed window is placed by its client area.
+void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)
+{
+    window->move(Framed(window) ? frameTopLeft
+                                : frameTopLeft + QPoint(UsualFrame.left(), UsualFrame.top()));
+}
+
+int CircleRadius(double factor)
+{
+    return static_cast<int>(std::lround(Form1->Shape1->Height() / 2.0 * factor));
+}
 } // namespace
 
 LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> capture,
@@ -37,18 +69,29 @@ LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> captu
     connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
             &LiveFocusReading::TurnGuide);
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
+    m_cues = new FocusCues(this);
+    m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
         SetLog(logPath);
     if (capture)
     {
+        // The panel is moved off what is read just before this; until the window manager has
+        // carried that out, it may still show where it opened, where it is not masked.
+        QElapsedTimer started;
+        started.start();
         QWidget *window = m_window.get();
-        m_session = std::make_unique<ReadingSession>(std::move(capture),
-                                                     [window] { return TargetUnderGuide(window); });
+        auto target = [window, started]() -> std::optional<ReadingTarget>
+        {
+            if (started.elapsed() < WindowsSettleMs)
+                return std::nullopt;
+            return TargetUnderGuide(window);
+        };
+        m_session = std::make_unique<ReadingSession>(std::move(capture), target);
         connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
     }
     else
         m_window->ShowCaptureImpossible(whyNoCapture);
-    PlaceWindow();
+    PlaceWindows();
     m_window->show();
 }
 
@@ -58,15 +101,28 @@ LiveFocusReading::~LiveFocusReading()
     m_session.reset();
 }
 
-// Top right of the screen, clear of the overlay's centre where the star is.
-void LiveFocusReading::PlaceWindow()
+// The panel opens beside the guide's centre, over what is read; in the reading mode it and the
+// reading window go where they cover none of the largest square the reading may grow to.
+// The overlay and the guide stay where they are.
+void LiveFocusReading::PlaceWindows()
 {
     m_window->adjustSize();
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen || !Form1)
         return;
     const QRect available = screen->availableGeometry();
-    m_window->move(available.right() - m_window->frameGeometry().width() - 8, available.top() + 8);
+    const QRect mustStayClear = ReadingSquare(Form1->geometry(), CircleRadius(1.0));
+    const QRect betterClear = LargestReadingSquare(Form1->geometry(), CircleRadius(1.0));
+    QList<QRect> taken;
+    if (Form2)
+    {
+        const QSize panel = FrameSize(Form2);
+        const QPoint at = PlaceClear(panel, available, mustStayClear, betterClear, {});
+        MoveFrameTo(Form2, at);
+        taken << QRect(at, panel);
+    }
+    m_window->move(
+        PlaceClear(FrameSize(m_window.get()), available, mustStayClear, betterClear, taken));
 }
 
 std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide(const QWidget *readingWindow)
@@ -75,13 +131,20 @@ std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide(const QWidget *r
         return std::nullopt;
     const double factor = Form1->devicePixelRatioF();
     const QRect overlay = ToDevicePixels(Form1->geometry(), factor);
-    const int radius = static_cast<int>(std::lround(Form1->Shape1->Height() / 2.0 * factor));
+    const int radius = CircleRadius(factor);
     ReadingTarget target;
     target.square = ReadingSquare(overlay, radius);
+    target.largest = LargestReadingSquare(overlay, radius);
     target.own = Form1->WindowShape().translated(overlay.topLeft());
-    for (const QWidget *window : {static_cast<const QWidget *>(Form2), readingWindow})
-        if (window && window->isVisible())
-            target.own += ToDevicePixels(window->frameGeometry(), factor);
+    const std::pair<const QWidget *, QString> windows[] = {
+        {Form2, QObject::tr("Control Panel")}, {readingWindow, QObject::tr("Focus Reading")}};
+    for (const auto &[window, name] : windows)
+        if (window && window->isVisible() && !window->isMinimized())
+        {
+            const QRect frame = ToDevicePixels(window->frameGeometry(), factor);
+            target.own += frame;
+            target.windows.push_back({name, frame});
+        }
     target.starHint =
         QPointF(overlay.x() + overlay.width() / 2.0, overlay.y() + overlay.height() / 2.0);
     return target;
@@ -94,6 +157,7 @@ void LiveFocusReading::Received(const LiveReading &result)
                   result.reading.phiCentral);
     const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
     m_window->Show(result, m_history, mean);
+    m_cues->Received(result, mean, m_window->Tolerance());
     if (m_log.IsOpen())
     {
         const bool written = m_log.Write(result, mean);
@@ -130,6 +194,7 @@ void LiveFocusReading::SetLog(const QString &path)
 void LiveFocusReading::Stop()
 {
     m_session.reset();
+    m_cues->Stop();
     m_log.Close();
 }
 

@@ -12,6 +12,7 @@
 namespace reading
 {
 
+class FocusCues;
 class FocusReadingWindow;
 class ReadingSession;
 
@@ -41,10 +42,11 @@ class LiveFocusReading : public QObject
     void TurnGuide(double phiCentral);
     void SetLog(const QString &path);
     void Stop();
-    void PlaceWindow();
+    void PlaceWindows();
 
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<ReadingSession> m_session;
+    FocusCues *m_cues = nullptr;
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;

@@ -1,24 +1,37 @@
 #pragma once
 
 #include "focus/FocusReading.h"
+#include "reading/NoReadingCause.h"
 
 #include <QMetaType>
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <QVector>
 #include <cstdint>
 
 namespace reading
 {
 
+// One of the program's own windows, by the name the user knows it by, in screen device pixels.
+struct OwnWindow
+{
+    QString name;
+    QRect frame;
+    friend bool operator==(const OwnWindow &, const OwnWindow &) = default;
+};
+
 // What to read: the square under the guide and the program's own pixels over it, both in
-// screen device pixels, and where the star is expected (the guide's centre).
+// screen device pixels, and where the star is expected (the guide's centre). When the spikes
+// do not fit in the square, the reading grows it up to `largest` (empty: no growing).
 struct ReadingTarget
 {
     QRect square;
     QRegion own;
     QPointF starHint;
+    QRect largest;
+    QVector<OwnWindow> windows; // also in `own`; named so that a cause can say which
     friend bool operator==(const ReadingTarget &, const ReadingTarget &) = default;
 };
 
@@ -30,7 +43,9 @@ struct LiveReading
     bool captured = false;
     QString captureProblem; // for the user, when not captured
     QString captureMethod;  // how the screen was read ("GDI (BitBlt)", ...), for the user
+    QRect readArea;         // the square actually read, which may have grown past target.square
     focus::FocusReading reading;
+    CauseOfNoReading cause;        // why there is no number; also a window partly over a reading
     std::int64_t capturedAtMs = 0; // wall clock, milliseconds since the epoch
 };
 

@@ -1,5 +1,7 @@
 #include "reading/ReadingLog.h"
 
+#include "reading/StatusWords.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ QString StatusOf(const LiveReading &result)
 QString ReadingLog::Header()
 {
     return QStringLiteral("time_utc,status,focus_error_px,focus_error_sigma_px,mean_px,"
-                          "phi_central,theta,star_x,star_y,crossing_x,crossing_y\n");
+                          "phi_central,theta,star_x,star_y,crossing_x,crossing_y,cause\n");
 }
 
 QString ReadingLog::Line(const LiveReading &result, std::optional<double> mean)
@@ -41,6 +43,7 @@ QString ReadingLog::Line(const LiveReading &result, std::optional<double> mean)
     else
         for (int i = 0; i < 9; ++i)
             fields << QString();
+    fields << QString::fromLatin1(CauseName(CauseOf(result).kind));
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 

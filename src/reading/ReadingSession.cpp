@@ -39,6 +39,7 @@ void ReadingSession::FrameDue()
     if (m_busy)
     {
         ++m_skipped;
+        m_catchUp = true;
         return;
     }
     const std::optional<ReadingTarget> target = m_targetSource();
@@ -56,6 +57,14 @@ void ReadingSession::WorkerFinished(const LiveReading &result)
     if (result.requestId != m_lastRequest)
         return;
     m_busy = false;
+    // A frame fell due while this one was read: read it now rather than at the next tick,
+    // which under load would add up to a whole interval to the delay. Still one at a time,
+    // and never more often than the interval.
+    if (m_catchUp)
+    {
+        m_catchUp = false;
+        QMetaObject::invokeMethod(this, &ReadingSession::FrameDue, Qt::QueuedConnection);
+    }
     const std::optional<ReadingTarget> now = m_targetSource();
     if (!now || now->square != result.target.square)
     {

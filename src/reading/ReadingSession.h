@@ -17,7 +17,8 @@ class ReadingWorker;
 
 // Reads the screen under the guide on a thread of its own, a frame every interval. The
 // caller's thread only works out what to read, which is cheap, and never waits for a reading.
-// A reading still running when the next frame is due makes that frame skip: nothing queues.
+// A reading still running when the next frame is due makes that frame wait until it is done:
+// nothing queues beyond that one frame.
 // A reading whose target has changed by the time it is done (the guide moved or was resized
 // meanwhile) is dropped rather than shown as if it were of the new place.
 class ReadingSession : public QObject
@@ -47,6 +48,7 @@ class ReadingSession : public QObject
     ReadingWorker *m_worker = nullptr;
     QTimer m_timer;
     bool m_busy = false;
+    bool m_catchUp = false;
     int m_lastRequest = 0;
     int m_skipped = 0;
     int m_dropped = 0;

@@ -9,8 +9,9 @@
 namespace reading
 {
 
-// Lives on the reading thread: grabs the square, masks the program's own pixels and runs
-// the measuring core on it.
+class SquareReader;
+
+// Lives on the reading thread and reads the screen around the guide there.
 class ReadingWorker : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ class ReadingWorker : public QObject
     void Finished(const reading::LiveReading &result);
 
   private:
-    std::unique_ptr<capture::ScreenCapture> m_capture;
+    std::unique_ptr<SquareReader> m_reader;
 };
 
 } // namespace reading

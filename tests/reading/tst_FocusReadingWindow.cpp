@@ -1,9 +1,18 @@
+#include "MainForm.h"
+#include "SparvelMaskControls.h"
+#include "reading/FocusCuesBar.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/LiveFocusReading.h"
+#include "reading/ReadingSquare.h"
+#include "reading/SoundOutput.h"
+#include "reading/StatusWords.h"
 #include "support/AppFixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using reading::FocusReadingWindow;
@@ -38,13 +47,25 @@ class FocusReadingWindowTest : public QObject
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void showsNumberVerdictAndWords();
     void aReadingNotFollowedByAnotherIsNotShownAsCurrent();
     void turnsTheGuideThroughThePanelsSliders();
     void withoutCaptureSaysWhyAndReadsNothing();
     void saysWhichCapturePathReads();
     void targetCoversTheSquareAndTheProgramsOwnPixels();
+    void readingModePutsPanelAndWindowClearOfWhatIsRead();
+    void soundIsOffUntilSwitchedOnAndRemembered();
+
+  private:
+    QTemporaryDir m_config;
 };
+
+void FocusReadingWindowTest::initTestCase()
+{
+    // The sound switch is remembered in the user's settings: here, in a folder of the test's.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+}
 
 void FocusReadingWindowTest::showsNumberVerdictAndWords()
 {
@@ -161,6 +182,59 @@ void FocusReadingWindowTest::targetCoversTheSquareAndTheProgramsOwnPixels()
     QVERIFY(target->own.contains(Form2->frameGeometry().center()));
     QVERIFY(target->own.contains(live.Window()->frameGeometry().center()));
 
+    Form1->close();
+    AppFixture::ProcessEvents();
+}
+
+void FocusReadingWindowTest::readingModePutsPanelAndWindowClearOfWhatIsRead()
+{
+    AppFixture app;
+    const QRect overlay = Form1->geometry();
+    const QRect panelWithoutReading = Form2->frameGeometry();
+    const QRect largest = reading::LargestReadingSquare(overlay, Form1->Shape1->Height() / 2);
+    // Where the panel opens by itself, it lies over what is read.
+    QVERIFY(panelWithoutReading.intersects(largest));
+
+    LiveFocusReading live(nullptr, QString(), QString());
+    AppFixture::ProcessEvents();
+    QCOMPARE(Form1->geometry(), overlay);
+    QVERIFY(!Form2->frameGeometry().intersects(largest));
+    QVERIFY(!live.Window()->frameGeometry().intersects(largest));
+    QVERIFY(!live.Window()->frameGeometry().intersects(Form2->frameGeometry()));
+    const auto target = LiveFocusReading::TargetUnderGuide(live.Window());
+    QVERIFY(target);
+    QCOMPARE(target->windows.size(), 2);
+    QCOMPARE(target->windows[0].name, QStringLiteral("Control Panel"));
+
+    Form1->close();
+    AppFixture::ProcessEvents();
+}
+
+void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
+{
+    AppFixture app;
+    {
+        LiveFocusReading live(nullptr, QString(), QString());
+        auto *sound = live.Window()->findChild<QCheckBox *>(QStringLiteral("sound"));
+        QVERIFY(sound);
+        QVERIFY(!sound->isChecked());
+        if (!reading::SoundOutput::Available())
+        {
+            QVERIFY(!sound->isEnabled());
+            Form1->close();
+            AppFixture::ProcessEvents();
+            QSKIP("built without sound");
+        }
+        sound->setChecked(true);
+        // Without an audio device the window says so; with one it plays.
+        AppFixture::ProcessEvents();
+    }
+    QVERIFY(QSettings(QStringLiteral("Sparvel"), QStringLiteral("sparvel-mask-guide"))
+                .value(QLatin1String(reading::FocusCuesBar::SoundSetting))
+                .toBool());
+    LiveFocusReading again(nullptr, QString(), QString());
+    QVERIFY(again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->isChecked());
+    again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->setChecked(false);
     Form1->close();
     AppFixture::ProcessEvents();
 }

@@ -130,9 +130,11 @@ void ReadingRecord::logHasHeaderAndOneLinePerReading()
     for (const QString &line : lines)
         QCOMPARE(line.count(','), columns);
     QCOMPARE(lines[1], QStringLiteral("2023-11-14T22:13:20.123Z,ok,-0.1250,0.0300,-0.1000,33.500,"
-                                      "20.000,960.250,540.500,961.000,541.000"));
+                                      "20.000,960.250,540.500,961.000,541.000,none"));
     QVERIFY(lines[2].contains(QStringLiteral(",no_star,,")));
+    QVERIFY(lines[2].endsWith(QStringLiteral(",star_not_under_centre")));
     QVERIFY(lines[3].contains(QStringLiteral(",no_capture,,")));
+    QVERIFY(lines[3].endsWith(QStringLiteral(",capture_impossible")));
     QVERIFY(lines[4].contains(QStringLiteral(",ok,0.5000,")));
 }
 

@@ -1,0 +1,96 @@
+#include "reading/FocusCues.h"
+
+#include "reading/FocusCuesBar.h"
+#include "reading/SoundOutput.h"
+#include "reading/TurnWords.h"
+
+#include <QDateTime>
+
+namespace reading
+{
+
+namespace
+{
+std::int64_t Now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+} // namespace
+
+FocusCues::FocusCues(QObject *parent) : QObject(parent)
+{
+    m_sound = new SoundOutput(this);
+    m_bar = new FocusCuesBar(SoundOutput::Available());
+    connect(m_bar, &FocusCuesBar::SoundSwitched, this, &FocusCues::SwitchSound);
+    connect(m_bar, &FocusCuesBar::TeachRequested, this, &FocusCues::Teach);
+    m_bar->ShowDirection(DirectionInWords(m_teacher, TurnTeacher::Advice::None, std::nullopt),
+                         false);
+    // The sound falls silent on its own when the readings stop coming.
+    m_soundWatch.setInterval(200);
+    connect(&m_soundWatch, &QTimer::timeout, this, &FocusCues::PlayCurrentCue);
+    if (m_bar->SoundWanted())
+        SwitchSound(true);
+}
+
+FocusCues::~FocusCues()
+{
+    Stop();
+}
+
+void FocusCues::Received(const LiveReading &result, std::optional<double> mean, double tolerance)
+{
+    const bool hasNumber = result.captured && result.reading.ok();
+    m_lastMs = Now();
+    m_tone.Update(m_lastMs, FocusTone::CueFor(hasNumber, mean, tolerance));
+    PlayCurrentCue();
+    m_teacher.Add(m_lastMs, hasNumber ? std::optional(result.reading.focusError) : std::nullopt,
+                  result.reading.focusErrorSigma, result.reading.phiCentral);
+    ShowDirection(hasNumber ? mean : std::nullopt, result.reading.phiCentral, tolerance);
+}
+
+void FocusCues::ShowDirection(std::optional<double> mean, double phi, double tolerance)
+{
+    const TurnTeacher::Advice advice = m_teacher.AdviceFor(mean, phi, tolerance);
+    m_bar->ShowDirection(DirectionInWords(m_teacher, advice, mean),
+                         m_teacher.CurrentState() != TurnTeacher::State::Untaught);
+}
+
+void FocusCues::PlayCurrentCue()
+{
+    m_sound->SetCue(m_tone.CueAt(Now()));
+}
+
+void FocusCues::SwitchSound(bool on)
+{
+    if (!on)
+    {
+        m_soundWatch.stop();
+        m_sound->Stop();
+        m_bar->ShowSoundProblem(QString());
+        return;
+    }
+    QString why;
+    if (!m_sound->Start(why))
+    {
+        m_bar->ShowSoundProblem(tr("(%1)").arg(why));
+        return;
+    }
+    m_bar->ShowSoundProblem(QString());
+    PlayCurrentCue();
+    m_soundWatch.start();
+}
+
+void FocusCues::Teach()
+{
+    m_teacher.StartTeaching(Now());
+    m_bar->ShowDirection(DirectionInWords(m_teacher, TurnTeacher::Advice::None, std::nullopt),
+                         true);
+}
+
+void FocusCues::Stop()
+{
+    m_soundWatch.stop();
+    m_sound->Stop();
+}
+
+} // namespace reading

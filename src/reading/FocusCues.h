@@ -1,0 +1,46 @@
+#pragma once
+
+#include "reading/FocusTone.h"
+#include "reading/LiveReading.h"
+#include "reading/TurnTeacher.h"
+
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+namespace reading
+{
+
+class FocusCuesBar;
+class SoundOutput;
+
+// The cues beside the number: the sound to focus by and which way to turn the focuser. Fed
+// every reading; keeps the sound silent whenever there is no current number.
+class FocusCues : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit FocusCues(QObject *parent = nullptr);
+    ~FocusCues() override;
+
+    // For the reading window; made here, owned by whoever lays it out.
+    FocusCuesBar *Bar() const { return m_bar; }
+    void Received(const LiveReading &result, std::optional<double> mean, double tolerance);
+    void Stop();
+
+  private:
+    void SwitchSound(bool on);
+    void Teach();
+    void PlayCurrentCue();
+    void ShowDirection(std::optional<double> mean, double phi, double tolerance);
+
+    FocusCuesBar *m_bar = nullptr;
+    SoundOutput *m_sound = nullptr;
+    FocusTone m_tone;
+    TurnTeacher m_teacher;
+    QTimer m_soundWatch;
+    std::int64_t m_lastMs = 0;
+};
+
+} // namespace reading

@@ -1,0 +1,35 @@
+#include "reading/SoundOutput.h"
+
+// For a Qt without its multimedia module: the window offers no sound.
+namespace reading
+{
+
+struct SoundOutput::Device
+{
+};
+
+SoundOutput::SoundOutput(QObject *parent) : QObject(parent) {}
+
+SoundOutput::~SoundOutput() = default;
+
+bool SoundOutput::Available()
+{
+    return false;
+}
+
+bool SoundOutput::Start(QString &why)
+{
+    why = tr("this build has no sound");
+    return false;
+}
+
+void SoundOutput::Stop() {}
+
+bool SoundOutput::Playing() const
+{
+    return false;
+}
+
+void SoundOutput::SetCue(const ToneCue &) {}
+
+} // namespace reading

@@ -1,0 +1,48 @@
+#include "reading/StatusWords.h"
+
+#include <QObject>
+
+namespace reading
+{
+
+namespace
+{
+// For a result whose cause was not worked out: the core's verdict alone.
+CauseOfNoReading CauseFromStatus(const LiveReading &result)
+{
+    if (!result.captured)
+        return {NoReadingCause::CaptureImpossible, {}, result.captureProblem};
+    switch (result.reading.status)
+    {
+    case focus::ReadingStatus::Ok:
+        return {};
+    case focus::ReadingStatus::NoStar:
+        return {NoReadingCause::StarNotUnderCentre, {}, {}};
+    case focus::ReadingStatus::NoPattern:
+        return {NoReadingCause::NotMaskPattern, {}, {}};
+    case focus::ReadingStatus::TooFaint:
+        return {NoReadingCause::SpikesTooFaint, {}, {}};
+    }
+    return {};
+}
+} // namespace
+
+CauseOfNoReading CauseOf(const LiveReading &result)
+{
+    return result.cause.kind != NoReadingCause::None ? result.cause : CauseFromStatus(result);
+}
+
+QString StatusInWords(const LiveReading &result)
+{
+    const bool ok = result.captured && result.reading.ok();
+    const CauseOfNoReading cause = CauseOf(result);
+    if (!ok)
+        return CauseInWords(cause);
+    if (cause.kind == NoReadingCause::CoveredByOwnWindow)
+        return QObject::tr("Reading the star under the guide, but the %1 window covers part of "
+                           "its pattern: move it off the guide.")
+            .arg(cause.window);
+    return QObject::tr("Reading the star under the guide.");
+}
+
+} // namespace reading
