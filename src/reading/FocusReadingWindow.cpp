@@ -18,6 +18,8 @@ namespace reading
 
 QString StatusInWords(const LiveReading &result)
 {
+    if (!result.statusWords.isEmpty())
+        return result.statusWords;
     if (!result.captured)
         return result.captureProblem;
     switch (result.reading.status)
@@ -197,7 +199,8 @@ void FocusReadingWindow::ShowCaptureImpossible(const QString &why)
 // A reading that no newer one has followed for a while is not shown as if it were current.
 void FocusReadingWindow::CheckStale()
 {
-    if (m_captureImpossible || !m_sinceReading.isValid() || m_sinceReading.elapsed() < StaleAfterMs)
+    if (m_captureImpossible || !m_sinceReading.isValid() ||
+        m_sinceReading.elapsed() < m_staleAfterMs)
         return;
     ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.")
                      .arg(m_sinceReading.elapsed() / 1000.0, 0, 'f', 1));
@@ -227,6 +230,20 @@ void FocusReadingWindow::ChooseLogFile()
     if (!path.isEmpty())
         emit LogRequested(path);
 }
+
+// ---- other sources than the screen (an INDI camera) ----------------------------------------
+
+void FocusReadingWindow::AddSourcePanel(QWidget *panel)
+{
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, panel);
+}
+
+void FocusReadingWindow::SetStaleAfterMs(int ms)
+{
+    m_staleAfterMs = ms;
+}
+
+// ---- end of other sources -------------------------------------------------------------------
 
 void FocusReadingWindow::closeEvent(QCloseEvent *event)
 {

@@ -5,6 +5,7 @@
 #include "capture/ScreenCapture.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/GuideTurn.h"
+#include "reading/IndiFocusSource.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 
@@ -39,11 +40,16 @@ LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> captu
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
     if (!logPath.isEmpty())
         SetLog(logPath);
+    AddCameraSource();
     if (capture)
     {
         QWidget *window = m_window.get();
-        m_session = std::make_unique<ReadingSession>(std::move(capture),
-                                                     [window] { return TargetUnderGuide(window); });
+        // The screen is not read while a camera is the source.
+        auto target = [this, window]
+        {
+            return CameraChosen() ? std::nullopt : TargetUnderGuide(window);
+        };
+        m_session = std::make_unique<ReadingSession>(std::move(capture), target);
         connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
     }
     else
@@ -56,7 +62,31 @@ LiveFocusReading::~LiveFocusReading()
 {
     // The worker first: nothing may arrive for a window being taken down.
     m_session.reset();
+    m_camera.reset();
 }
+
+// ---- the INDI camera as a second source ------------------------------------------------------
+
+void LiveFocusReading::AddCameraSource()
+{
+#ifdef SPARVEL_HAVE_INDI_WINDOW
+    m_camera = std::make_unique<IndiFocusSource>(m_window.get());
+    connect(m_camera.get(), &IndiFocusSource::ReadingReady, this, &LiveFocusReading::Received);
+    // One source's readings are not plotted or averaged with the other's.
+    connect(m_camera.get(), &IndiFocusSource::SourceChanged, this, [this] { m_history.Clear(); });
+#endif
+}
+
+bool LiveFocusReading::CameraChosen() const
+{
+#ifdef SPARVEL_HAVE_INDI_WINDOW
+    return m_camera && m_camera->CameraChosen();
+#else
+    return false;
+#endif
+}
+
+// ---- end of the INDI camera ------------------------------------------------------------------
 
 // Top right of the screen, clear of the overlay's centre where the star is.
 void LiveFocusReading::PlaceWindow()
@@ -130,6 +160,7 @@ void LiveFocusReading::SetLog(const QString &path)
 void LiveFocusReading::Stop()
 {
     m_session.reset();
+    m_camera.reset();
     m_log.Close();
 }
 

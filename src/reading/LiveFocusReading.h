@@ -13,6 +13,7 @@ namespace reading
 {
 
 class FocusReadingWindow;
+class IndiFocusSource;
 class ReadingSession;
 
 // The live focus reading beside the guide: reads the screen under the overlay ten times a
@@ -42,9 +43,12 @@ class LiveFocusReading : public QObject
     void SetLog(const QString &path);
     void Stop();
     void PlaceWindow();
+    void AddCameraSource();
+    bool CameraChosen() const;
 
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<ReadingSession> m_session;
+    std::unique_ptr<IndiFocusSource> m_camera; // where libindi is found
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;

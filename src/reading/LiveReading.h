@@ -31,6 +31,8 @@ struct LiveReading
     QString captureProblem; // for the user, when not captured
     focus::FocusReading reading;
     std::int64_t capturedAtMs = 0; // wall clock, milliseconds since the epoch
+    // A source other than the screen (a camera) says in its own words what it read.
+    QString statusWords;
 };
 
 } // namespace reading

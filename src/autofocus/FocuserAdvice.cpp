@@ -1,0 +1,24 @@
+#include "autofocus/FocuserAdvice.h"
+
+#include <cmath>
+
+namespace autofocus
+{
+
+FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLine &line)
+{
+    const double move = -focusErrorPx * line.stepsPerPixel();
+    const double fromReading = sigmaPx * std::abs(line.stepsPerPixel());
+    const double fromSlope = std::abs(move) * line.pxPerStepSigma / std::abs(line.pxPerStep);
+    const double sigma = std::hypot(fromReading, fromSlope);
+    FocuserAdvice advice;
+    advice.steps = static_cast<int>(std::lround(std::abs(move)));
+    advice.stepsSigma = static_cast<int>(std::ceil(sigma - 1e-9)); // up, but not for rounding noise
+    if (std::abs(move) <= sigma)
+        advice.direction = FocuserAdvice::Direction::Stay;
+    else
+        advice.direction = move > 0 ? FocuserAdvice::Direction::Out : FocuserAdvice::Direction::In;
+    return advice;
+}
+
+} // namespace autofocus
