@@ -1,5 +1,6 @@
 #include "devices/OfferedDevices.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace devices
@@ -47,10 +48,36 @@ OfferedDevices DevicesByRole(const ClientState &state)
     return offered;
 }
 
+// Each driver answers the server's request for its properties in its own time, and nothing
+// says that all have: the list is taken once no new device has come for a moment.
 OfferedDevices WaitForOfferedDevices(IndiConnection &connection)
 {
+    constexpr std::chrono::milliseconds kQuiet{1000};
     IndiClient &client = connection.client();
-    client.waitFor(EveryDeviceDescribed, connection.timeouts().device);
+    const auto deadline = std::chrono::steady_clock::now() + connection.timeouts().device;
+    const auto remaining = [&]
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+    };
+    client.waitFor(EveryDeviceDescribed, remaining());
+    while (remaining().count() > 0)
+    {
+        std::size_t known = 0;
+        client.holds(
+            [&](const ClientState &state)
+            {
+                known = state.devices.size();
+                return true;
+            });
+        const auto more = [known](const ClientState &state)
+        {
+            return state.devices.size() > known;
+        };
+        if (client.waitFor(more, std::min(kQuiet, remaining())) != IndiClient::WaitEnd::Done)
+            break;
+        client.waitFor(EveryDeviceDescribed, remaining());
+    }
     OfferedDevices offered;
     client.holds(
         [&](const ClientState &state)

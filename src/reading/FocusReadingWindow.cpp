@@ -233,9 +233,23 @@ void FocusReadingWindow::ChooseLogFile()
 
 // ---- other sources than the screen (an INDI camera) ----------------------------------------
 
-void FocusReadingWindow::AddSourcePanel(QWidget *panel)
+// The choice above everything, the source's own controls beside the reading: the window
+// grows wider rather than taller than a laptop's screen.
+void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
 {
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, panel);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto *reading = new QVBoxLayout;
+    while (column->count() > 0)
+    {
+        const int stretch = column->stretch(0);
+        reading->addItem(column->takeAt(0));
+        reading->setStretch(reading->count() - 1, stretch);
+    }
+    auto *row = new QHBoxLayout;
+    row->addLayout(reading, 1);
+    row->addWidget(controls);
+    column->addWidget(choice);
+    column->addLayout(row, 1);
 }
 
 void FocusReadingWindow::SetStaleAfterMs(int ms)

@@ -39,9 +39,9 @@ class FocusReadingWindow : public QWidget
     // A reading older than this is no longer shown as current.
     static constexpr int StaleAfterMs = 1000;
 
-    // Other sources than the screen: their controls above the reading, and how old their
-    // reading may grow (a camera's exposure takes seconds).
-    void AddSourcePanel(QWidget *panel);
+    // Other sources than the screen: the choice above the reading, their controls beside it,
+    // and how old their reading may grow (a camera's exposure takes seconds).
+    void AddSourcePanel(QWidget *choice, QWidget *controls);
     void SetStaleAfterMs(int ms);
 
   signals:

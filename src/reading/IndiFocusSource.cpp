@@ -5,6 +5,8 @@
 #include "reading/IndiReadingWorker.h"
 #include "reading/IndiSourcePanel.h"
 
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace reading
@@ -50,7 +52,7 @@ IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
     qRegisterMetaType<reading::CameraReading>();
     qRegisterMetaType<autofocus::AutofocusProgress>();
     qRegisterMetaType<autofocus::AutofocusResult>();
-    window->AddSourcePanel(m_panel);
+    window->AddSourcePanel(m_panel->SourceChoice(), m_panel);
     m_worker->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("INDI devices"));
     m_thread.start();
@@ -60,6 +62,7 @@ IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
             {
                 m_window->SetStaleAfterMs(camera ? kListeningStaleMs
                                                  : FocusReadingWindow::StaleAfterMs);
+                KeepWindowOnScreen();
                 emit SourceChanged(camera);
             });
     connect(m_panel, &IndiSourcePanel::ConnectRequested, this, &IndiFocusSource::Connect);
@@ -91,6 +94,21 @@ IndiFocusSource::~IndiFocusSource()
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
+}
+
+// The panel shown or hidden changes the window's width; its right edge stays on the screen.
+void IndiFocusSource::KeepWindowOnScreen()
+{
+    const QRect before = m_window->frameGeometry();
+    m_window->adjustSize();
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect after = m_window->frameGeometry();
+    const int right = std::min(before.right(), available.right());
+    const int left = std::max(available.left(), right - after.width() + 1);
+    m_window->move(left, before.top());
 }
 
 bool IndiFocusSource::CameraChosen() const

@@ -43,6 +43,7 @@ class IndiFocusSource : public QObject
     void AutofocusEnded(const autofocus::AutofocusResult &result);
     void JobEnded();
     void ShowAdvice(const focus::FocusReading &reading);
+    void KeepWindowOnScreen();
 
     FocusReadingWindow *m_window;
     IndiSourcePanel *m_panel;

@@ -46,23 +46,20 @@ QString ActivityWords(autofocus::AutofocusProgress::Activity activity)
 IndiSourcePanel::IndiSourcePanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("indiSourcePanel"));
+    m_choice = BuildSourceChoice();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(BuildSourceChoice());
-    m_cameraControls = new QWidget(this);
-    auto *cameraLayout = new QVBoxLayout(m_cameraControls);
-    cameraLayout->setContentsMargins(0, 0, 0, 0);
-    cameraLayout->addWidget(BuildServerAndDevices());
-    cameraLayout->addWidget(BuildFrameControls());
-    cameraLayout->addWidget(BuildAutofocus());
-    layout->addWidget(m_cameraControls);
-    m_cameraControls->setVisible(false);
+    layout->addWidget(BuildServerAndDevices());
+    layout->addWidget(BuildAutofocus());
+    layout->addStretch(1);
+    setVisible(false);
     UpdateEnabled();
 }
 
 QWidget *IndiSourcePanel::BuildSourceChoice()
 {
     auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("sourceChoice"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(tr("Read:"), box));
@@ -80,7 +77,7 @@ QWidget *IndiSourcePanel::BuildSourceChoice()
             {
                 if (!camera)
                     emit StopRequested();
-                m_cameraControls->setVisible(camera);
+                setVisible(camera);
                 emit SourceChosen(camera);
             });
     return box;
@@ -110,38 +107,25 @@ QWidget *IndiSourcePanel::BuildServerAndDevices()
     form->addRow(tr("C&amera"), m_cameras);
     form->addRow(tr("Foc&user"), m_focusers);
     connect(m_focusers, &QComboBox::currentIndexChanged, this, &IndiSourcePanel::UpdateEnabled);
-    return box;
-}
 
-QWidget *IndiSourcePanel::BuildFrameControls()
-{
-    auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_expose = new QRadioButton(tr("Expose &each frame"), box);
-    m_listen = new QRadioButton(tr("&Listen to another program's frames"), box);
-    m_expose->setChecked(true);
     m_exposure = new QDoubleSpinBox(box);
     m_exposure->setObjectName(QStringLiteral("indiExposure"));
     m_exposure->setRange(0.001, 600.0);
     m_exposure->setDecimals(3);
     m_exposure->setValue(2.0);
     m_exposure->setSuffix(tr(" s"));
+    form->addRow(tr("E&xposure"), m_exposure);
+    auto *frames = new QHBoxLayout;
+    m_expose = new QRadioButton(tr("&Expose each"), box);
+    m_listen = new QRadioButton(tr("&Listen only"), box);
+    m_listen->setToolTip(tr("Read the frames another program (Ekos, say) takes; expose nothing."));
+    m_expose->setChecked(true);
     connect(m_listen, &QRadioButton::toggled, m_exposure,
             [this](bool listen) { m_exposure->setEnabled(!listen); });
-    m_read = new QPushButton(tr("Start &reading"), box);
-    connect(m_read, &QPushButton::clicked, this,
-            [this] {
-                emit ReadingRequested({Devices(), ExposureOrListen()});
-            });
-    auto *exposureLabel = new QLabel(tr("E&xposure"), box);
-    exposureLabel->setBuddy(m_exposure);
-    row->addWidget(exposureLabel);
-    row->addWidget(m_exposure);
-    row->addWidget(m_expose);
-    row->addWidget(m_listen);
-    row->addStretch(1);
-    row->addWidget(m_read);
+    frames->addWidget(m_expose);
+    frames->addWidget(m_listen);
+    frames->addStretch(1);
+    form->addRow(tr("Frames"), frames);
     return box;
 }
 
@@ -150,7 +134,7 @@ QWidget *IndiSourcePanel::BuildAutofocus()
     auto *box = new QWidget(this);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *settings = new QHBoxLayout;
+    auto *form = new QFormLayout;
     m_range = new QSpinBox(box);
     m_range->setRange(10, 1000000);
     m_range->setValue(5000);
@@ -169,24 +153,24 @@ QWidget *IndiSourcePanel::BuildAutofocus()
     m_loopTolerance->setValue(0.1);
     m_loopTolerance->setPrefix(QStringLiteral("± "));
     m_loopTolerance->setSuffix(tr(" px"));
-    settings->addWidget(new QLabel(tr("Range"), box));
-    settings->addWidget(m_range);
-    auto *backlashLabel = new QLabel(tr("&Backlash"), box);
-    backlashLabel->setBuddy(m_backlash);
-    settings->addWidget(backlashLabel);
-    settings->addWidget(m_backlash);
-    settings->addWidget(new QLabel(tr("Until within"), box));
-    settings->addWidget(m_loopTolerance);
-    settings->addStretch(1);
-    layout->addLayout(settings);
+    form->addRow(tr("Loop range"), m_range);
+    form->addRow(tr("&Backlash"), m_backlash);
+    form->addRow(tr("Loop ends within"), m_loopTolerance);
+    layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
+    m_read = new QPushButton(tr("Start &reading"), box);
+    connect(m_read, &QPushButton::clicked, this,
+            [this] {
+                emit ReadingRequested({Devices(), ExposureOrListen()});
+            });
     m_focus = new QPushButton(tr("&Focus automatically"), box);
     m_stop = new QPushButton(tr("St&op"), box);
     m_stop->setObjectName(QStringLiteral("indiStop"));
     connect(m_focus, &QPushButton::clicked, this,
             [this] { emit AutofocusRequested(AutofocusSettings()); });
     connect(m_stop, &QPushButton::clicked, this, &IndiSourcePanel::StopRequested);
+    buttons->addWidget(m_read);
     buttons->addWidget(m_focus);
     buttons->addWidget(m_stop);
     layout->addLayout(buttons);

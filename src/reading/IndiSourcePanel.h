@@ -20,9 +20,10 @@ namespace reading
 
 class AutofocusPlot;
 
-// The choice of source above the reading, and for an INDI camera: the server, the camera and
-// the focuser it offers, exposing or listening, "Focus automatically" with its progress and
-// plot, and Stop. Only widgets: it asks for work by its signals and shows what it is told.
+// For an INDI camera as the reading's source: the server, the camera and the focuser it
+// offers, exposing or listening, "Focus automatically" with its progress and plot, and Stop;
+// shown only while the camera is chosen in SourceChoice(), which goes above the reading.
+// Only widgets: it asks for work by its signals and shows what it is told.
 class IndiSourcePanel : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ class IndiSourcePanel : public QWidget
 
     explicit IndiSourcePanel(QWidget *parent = nullptr);
 
+    QWidget *SourceChoice() const { return m_choice; }
     bool CameraChosen() const;
     IndiDeviceChoice Devices() const;
     std::optional<double> ExposureOrListen() const;
@@ -62,13 +64,12 @@ class IndiSourcePanel : public QWidget
   private:
     QWidget *BuildSourceChoice();
     QWidget *BuildServerAndDevices();
-    QWidget *BuildFrameControls();
     QWidget *BuildAutofocus();
     void UpdateEnabled();
 
     QRadioButton *m_screen = nullptr;
     QRadioButton *m_camera = nullptr;
-    QWidget *m_cameraControls = nullptr;
+    QWidget *m_choice = nullptr;
     QLineEdit *m_server = nullptr;
     QPushButton *m_connect = nullptr;
     QComboBox *m_cameras = nullptr;

@@ -7,7 +7,7 @@
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-TEST_CAMERA=$2
+TEST_CAMERA=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 CAMERA="Sparvel Test Camera"
 FOCUSER="Focuser Simulator"
 LOG=$E2E_TMP/readings.csv
