@@ -5,7 +5,8 @@
 namespace autofocus
 {
 
-FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLine &line)
+FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLine &line,
+                        double tolerancePx)
 {
     const double move = -focusErrorPx * line.stepsPerPixel();
     const double fromReading = sigmaPx * std::abs(line.stepsPerPixel());
@@ -14,7 +15,7 @@ FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLi
     FocuserAdvice advice;
     advice.steps = static_cast<int>(std::lround(std::abs(move)));
     advice.stepsSigma = static_cast<int>(std::ceil(sigma - 1e-9)); // up, but not for rounding noise
-    if (std::abs(move) <= sigma)
+    if (std::abs(move) <= sigma || std::abs(focusErrorPx) <= tolerancePx)
         advice.direction = FocuserAdvice::Direction::Stay;
     else
         advice.direction = move > 0 ? FocuserAdvice::Direction::Out : FocuserAdvice::Direction::In;

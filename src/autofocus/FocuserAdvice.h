@@ -14,7 +14,7 @@ struct FocuserAdvice
     {
         Out,
         In,
-        Stay, // the move needed is within its own uncertainty
+        Stay, // in focus already, or the move needed is within its own uncertainty
     };
     Direction direction = Direction::Stay;
     int steps = 0;      // how far, always >= 0
@@ -22,7 +22,8 @@ struct FocuserAdvice
 };
 
 // The move that brings e to zero: -e steps-per-pixel, with the reading's sigma and the
-// fitted slope's carried into its uncertainty.
-FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLine &line);
+// fitted slope's carried into its uncertainty. Within the tolerance the focuser stays.
+FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLine &line,
+                        double tolerancePx);
 
 } // namespace autofocus

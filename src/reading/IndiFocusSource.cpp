@@ -35,10 +35,7 @@ QString AdviceInWords(const autofocus::FocuserAdvice &advice)
             .arg(advice.steps)
             .arg(advice.stepsSigma);
     case autofocus::FocuserAdvice::Direction::Stay:
-        return QObject::tr("Leave the focuser where it is: the move needed (%1 ± %2 steps) is "
-                           "within its uncertainty.")
-            .arg(advice.steps)
-            .arg(advice.stepsSigma);
+        return QObject::tr("Leave the focuser where it is.");
     }
     return {};
 }
@@ -153,6 +150,7 @@ void IndiFocusSource::StartAutofocus(IndiAutofocusRequest request)
     m_window->SetStaleAfterMs(StaleAfterMs(request.exposureSeconds) +
                               static_cast<int>(std::ceil(request.rangeSteps / 10.0)));
     m_panel->ShowActivity(IndiSourcePanel::Activity::Focusing);
+    m_focusing = true;
     m_panel->ShowStatus(tr("Focusing automatically: the first exposure..."));
     ++m_jobsQueued;
     QMetaObject::invokeMethod(
@@ -165,6 +163,10 @@ void IndiFocusSource::FrameRead(const CameraReading &reading)
     // A frame still on its way when the screen was chosen again is not the screen's.
     if (!CameraChosen())
         return;
+    // Readings the loop takes at a new position are not averaged with those before the move.
+    if (m_focusing && reading.position != m_lastPosition)
+        emit FocuserMoved();
+    m_lastPosition = reading.position;
     m_panel->ShowFrame(reading);
     ShowAdvice(reading.live.reading);
     emit ReadingReady(reading.live);
@@ -172,6 +174,7 @@ void IndiFocusSource::FrameRead(const CameraReading &reading)
 
 void IndiFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
 {
+    m_focusing = false;
     m_panel->ShowOutcome(result);
     if (result.line && std::isfinite(result.line->stepsPerPixel()))
         m_line = result.line;
@@ -192,8 +195,11 @@ void IndiFocusSource::ShowAdvice(const focus::FocusReading &reading)
     QString text =
         tr("%1 focuser steps per pixel of e.").arg(std::abs(m_line->stepsPerPixel()), 0, 'f', 0);
     if (reading.ok())
-        text += QStringLiteral(" ") + AdviceInWords(autofocus::AdviceFor(
-                                          reading.focusError, reading.focusErrorSigma, *m_line));
+    {
+        const autofocus::FocuserAdvice advice = autofocus::AdviceFor(
+            reading.focusError, reading.focusErrorSigma, *m_line, m_window->Tolerance());
+        text += QStringLiteral(" ") + AdviceInWords(advice);
+    }
     m_panel->ShowAdvice(text);
 }
 

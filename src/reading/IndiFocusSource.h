@@ -34,6 +34,8 @@ class IndiFocusSource : public QObject
   signals:
     void ReadingReady(const reading::LiveReading &result);
     void SourceChanged(bool camera);
+    // The loop moved the focuser: what was read before is of another position.
+    void FocuserMoved();
 
   private:
     void Connect(const QString &server);
@@ -50,6 +52,8 @@ class IndiFocusSource : public QObject
     QThread m_thread;
     IndiReadingWorker *m_worker;
     int m_jobsQueued = 0;
+    bool m_focusing = false;
+    std::optional<int> m_lastPosition;
     // Learnt by the last run of the loop.
     std::optional<autofocus::FittedFocusLine> m_line;
 };

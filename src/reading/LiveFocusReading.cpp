@@ -72,8 +72,10 @@ void LiveFocusReading::AddCameraSource()
 #ifdef SPARVEL_HAVE_INDI_WINDOW
     m_camera = std::make_unique<IndiFocusSource>(m_window.get());
     connect(m_camera.get(), &IndiFocusSource::ReadingReady, this, &LiveFocusReading::Received);
-    // One source's readings are not plotted or averaged with the other's.
+    // One source's readings are not plotted or averaged with the other's, nor the loop's
+    // readings at one position with those at another.
     connect(m_camera.get(), &IndiFocusSource::SourceChanged, this, [this] { m_history.Clear(); });
+    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this, [this] { m_history.Clear(); });
 #endif
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The reading window's INDI source on a real X server, against the real indiserver, its
 # focuser simulator and the test camera: a person picks "INDI camera", types the server,
-# chooses the devices, reads the camera's frames, and "Focus automatically" leaves the optics
-# in focus. Stop during a run halts the focuser where it is.
+# chooses the devices and reads the camera's frames; Stop during a run of "Focus automatically"
+# halts the focuser where it is, and a whole run leaves the optics in focus.
 #   indi_window.sh sparvel-mask-guide sparvel_test_camera
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -118,10 +118,32 @@ READ=$(ok_lines_after "$FROM" | tail -n 5 | awk -F, '{ print $3 }' | sort -g | s
 check "the camera's frames are read: e $READ px, the optics' truth $TRUTH px" \
     abs_within "$(awk -v a="$READ" -v b="$TRUTH" 'BEGIN { print a - b }')" 0.3
 
-# ---- Focus automatically ---------------------------------------------------------------------
+# ---- Stop halts the loop and the focuser at once ---------------------------------------------
+# Before any run, so that the loop has to measure the slope and moves on after its first reading.
 FROM=$(log_lines)
 key alt+f
-# Done when the optics are in focus and neither the focuser nor the camera is busy.
+wait_until 30 eval '[ "$(log_lines)" -gt "$FROM" ]' || abort "the loop read nothing"
+key alt+o
+wait_until 5 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
+    fail "the focuser still moves after Stop"
+SETTLED=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
+LINES=$(log_lines)
+sleep 2
+check "after Stop the focuser stays at $SETTLED" \
+    eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")" = "$SETTLED" ]'
+check "after Stop nothing more is exposed ($((LINES - FROM)) readings before it)" \
+    eval '[ "$(log_lines)" -eq "$LINES" ]'
+TRUTH=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
+check "stopped early, out of focus (true e $TRUTH px)" eval '! abs_within "$TRUTH" 0.5'
+screenshot
+save_shot stopped >/dev/null
+
+# ---- Focus automatically ---------------------------------------------------------------------
+focuser_to 47000
+FROM=$(log_lines)
+key alt+f
+# Done when the optics are in focus and neither the focuser nor the camera is busy, the last
+# reading within the loop's tolerance.
 loop_done() {
     local truth
     truth=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
@@ -139,10 +161,10 @@ fi
 sleep 1
 screenshot
 save_shot focused >/dev/null
-EXPOSURES=$(tail -n +"$((FROM + 1))" "$LOG" | wc -l)
+READINGS=$(tail -n +"$((FROM + 1))" "$LOG" | wc -l)
 POSITION=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
-echo "$E2E_NAME: the loop left the focuser at $POSITION after $EXPOSURES exposures"
-check "at most 7 exposures ($EXPOSURES)" eval '[ "$EXPOSURES" -le 7 ]'
+echo "$E2E_NAME: the loop left the focuser at $POSITION after $READINGS readings"
+check "at most 7 exposures ($READINGS readings logged)" eval '[ "$READINGS" -le 7 ]'
 
 # Reading again after the loop: the frames read in focus.
 FROM=$(log_lines)
@@ -151,26 +173,7 @@ LAST=$(ok_lines_after "$FROM" | tail -n 3 | awk -F, '{ print $3 }' | sort -g | s
 check "read after the loop: e $LAST px, within 0.1 px" abs_within "$LAST" 0.1
 screenshot
 save_shot reading-after-loop >/dev/null
-
-# ---- Stop halts the focuser at once ----------------------------------------------------------
 key alt+o
-focuser_to 53000
-FROM=$(log_lines)
-key alt+f
-wait_until 30 eval '[ "$(log_lines)" -gt "$FROM" ]' || abort "the second loop read nothing"
-# The loop moves on from its first reading: stop while the focuser travels.
-wait_until 10 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" = Busy ]' || true
-key alt+o
-wait_until 5 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
-    fail "the focuser still moves after Stop"
-SETTLED=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
-LINES=$(log_lines)
-sleep 2
-check "after Stop the focuser stays at $SETTLED" \
-    eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")" = "$SETTLED" ]'
-check "after Stop nothing more is exposed" eval '[ "$(log_lines)" -eq "$LINES" ]'
-screenshot
-save_shot stopped >/dev/null
 
 # ---- back to the screen ----------------------------------------------------------------------
 key alt+s
