@@ -14,6 +14,8 @@ constexpr int MinOvershootMarginSteps = 50;
 // How far past the expected zero the reading that brackets it aims, in pixels of e beyond
 // two sigmas of the zero: far enough to land on the other side, near enough to stay linear.
 constexpr double BracketMarginPx = 0.15;
+// How far off a slope from an earlier run may be (temperature, another filter or camera).
+constexpr double HintedSlopeShare = 0.2;
 // Averaging stops once sigma is under this share of |e| (far out, the slope is what counts).
 constexpr double RelativeSigmaEnough = 0.05;
 
@@ -44,20 +46,6 @@ const char *ActivityName(AutofocusProgress::Activity activity)
         return "averaging";
     }
     return "calibrating";
-}
-
-const char *OutcomeName(AutofocusResult::Outcome outcome)
-{
-    switch (outcome)
-    {
-    case AutofocusResult::Outcome::Focused:
-        return "focused";
-    case AutofocusResult::Outcome::Failed:
-        return "failed";
-    case AutofocusResult::Outcome::Stopped:
-        return "stopped";
-    }
-    return "failed";
 }
 
 AutofocusLoop::AutofocusLoop(FocusCamera &camera, Focuser &focuser, AutofocusOptions options)
@@ -129,17 +117,14 @@ bool AutofocusLoop::calibrate()
         return false;
     for (;;)
     {
+        if (!fitted_)
+            return failHere("the range leaves no room to read at a second position");
         const FittedFocusLine line = *fitted_;
         const AllowedTravel reachable = mover_->reachable();
-        if (line.slopeSignificance() < MinSlopeSignificance)
+        const double significance = line.slopeSignificance();
+        if (significance < SlopeSignKnown)
         {
-            const std::optional<int> wider = widerPosition(line);
-            if (!wider)
-                return failHere("the slope is too weak to trust: e changes by " +
-                                Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
-                                Fixed(line.pxPerStepSigma * 1000.0, 4) +
-                                " px per 1000 steps over the whole range");
-            if (!moveAndRead(*wider, AutofocusSample::Role::Calibration))
+            if (!widen(line))
                 return false;
             continue;
         }
@@ -149,22 +134,44 @@ bool AutofocusLoop::calibrate()
             // The zero may be a long extrapolation: read at the end of the range facing it
             // before giving up.
             const int edge = zero < reachable.low ? reachable.low : reachable.high;
-            if (hasSampleAt(edge))
+            if (!hasSampleAt(edge))
+            {
+                if (!moveAndRead(edge, AutofocusSample::Role::Calibration))
+                    return false;
+                continue;
+            }
+            if (!bracketed())
                 return failHere("best focus lies at about " + Fixed(zero, 0) +
                                 ", outside the range " + std::to_string(reachable.low) + " to " +
                                 std::to_string(reachable.high));
-            if (!moveAndRead(edge, AutofocusSample::Role::Calibration))
-                return false;
-            continue;
         }
-        if (bracketed())
+        if (!bracketed())
+        {
+            const int next = bracketPosition(line);
+            if (!hasSampleAt(next))
+            {
+                if (!moveAndRead(next, AutofocusSample::Role::Calibration))
+                    return false;
+                continue;
+            }
+            // The zero lies at the end of the range: there is no other side to read.
+        }
+        if (significance >= MinSlopeSignificance)
             return true;
-        const int next = bracketPosition(line);
-        if (hasSampleAt(next))
-            return true; // the zero lies at the end of the range: nothing further to bracket
-        if (!moveAndRead(next, AutofocusSample::Role::Calibration))
+        if (!widen(line))
             return false;
     }
+}
+
+bool AutofocusLoop::widen(const FittedFocusLine &line)
+{
+    const std::optional<int> wider = widerPosition(line);
+    if (!wider)
+        return failHere("the slope is too weak to trust: e changes by " +
+                        Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
+                        Fixed(line.pxPerStepSigma * 1000.0, 4) +
+                        " px per 1000 steps over the whole range");
+    return moveAndRead(*wider, AutofocusSample::Role::Calibration);
 }
 
 bool AutofocusLoop::converge()
@@ -253,9 +260,8 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
 {
     const int position = mover_->position();
     int missing = 0;
-    std::vector<double> values, weights;
-    double mean = 0.0, sigma = 0.0;
-    for (;;)
+    ReadingAverage average;
+    while (!enoughHere(average, role))
     {
         if (stopAsked())
         {
@@ -264,79 +270,90 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
         }
         if (result_.exposures >= options_.maxExposures)
         {
+            if (!average.empty())
+                break; // the last exposure allowed: what was read here has to do
             failHere("no focus within " + std::to_string(options_.maxExposures) + " exposures");
             return Step::Ended;
         }
-        AutofocusProgress::Activity activity = role == AutofocusSample::Role::Check
-                                                   ? AutofocusProgress::Activity::Checking
-                                                   : AutofocusProgress::Activity::Calibrating;
-        if (missing > 0)
-            activity = AutofocusProgress::Activity::Repeating;
-        else if (!values.empty())
-            activity = AutofocusProgress::Activity::Averaging;
-        const Exposure exposure = camera_.expose(options_.exposureSeconds);
-        ++result_.exposures;
-        if (exposure.outcome == Exposure::Outcome::Failed)
-        {
-            failDevice(exposure.message);
+        const std::optional<focus::FocusReading> reading =
+            expose(activityFor(role, missing, average));
+        if (!reading)
             return Step::Ended;
-        }
-        if (exposure.outcome == Exposure::Outcome::Stopped)
+        if (reading->ok())
         {
-            stopped(exposure.message.empty() ? "stopped during an exposure" : exposure.message);
-            return Step::Ended;
+            average.add(*reading);
+            continue;
         }
-        result_.optics = exposure.optics;
-        report(exposure.reading, activity);
-        if (!exposure.reading.ok())
+        if (++missing <= options_.retriesWithoutReading)
+            continue;
+        const std::string why = "no reading at " + std::to_string(position) + " in " +
+                                std::to_string(missing) + " exposures: " + reading->message;
+        if (!missingIsFatal)
         {
-            if (++missing <= options_.retriesWithoutReading)
-                continue;
-            const std::string why = "no reading at " + std::to_string(position) + " in " +
-                                    std::to_string(missing) +
-                                    " exposures: " + exposure.reading.message;
-            if (!missingIsFatal)
-            {
-                result_.message = why;
-                return Step::NoReading;
-            }
-            failHere(why);
-            return Step::Ended;
+            result_.message = why;
+            return Step::NoReading;
         }
-        const double s = std::max(exposure.reading.focusErrorSigma, 1e-6);
-        values.push_back(exposure.reading.focusError);
-        weights.push_back(1.0 / (s * s));
-        double sw = 0.0, swe = 0.0;
-        for (std::size_t i = 0; i < values.size(); ++i)
-        {
-            sw += weights[i];
-            swe += weights[i] * values[i];
-        }
-        mean = swe / sw;
-        sigma = std::sqrt(1.0 / sw);
-        if (values.size() >= 2)
-        {
-            // Readings that scatter more than their sigmas say widen the sigma of their mean.
-            double scatter = 0.0;
-            for (double v : values)
-                scatter += (v - mean) * (v - mean);
-            const double n = static_cast<double>(values.size());
-            sigma = std::max(sigma, std::sqrt(scatter / (n - 1.0) / n));
-        }
-        if (sigma <= sigmaLimit(mean, role) ||
-            static_cast<int>(values.size()) >= std::max(1, options_.maxReadingsPerPosition))
-            break;
+        failHere(why);
+        return Step::Ended;
     }
+    keep(position, average, role);
+    return Step::Read;
+}
+
+bool AutofocusLoop::enoughHere(const ReadingAverage &average, AutofocusSample::Role role) const
+{
+    if (average.empty())
+        return false;
+    // A check outside the tolerance by more than its sigma is not averaged: a reading
+    // nearer the zero that the line, with this reading in it, gives next is worth more.
+    const bool clearlyOff = role == AutofocusSample::Role::Check &&
+                            std::abs(average.mean()) - average.sigma() > options_.tolerancePx;
+    return clearlyOff || average.sigma() <= sigmaLimit(average.mean(), role) ||
+           average.count() >= std::max(1, options_.maxReadingsPerPosition);
+}
+
+AutofocusProgress::Activity AutofocusLoop::activityFor(AutofocusSample::Role role, int missing,
+                                                       const ReadingAverage &average) const
+{
+    if (missing > 0)
+        return AutofocusProgress::Activity::Repeating;
+    if (!average.empty())
+        return AutofocusProgress::Activity::Averaging;
+    return role == AutofocusSample::Role::Check ? AutofocusProgress::Activity::Checking
+                                                : AutofocusProgress::Activity::Calibrating;
+}
+
+std::optional<focus::FocusReading> AutofocusLoop::expose(AutofocusProgress::Activity activity)
+{
+    const Exposure exposure = camera_.expose(options_.exposureSeconds);
+    ++result_.exposures;
+    if (exposure.outcome == Exposure::Outcome::Failed)
+    {
+        failDevice(exposure.message);
+        return std::nullopt;
+    }
+    if (exposure.outcome == Exposure::Outcome::Stopped)
+    {
+        stopped(exposure.message.empty() ? "stopped during an exposure" : exposure.message);
+        return std::nullopt;
+    }
+    result_.optics = exposure.optics;
+    report(exposure.reading, activity);
+    return exposure.reading;
+}
+
+void AutofocusLoop::keep(int position, const ReadingAverage &average, AutofocusSample::Role role)
+{
     AutofocusSample sample;
     sample.position = position;
-    sample.focusErrorPx = mean;
-    sample.sigmaPx = sigma;
-    sample.readings = static_cast<int>(values.size());
+    sample.focusErrorPx = average.mean();
+    sample.sigmaPx = average.sigma();
+    sample.thetaDegrees = average.thetaDegrees();
+    sample.readings = average.count();
     sample.role = role;
     result_.samples.push_back(sample);
-    line_.add({static_cast<double>(position), mean, sigma});
+    line_.add({static_cast<double>(position), sample.focusErrorPx, sample.sigmaPx});
     lastGoodPosition_ = position;
-    return Step::Read;
 }
 
 void AutofocusLoop::report(const focus::FocusReading &reading, AutofocusProgress::Activity activity)
@@ -359,11 +376,13 @@ int AutofocusLoop::secondPosition() const
     int step = direction * std::max(1, options_.initialStepSteps);
     if (options_.expectedStepsPerPixel && *options_.expectedStepsPerPixel != 0.0)
     {
-        // Aim a little past the zero the earlier slope predicts, but move by at least one
+        // Aim past the zero the earlier slope predicts, by what a slope 20 % off would miss
+        // it by, so that the zero lies between the two readings; and move by at least one
         // pixel's worth so that this run measures its own slope well.
         const double stepsPerPixel = *options_.expectedStepsPerPixel;
         const double toZero = -first.focusErrorPx * stepsPerPixel;
-        const double past = std::abs(stepsPerPixel) * (BracketMarginPx + 2.0 * first.sigmaPx);
+        const double past = std::abs(stepsPerPixel) * (BracketMarginPx + 2.0 * first.sigmaPx) +
+                            HintedSlopeShare * std::abs(toZero);
         const double distance = std::max(std::abs(toZero) + past, std::abs(stepsPerPixel));
         step = static_cast<int>(std::lround((toZero == 0.0 ? direction : Sign(toZero)) * distance));
     }
@@ -487,8 +506,20 @@ void AutofocusLoop::finish()
             result_.hasReading = true;
             result_.focusErrorPx = s->focusErrorPx;
             result_.sigmaPx = s->sigmaPx;
+            inMicrometres(*s);
             break;
         }
+}
+
+void AutofocusLoop::inMicrometres(const AutofocusSample &sample)
+{
+    std::optional<OpticsScale> scale = OpticsScaleFrom(
+        result_.optics, options_.pixelSizeMicrons, options_.focalRatio, options_.wavelengthMicrons);
+    if (!scale)
+        return;
+    scale->obstruction = options_.obstruction;
+    result_.defocus =
+        DefocusUnits(*scale).convert(sample.focusErrorPx, sample.sigmaPx, sample.thetaDegrees);
 }
 
 } // namespace autofocus

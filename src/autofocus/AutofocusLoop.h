@@ -5,6 +5,7 @@
 #include "autofocus/FocusCamera.h"
 #include "autofocus/FocusLine.h"
 #include "autofocus/Focuser.h"
+#include "autofocus/ReadingAverage.h"
 #include "autofocus/SameSideApproach.h"
 
 #include <atomic>
@@ -56,8 +57,10 @@ class AutofocusLoop
     // From any thread: the loop stops before its next step and the motion is aborted now.
     void requestStop();
 
-    // Readings must change with the position by this many of their sigmas to be trusted.
+    // Readings must change with the position by this many of their sigmas to be trusted;
+    // from SlopeSignKnown on, the loop already aims at the zero they point to.
     static constexpr double MinSlopeSignificance = 6.0;
+    static constexpr double SlopeSignKnown = 3.0;
     // A reading further than this many of its uncertainties off the fitted line stops the loop.
     static constexpr double MaxDeviation = 4.5;
 
@@ -65,6 +68,7 @@ class AutofocusLoop
     bool setUp();
     bool calibrate();
     bool converge();
+    bool widen(const FittedFocusLine &line);
     enum class Step
     {
         Read,
@@ -74,6 +78,12 @@ class AutofocusLoop
     bool moveAndRead(int target, AutofocusSample::Role role);
     Step tryMoveAndRead(int target, AutofocusSample::Role role, bool missingIsFatal);
     Step readHere(AutofocusSample::Role role, bool missingIsFatal);
+    bool enoughHere(const ReadingAverage &average, AutofocusSample::Role role) const;
+    AutofocusProgress::Activity activityFor(AutofocusSample::Role role, int missing,
+                                            const ReadingAverage &average) const;
+    // The reading, or nothing when the exposure failed or was stopped (the run has ended).
+    std::optional<focus::FocusReading> expose(AutofocusProgress::Activity activity);
+    void keep(int position, const ReadingAverage &average, AutofocusSample::Role role);
     bool readSecondPosition();
     void report(const focus::FocusReading &reading, AutofocusProgress::Activity activity);
     bool stopAsked() const;
@@ -92,6 +102,7 @@ class AutofocusLoop
     bool focused();
     bool halt(const MoveResult &move);
     void finish();
+    void inMicrometres(const AutofocusSample &sample);
 
     FocusCamera &camera_;
     Focuser &focuser_;

@@ -33,6 +33,11 @@ struct AutofocusOptions
     int retriesWithoutReading = 2;
     // Readings averaged at one position, at most, when their sigma is large.
     int maxReadingsPerPosition = 3;
+    // For the result in micrometres: where given, these win over what the frames say.
+    std::optional<double> pixelSizeMicrons;
+    std::optional<double> focalRatio;
+    double wavelengthMicrons = 0.55;
+    double obstruction = 0.0; // the central obstruction's diameter over the aperture's
     // Checked before every move and exposure; set it (from any thread) to stop the loop.
     // The loop then aborts the focuser's motion. Also see AutofocusLoop::requestStop.
     const std::atomic<bool> *stop = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autofocus/DefocusUnits.h"
 #include "autofocus/FocusCamera.h"
 #include "autofocus/FocusLine.h"
 
@@ -21,7 +22,8 @@ struct AutofocusSample
     int position = 0;
     double focusErrorPx = 0.0;
     double sigmaPx = 0.0;
-    int readings = 0; // exposures averaged into this sample
+    double thetaDegrees = 0.0; // half the angle between the outer spikes, as read
+    int readings = 0;          // exposures averaged into this sample
     Role role = Role::Calibration;
 };
 
@@ -46,6 +48,9 @@ struct AutofocusResult
     std::optional<FittedFocusLine> line;
     std::vector<AutofocusSample> samples;
     FrameOptics optics; // what the last exposure said of the optics
+    // The last reading where the focuser was left, in micrometres at the focal plane and
+    // against the critical focus zone, when the pixel size and the focal ratio are known.
+    std::optional<Defocus> defocus;
 };
 
 // "focused", "failed", "stopped": the words scripts see.

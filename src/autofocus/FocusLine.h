@@ -16,6 +16,9 @@ struct FittedFocusLine
     double zeroSigma = 0.0; // steps
     double stepsPerPixel() const { return 1.0 / pxPerStep; }
     double focusErrorAt(double position) const { return pxPerStep * (position - zeroPosition); }
+    // The move that brings a reading of e to zero: positive is towards larger positions
+    // (outwards on most focusers), which is what a window tells the user to turn.
+    double stepsToFocus(double focusErrorPx) const { return -focusErrorPx / pxPerStep; }
     // |slope| over its sigma: how surely the readings change with the position at all.
     double slopeSignificance() const;
 };

@@ -8,7 +8,7 @@ namespace autofocus
 FocuserAdvice AdviceFor(double focusErrorPx, double sigmaPx, const FittedFocusLine &line,
                         double tolerancePx)
 {
-    const double move = -focusErrorPx * line.stepsPerPixel();
+    const double move = line.stepsToFocus(focusErrorPx);
     const double fromReading = sigmaPx * std::abs(line.stepsPerPixel());
     const double fromSlope = std::abs(move) * line.pxPerStepSigma / std::abs(line.pxPerStep);
     const double sigma = std::hypot(fromReading, fromSlope);

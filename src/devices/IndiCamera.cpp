@@ -39,6 +39,16 @@ std::string IndiCamera::prepare()
 {
     if (std::string problem = connection_.useDevice(device_, {"CCD_EXPOSURE"}); !problem.empty())
         return problem;
+    // A camera that only saves its frames on the server's disk would leave every wait for a
+    // frame to time out; say so at once.
+    // Drivers define it just after CCD_EXPOSURE; one that has none is not waited for long.
+    connection_.client().waitFor([&](const ClientState &state)
+                                 { return state.find(device_, "UPLOAD_MODE") != nullptr; },
+                                 std::chrono::milliseconds(1000), device_);
+    const auto upload = connection_.client().property(device_, "UPLOAD_MODE");
+    if (upload && upload->switches.count("UPLOAD_LOCAL") && upload->switches.at("UPLOAD_LOCAL"))
+        return "'" + device_ + "' only saves its frames on the server (UPLOAD_MODE is Local); " +
+               "set it to Client or Both";
     connection_.client().receiveBlobsFrom(device_);
     return {};
 }
@@ -91,6 +101,10 @@ CameraFrame IndiCamera::waitForFrame(std::chrono::milliseconds wait, bool silenc
         return Failure(CameraFrame::Outcome::Stopped, "stopped");
     if (end == IndiClient::WaitEnd::TimedOut && !silenceIsFailure)
         return Failure(CameraFrame::Outcome::Failed, {});
+    if (end == IndiClient::WaitEnd::TimedOut)
+        return Failure(CameraFrame::Outcome::Failed, "'" + device_ + "' sent no frame within " +
+                                                         std::to_string(wait.count() / 1000) +
+                                                         " s of the exposure's start");
     return Failure(CameraFrame::Outcome::Failed,
                    connection_.explain(end, device_, "the frame from '" + device_ + "'"));
 }

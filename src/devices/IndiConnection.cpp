@@ -1,5 +1,7 @@
 #include "devices/IndiConnection.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace devices
@@ -72,6 +74,28 @@ std::string IndiConnection::explain(IndiClient::WaitEnd end, const std::string &
     return what + " did not answer";
 }
 
+std::vector<std::string> IndiConnection::devicesOfKind(Kind kind) const
+{
+    // INDI's CCD_INTERFACE and FOCUSER_INTERFACE bits.
+    const unsigned long bit = kind == Kind::Camera ? 1ul << 1 : 1ul << 3;
+    std::vector<std::string> devices;
+    client_.holds(
+        [&](const ClientState &state)
+        {
+            for (const auto &[key, snapshot] : state.properties)
+            {
+                if (key.second != "DRIVER_INFO")
+                    continue;
+                const auto interface = snapshot.texts.find("DRIVER_INTERFACE");
+                if (interface != snapshot.texts.end() &&
+                    (std::strtoul(interface->second.c_str(), nullptr, 10) & bit))
+                    devices.push_back(key.first);
+            }
+            return true;
+        });
+    return devices;
+}
+
 std::string IndiConnection::offeredDevices() const
 {
     std::string list;
@@ -135,7 +159,36 @@ std::string IndiConnection::useDevice(const std::string &device,
         if (end != IndiClient::WaitEnd::Done)
             return explain(end, device, "'" + device + "'");
     }
+    waitForDefinitionsToSettle(device);
     return {};
+}
+
+// A driver defines its properties one after the other, and the ones wanted first do not
+// come first: a focuser's FOCUS_MAX (its user's limit) follows ABS_FOCUS_POSITION. Waits until
+// the device has defined nothing new for a moment, within a bound.
+void IndiConnection::waitForDefinitionsToSettle(const std::string &device)
+{
+    constexpr auto kQuiet = std::chrono::milliseconds(300);
+    constexpr int kMostRounds = 10;
+    const auto count = [&](const ClientState &state)
+    {
+        return std::count_if(state.properties.begin(), state.properties.end(),
+                             [&](const auto &entry) { return entry.first.first == device; });
+    };
+    for (int round = 0; round < kMostRounds; ++round)
+    {
+        std::ptrdiff_t before = 0;
+        client_.holds(
+            [&](const ClientState &state)
+            {
+                before = count(state);
+                return true;
+            });
+        const auto end = client_.waitFor(
+            [&](const ClientState &state) { return count(state) != before; }, kQuiet, device);
+        if (end != IndiClient::WaitEnd::Done)
+            return;
+    }
 }
 
 } // namespace devices

@@ -29,6 +29,15 @@ class IndiConnection
     // properties named. The reason, naming the device, when any of that fails.
     std::string useDevice(const std::string &device, const std::vector<std::string> &properties);
 
+    // The devices whose driver says it is of this kind (DRIVER_INFO's interface bits, known
+    // before the device is connected), as far as the server has listed them: for pickers.
+    enum class Kind
+    {
+        Camera,
+        Focuser,
+    };
+    std::vector<std::string> devicesOfKind(Kind kind) const;
+
     // Every wait, now and until resume(), ends at once as stopped. Any thread.
     void stop();
     void resume();
@@ -44,6 +53,7 @@ class IndiConnection
   private:
     std::string waitForDevice(const std::string &device);
     std::string connectDevice(const std::string &device);
+    void waitForDefinitionsToSettle(const std::string &device);
     std::string offeredDevices() const;
 
     ServerAddress address_;

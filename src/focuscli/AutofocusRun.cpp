@@ -56,7 +56,7 @@ std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
 
 // The defocus at the focal plane, when the pixel size and the focal ratio are known.
 std::optional<autofocus::Defocus> DefocusOf(const autofocus::AutofocusResult &result,
-                                            const DeviceOptions &options)
+                                            const DeviceOptions &options, double thetaDegrees)
 {
     if (!result.hasReading)
         return std::nullopt;
@@ -64,12 +64,12 @@ std::optional<autofocus::Defocus> DefocusOf(const autofocus::AutofocusResult &re
         autofocus::OpticsScaleFrom(result.optics, options.pixelSizeMicrons, options.focalRatio);
     if (!scale)
         return std::nullopt;
-    // The reading's theta is not kept in the result; the mask's own 20 degrees is close.
-    constexpr double kMaskTheta = 20.0;
-    return autofocus::DefocusUnits(*scale).convert(result.focusErrorPx, result.sigmaPx, kMaskTheta);
+    return autofocus::DefocusUnits(*scale).convert(result.focusErrorPx, result.sigmaPx,
+                                                   thetaDegrees);
 }
 
-std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const DeviceOptions &options)
+std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
+                            double thetaDegrees)
 {
     QJsonObject object;
     object["autofocus"] = autofocus::OutcomeName(result.outcome);
@@ -81,7 +81,7 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
     object["message"] = QString::fromStdString(result.message);
     if (result.line)
         object["steps_per_px"] = result.line->stepsPerPixel();
-    if (const auto defocus = DefocusOf(result, options))
+    if (const auto defocus = DefocusOf(result, options, thetaDegrees))
     {
         object["defocus_um"] = defocus->microns;
         object["critical_zone_um"] = defocus->criticalZoneMicrons;
@@ -90,7 +90,8 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
     return Compact(object);
 }
 
-std::string SummaryTableLine(const autofocus::AutofocusResult &result, const DeviceOptions &options)
+std::string SummaryTableLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
+                             double thetaDegrees)
 {
     std::string line = Printf("%s at %d (started at %d)", autofocus::OutcomeName(result.outcome),
                               result.position, result.startPosition);
@@ -99,7 +100,7 @@ std::string SummaryTableLine(const autofocus::AutofocusResult &result, const Dev
     line += Printf(", %d exposures", result.exposures);
     if (result.line)
         line += Printf(", %.1f steps per px", result.line->stepsPerPixel());
-    if (const auto defocus = DefocusOf(result, options))
+    if (const auto defocus = DefocusOf(result, options, thetaDegrees))
         line += Printf(", defocus %+.1f um (critical zone %.1f um)", defocus->microns,
                        defocus->criticalZoneMicrons);
     // Focused says it all; otherwise the loop's reason follows.
@@ -133,9 +134,13 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
         out << Printf("%8s %10s  %-18s  %-11s %-12s %s", "EXPOSURE", "POSITION",
                       "ERROR +- SIGMA (px)", "STATUS", "STEP", "MESSAGE")
             << "\n";
+    // The summary's defocus uses the spikes' half-angle as the last reading measured it.
+    double theta = 20.0;
     loop.onProgress(
         [&](const autofocus::AutofocusProgress &progress)
         {
+            if (progress.reading.ok())
+                theta = progress.reading.theta;
             out << (options.json ? ProgressJsonLine(progress) : ProgressTableLine(progress))
                 << "\n";
             out.flush();
@@ -152,7 +157,8 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
             });
         result = loop.run();
     }
-    out << (options.json ? SummaryJsonLine(result, options) : SummaryTableLine(result, options))
+    out << (options.json ? SummaryJsonLine(result, options, theta)
+                         : SummaryTableLine(result, options, theta))
         << "\n";
     out.flush();
     if (result.outcome == autofocus::AutofocusResult::Outcome::Focused)

@@ -313,7 +313,21 @@ FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size)
         result.frame = ImageFileResult::Failure("the frame is empty");
         return result;
     }
-    OpenFitsFile fits(data, size);
+    // cfitsio's memory driver reads whole 2880-byte FITS blocks, past the end of a buffer that
+    // stops inside one (a truncated or hostile frame). Such a buffer is copied with the zeros
+    // FITS pads with; the checks still see its real length, so a cut is still a cut.
+    constexpr std::size_t kFitsBlock = 2880;
+    std::vector<char> padded;
+    const void *bytes = data;
+    std::size_t visible = size;
+    if (size % kFitsBlock != 0)
+    {
+        padded.assign(static_cast<const char *>(data), static_cast<const char *>(data) + size);
+        padded.resize((size / kFitsBlock + 1) * kFitsBlock, 0);
+        bytes = padded.data();
+        visible = padded.size();
+    }
+    OpenFitsFile fits(bytes, visible);
     result.frame = ReadOpenedFits(fits, static_cast<std::int64_t>(size));
     if (result.frame.ok())
         result.optics = ReadOptics(fits);

@@ -316,8 +316,14 @@ void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
     }
     if (result.hasReading)
         text += QString::asprintf(", e = %+.2f ± %.2f px", result.focusErrorPx, result.sigmaPx);
-    text += tr(", %1 exposures").arg(result.exposures);
-    if (result.outcome != autofocus::AutofocusResult::Outcome::Focused && !result.message.empty())
+    if (result.defocus)
+        text += tr(", defocus %1 ± %2 µm (critical focus zone %3 µm)")
+                    .arg(result.defocus->microns, 0, 'f', 1)
+                    .arg(result.defocus->sigmaMicrons, 0, 'f', 1)
+                    .arg(result.defocus->criticalZoneMicrons, 0, 'f', 1);
+    text += result.exposures == 1 ? tr(", 1 exposure") : tr(", %1 exposures").arg(result.exposures);
+    // Focused and stopped say it all; a failure gives the loop's reason.
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed && !result.message.empty())
         text += QStringLiteral(": ") + QString::fromStdString(result.message);
     ShowStatus(text, result.outcome == autofocus::AutofocusResult::Outcome::Failed);
 }

@@ -21,7 +21,8 @@ autofocus::Exposure SimulatedCamera::expose(double)
     const int number = static_cast<int>(records_.size()) + 1;
     const double truth = trueFocusError();
     records_.push_back({focuser_.motorPosition(), focuser_.opticalPosition(),
-                        focuser_.lastDirection(), focuser_.runSinceReversal(), truth});
+                        focuser_.lastDirection(), focuser_.runSinceReversal(), truth,
+                        focuser_.commands().size()});
     autofocus::Exposure exposure;
     exposure.optics = setup_.optics;
     if (number == setup_.failOnExposure)
@@ -49,11 +50,11 @@ autofocus::Exposure SimulatedCamera::expose(double)
         return exposure;
     }
     const double sigma = setup_.sigmaNearFocus + setup_.sigmaPerPixel * std::abs(truth);
-    std::normal_distribution<double> noise(0.0, sigma);
+    std::normal_distribution<double> noise(0.0, sigma * setup_.noiseScale);
+    const bool shifted = number >= setup_.shiftFromExposure && number <= setup_.shiftToExposure;
     reading.status = focus::ReadingStatus::Ok;
-    reading.focusError =
-        truth + noise(random_) +
-        (setup_.shiftFromExposure > 0 && number >= setup_.shiftFromExposure ? setup_.shiftPx : 0.0);
+    reading.focusError = truth + setup_.curvature * truth * std::abs(truth) + noise(random_) +
+                         (shifted ? setup_.shiftPx : 0.0);
     reading.focusErrorSigma = sigma;
     return exposure;
 }

@@ -20,10 +20,15 @@ struct OpticsSetup
     double pxPerStep = 0.002;
     double sigmaNearFocus = 0.03;
     double sigmaPerPixel = 0.01;   // added to sigma per pixel of |e|
+    double noiseScale = 1.0;       // the noise's real sigma over the reported one
+    double curvature = 0.0;        // the reading's scale drifts: e + curvature * e * |e|
     double missingChance = 0.0;    // of a frame giving no reading
     double readableLimitPx = 10.0; // further out the spikes are lost
     double flatFocusErrorPx = 0.0; // added to every reading (a slope of 0 reads this)
-    int shiftFromExposure = 0;     // from this exposure on (from 1) readings are off by shiftPx
+    // Exposures shiftFromExposure to shiftToExposure (from 1) read shiftPx off: another star,
+    // a gust; 0: none.
+    int shiftFromExposure = 0;
+    int shiftToExposure = 0;
     double shiftPx = 0.0;
     int failOnExposure = 0; // this exposure fails; 0: none
     int stopOnExposure = 0; // this exposure sets `stopFlag` and returns Stopped
@@ -40,6 +45,7 @@ struct ExposureRecord
     int lastDirection = 0;
     long runSinceReversal = 0;
     double trueFocusError = 0.0;
+    std::size_t commandsBefore = 0; // moves commanded before this exposure
 };
 
 class SimulatedCamera : public autofocus::FocusCamera

@@ -43,7 +43,12 @@ QString Describe(const AutofocusBench &bench)
                        .arg(bench.result.exposures)
                        .arg(QString::fromStdString(bench.result.message));
     for (const autofocus::AutofocusSample &s : bench.result.samples)
-        text += QString(" %1:%2").arg(s.position).arg(s.focusErrorPx, 0, 'f', 3);
+        text += QString(" %1:%2+-%3(%4)")
+                    .arg(s.position)
+                    .arg(s.focusErrorPx, 0, 'f', 3)
+                    .arg(s.sigmaPx, 0, 'f', 3)
+                    .arg(s.readings);
+    text += QString("; true e %1").arg(bench.camera.trueFocusError(), 0, 'f', 3);
     return text;
 }
 } // namespace
@@ -57,8 +62,12 @@ class AutofocusLoopTest : public QObject
     void focusesAndApproachesFromOneSide();
     void stopsSafely_data();
     void stopsSafely();
-    void stopFromAnotherThreadAbortsTheMotion();
+    void stopEndsTheRunAndAbortsTheMotion_data();
+    void stopEndsTheRunAndAbortsTheMotion();
+    void resultInMicrometresWhenTheOpticsAreKnown();
     void meetsTheGoalOnATableOfStarts();
+    void earlierSlopeSavesExposures();
+    void backlashLargerThanToldIsCaughtOrHarmless();
 };
 
 void AutofocusLoopTest::focusesAndApproachesFromOneSide_data()
@@ -135,6 +144,14 @@ void AutofocusLoopTest::focusesAndApproachesFromOneSide()
         QCOMPARE(bench.result.startPosition, Start);
         QVERIFY(bench.result.line.has_value());
         QVERIFY2(std::abs(bench.result.line->pxPerStep / pxPerStep - 1.0) < 0.15, qPrintable(what));
+        // What the line says of the start's first reading: the way and the distance to focus.
+        const double toFocus =
+            bench.result.line->stepsToFocus(bench.result.samples.front().focusErrorPx);
+        const double trueToFocus = optics.bestFocus - bench.camera.records().front().optical;
+        QVERIFY2(
+            std::abs(toFocus - trueToFocus) < 0.15 * std::abs(trueToFocus) + 60.0,
+            qPrintable(what +
+                       QString("; %1 steps to focus, truly %2").arg(toFocus).arg(trueToFocus)));
         QCOMPARE(static_cast<int>(bench.progress.size()), bench.result.exposures);
         // Both signs among the readings: the zero was bracketed, not only extrapolated.
         const auto &samples = bench.result.samples;
@@ -204,8 +221,13 @@ void AutofocusLoopTest::stopsSafely_data()
     {
         OpticsSetup o = optics;
         o.shiftFromExposure = 3;
+        o.shiftToExposure = 3;
         o.shiftPx = 1.5;
-        QTest::newRow("readings jump off the line")
+        QTest::newRow("a reading off the line")
+            << focuser << o << 5000 << 12 << Outcome::Failed << "disagree" << true;
+        o.shiftFromExposure = 4;
+        o.shiftToExposure = 4;
+        QTest::newRow("a check off the line")
             << focuser << o << 5000 << 12 << Outcome::Failed << "disagree" << true;
         QTest::newRow("exposure limit") << focuser << optics << 5000 << 3 << Outcome::Failed
                                         << "no focus within 3 exposures" << true;
@@ -220,6 +242,8 @@ void AutofocusLoopTest::stopsSafely_data()
         QTest::newRow("move fails") << f << optics << 5000 << 12 << Outcome::Failed
                                     << "focuser \"Sim Focuser\" did not answer" << false;
     }
+    QTest::newRow("range too short for the overshoot")
+        << focuser << optics << 200 << 12 << Outcome::Failed << "too short" << true;
     {
         FocuserSetup f = focuser;
         f.position = 600;
@@ -256,10 +280,9 @@ void AutofocusLoopTest::stopsSafely()
     QVERIFY2(QString::fromStdString(bench.result.message).contains(message), qPrintable(what));
     if (leftAtLastReading)
     {
-        QVERIFY2(!bench.result.samples.empty() || message.startsWith("no reading"),
-                 qPrintable(what));
+        // Where the last reading was taken; without one, where it started.
         const int lastGood =
-            bench.result.samples.empty() ? Start : bench.result.samples.back().position;
+            bench.result.samples.empty() ? focuser.position : bench.result.samples.back().position;
         QCOMPARE(bench.focuser.motorPosition(), lastGood);
     }
     else
@@ -269,73 +292,117 @@ void AutofocusLoopTest::stopsSafely()
         if (failedMove > 0)
             QCOMPARE(static_cast<int>(bench.focuser.commands().size()), failedMove);
         if (optics.failOnExposure > 0)
+        {
             QCOMPARE(bench.result.exposures, optics.failOnExposure);
+            QCOMPARE(bench.focuser.commands().size(), bench.camera.records().back().commandsBefore);
+        }
     }
 }
 
-void AutofocusLoopTest::stopFromAnotherThreadAbortsTheMotion()
+void AutofocusLoopTest::stopEndsTheRunAndAbortsTheMotion_data()
 {
-    // The stop comes during a move (as Ctrl-C would), during an exposure, or is seen between
-    // steps: the focuser is aborted and nothing is commanded after it.
-    for (int when = 0; when < 3; ++when)
+    QTest::addColumn<int>("stopOnMove");
+    QTest::addColumn<int>("stopOnExposure");
+    QTest::addColumn<int>("requestAfterExposure");
+    QTest::newRow("during a move, as Ctrl-C would") << 4 << 0 << 0;
+    QTest::newRow("during an exposure") << 0 << 3 << 0;
+    QTest::newRow("between steps, from the progress report") << 0 << 0 << 2;
+}
+
+void AutofocusLoopTest::stopEndsTheRunAndAbortsTheMotion()
+{
+    QFETCH(int, stopOnMove);
+    QFETCH(int, stopOnExposure);
+    QFETCH(int, requestAfterExposure);
+    std::atomic<bool> stop{false};
+    FocuserSetup focuser;
+    focuser.backlash = 400;
+    focuser.reportedBacklash = 400;
+    focuser.stopOnMove = stopOnMove;
+    focuser.stopFlag = &stop;
+    OpticsSetup optics;
+    optics.bestFocus = focuser.position - 2500;
+    optics.stopOnExposure = stopOnExposure;
+    optics.stopFlag = &stop;
+    AutofocusOptions options;
+    options.stop = &stop;
+    AutofocusBench bench(focuser, optics, options);
+    autofocus::AutofocusLoop loop(bench.camera, bench.focuser, options);
+    std::size_t commandsAtStop = stopOnMove > 0 ? static_cast<std::size_t>(stopOnMove) : 0;
+    loop.onProgress(
+        [&](const autofocus::AutofocusProgress &p)
+        {
+            if (p.exposure == requestAfterExposure)
+                loop.requestStop();
+            if (p.exposure == requestAfterExposure)
+                commandsAtStop = bench.focuser.commands().size();
+        });
+    bench.result = loop.run();
+    if (stopOnExposure > 0)
+        commandsAtStop = bench.camera.records().back().commandsBefore;
+    const QString what = Describe(bench);
+    QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Stopped, qPrintable(what));
+    QVERIFY2(bench.focuser.aborts() >= 1, qPrintable(what));
+    // Nothing is commanded once the stop has come.
+    QCOMPARE(bench.focuser.commands().size(), commandsAtStop);
+    QCOMPARE(bench.result.position, bench.focuser.motorPosition());
+    QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
+}
+
+void AutofocusLoopTest::resultInMicrometresWhenTheOpticsAreKnown()
+{
+    FocuserSetup focuser;
+    focuser.backlash = 400;
+    focuser.reportedBacklash = 400;
+    OpticsSetup optics;
+    optics.bestFocus = focuser.position + 1500;
     {
-        std::atomic<bool> stop{false};
-        FocuserSetup focuser;
-        focuser.position = Start;
-        focuser.backlash = 400;
-        focuser.stopFlag = &stop;
-        OpticsSetup optics;
-        optics.bestFocus = Start - 2500;
-        optics.stopFlag = &stop;
-        if (when == 0)
-            focuser.stopOnMove = 4;
-        else
-            optics.stopOnExposure = 3;
-        AutofocusOptions options;
-        options.backlashSteps = 400;
-        options.stop = &stop;
-        AutofocusBench bench(focuser, optics, options);
-        if (when == 2)
-            bench.opticsSetup.stopOnExposure = 0;
-        std::size_t commandsAtStop = 0;
-        if (when == 2)
-        {
-            // Set between steps by whoever watches: after the second exposure's report.
-            autofocus::AutofocusLoop loop(bench.camera, bench.focuser, options);
-            loop.onProgress(
-                [&](const autofocus::AutofocusProgress &p)
-                {
-                    if (p.exposure == 2)
-                    {
-                        loop.requestStop();
-                        commandsAtStop = bench.focuser.commands().size();
-                    }
-                });
-            bench.result = loop.run();
-        }
-        else
-        {
-            bench.run();
-            commandsAtStop = when == 0 ? 4 : bench.focuser.commands().size();
-        }
-        const QString what = QString("case %1: %2").arg(when).arg(Describe(bench));
-        QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Stopped, qPrintable(what));
-        QVERIFY2(bench.focuser.aborts() >= 1, qPrintable(what));
-        QCOMPARE(bench.focuser.commands().size(), commandsAtStop);
-        QCOMPARE(bench.result.position, bench.focuser.motorPosition());
-        QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
+        AutofocusBench bench(focuser, optics, {});
+        bench.run();
+        QVERIFY(bench.result.outcome == AutofocusResult::Outcome::Focused);
+        QVERIFY(!bench.result.defocus); // nothing known of the optics
     }
+    // A frame header with f/4 on 3.76 um pixels: 29.98 um per px of e at theta 20, a zone of
+    // 42.9 um.
+    optics.optics.pixelSizeMicrons = 3.76;
+    optics.optics.focalLengthMillimetres = 800.0;
+    optics.optics.apertureMillimetres = 200.0;
+    AutofocusBench bench(focuser, optics, {});
+    bench.run();
+    QVERIFY(bench.result.outcome == AutofocusResult::Outcome::Focused);
+    QVERIFY(bench.result.defocus);
+    QVERIFY(std::abs(bench.result.defocus->microns - 29.98 * bench.result.focusErrorPx) < 0.01);
+    QVERIFY(std::abs(bench.result.defocus->criticalZoneMicrons - 42.94) < 0.01);
+    QCOMPARE(bench.result.defocus->verdict, autofocus::Defocus::Verdict::InFocus);
+    // The options win over the header: f/8 doubles the defocus of a pixel of e.
+    AutofocusOptions options;
+    options.focalRatio = 8.0;
+    AutofocusBench slower(focuser, optics, options);
+    slower.run();
+    QVERIFY(slower.result.defocus);
+    QVERIFY(std::abs(slower.result.defocus->microns - 59.96 * slower.result.focusErrorPx) < 0.02);
 }
 
-void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
+namespace
 {
-    // Backlash 400 steps, best focus up to 3000 steps from the start either side, either sign
-    // of the slope, 400 to 700 steps per pixel of e, noisy readings.
+struct GoalFigures
+{
+    int runs = 0;
+    int focused = 0;
+    std::vector<double> finalErrors; // true |e| where the loop left the focuser
+    std::vector<double> exposures;
+    std::vector<double> stepsTravelled;
+    double largestFocusedError = 0.0; // of the runs that ended focused
+};
+
+// Backlash 400 steps, best focus up to 3000 steps from the start either side, either sign of
+// the slope, 400 to 700 steps per pixel of e.
+GoalFigures RunGoalTable(const OpticsSetup &readings, const char *name)
+{
     const int offsets[] = {-3000, -2400, -1700, -1000, -450, -100, 0,
                            150,   600,   1300,  2000,  2600, 3000};
     const double pxPerSteps[] = {1.0 / 400.0, -1.0 / 400.0, 1.0 / 700.0, -1.0 / 700.0};
-    std::vector<double> finalErrors, exposures;
-    int focused = 0, runs = 0;
+    GoalFigures figures;
     std::uint64_t seed = 100;
     for (double pxPerStep : pxPerSteps)
         for (int offset : offsets)
@@ -345,33 +412,136 @@ void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
             focuser.backlash = 400;
             focuser.reportedBacklash = 400;
             focuser.initialPlay = (seed % 5) / 4.0;
-            OpticsSetup optics;
+            OpticsSetup optics = readings;
             optics.bestFocus = Start + offset;
             optics.pxPerStep = pxPerStep;
-            optics.sigmaNearFocus = 0.03;
-            optics.sigmaPerPixel = 0.01;
-            optics.missingChance = 0.05;
             optics.seed = ++seed;
             AutofocusBench bench(focuser, optics, AutofocusOptions{});
             bench.run();
-            QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
-            ++runs;
+            if (!bench.safetyProblems().isEmpty())
+                qFatal("%s", qPrintable(bench.safetyProblems()));
+            ++figures.runs;
             if (bench.result.outcome == AutofocusResult::Outcome::Focused)
-                ++focused;
+            {
+                ++figures.focused;
+                figures.largestFocusedError =
+                    std::max(figures.largestFocusedError, std::abs(bench.camera.trueFocusError()));
+            }
             else
                 qWarning("%s", qPrintable(Describe(bench)));
-            finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
-            exposures.push_back(bench.result.exposures);
+            figures.finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
+            figures.exposures.push_back(bench.result.exposures);
+            figures.stepsTravelled.push_back(static_cast<double>(bench.focuser.stepsTravelled()));
         }
-    const double medianError = Median(finalErrors), medianExposures = Median(exposures);
-    qInfo("goal table: %d runs, %d focused; final true |e| median %.4f px, p90 %.4f px, "
-          "largest %.4f px; exposures median %.1f, p90 %.0f, largest %.0f",
-          runs, focused, medianError, Percentile90(finalErrors),
-          *std::max_element(finalErrors.begin(), finalErrors.end()), medianExposures,
-          Percentile90(exposures), *std::max_element(exposures.begin(), exposures.end()));
-    QCOMPARE(focused, runs);
-    QVERIFY(medianError <= 0.05);
-    QVERIFY(medianExposures <= 7.0);
+    qInfo("%s: %d runs, %d focused; final true |e| median %.4f px, p90 %.4f px, largest "
+          "%.4f px (%.4f px of those focused); exposures median %.1f, p90 %.0f, largest %.0f; "
+          "focuser travel median %.0f steps",
+          name, figures.runs, figures.focused, Median(figures.finalErrors),
+          Percentile90(figures.finalErrors),
+          *std::max_element(figures.finalErrors.begin(), figures.finalErrors.end()),
+          figures.largestFocusedError, Median(figures.exposures), Percentile90(figures.exposures),
+          *std::max_element(figures.exposures.begin(), figures.exposures.end()),
+          Median(figures.stepsTravelled));
+    return figures;
+}
+} // namespace
+
+void AutofocusLoopTest::meetsTheGoalOnATableOfStarts()
+{
+    // Noisy readings whose sigmas are right, one frame in twenty without a reading.
+    OpticsSetup noisy;
+    noisy.sigmaNearFocus = 0.03;
+    noisy.sigmaPerPixel = 0.01;
+    noisy.missingChance = 0.05;
+    const GoalFigures goal = RunGoalTable(noisy, "goal table");
+    QCOMPARE(goal.focused, goal.runs);
+    QVERIFY(Median(goal.finalErrors) <= 0.05);
+    QVERIFY(Median(goal.exposures) <= 7.0);
+
+    // Worse than the reader has been measured to be: twice the noise, sigmas that understate
+    // it by a third, a scale that grows 1 % per pixel of |e|, one frame in ten lost.
+    OpticsSetup harder;
+    harder.sigmaNearFocus = 0.06;
+    harder.sigmaPerPixel = 0.02;
+    harder.noiseScale = 1.33;
+    harder.curvature = 0.01;
+    harder.missingChance = 0.1;
+    const GoalFigures hard = RunGoalTable(harder, "harder readings");
+    QVERIFY(hard.focused >= hard.runs * 9 / 10);
+    QVERIFY(Median(hard.finalErrors) <= 0.05);
+    QVERIFY(Median(hard.exposures) <= 8.0);
+}
+
+void AutofocusLoopTest::earlierSlopeSavesExposures()
+{
+    // With the steps per pixel of an earlier run (off by up to 15 %, as after a change of
+    // temperature or filter) the second position aims at the zero straight away.
+    std::vector<double> exposures, finalErrors;
+    std::uint64_t seed = 300;
+    for (int offset = -3000; offset <= 3000; offset += 600)
+        for (double pxPerStep : {1.0 / 500.0, -1.0 / 500.0})
+        {
+            FocuserSetup focuser;
+            focuser.backlash = 400;
+            focuser.reportedBacklash = 400;
+            OpticsSetup optics;
+            optics.bestFocus = focuser.position + offset;
+            optics.pxPerStep = pxPerStep;
+            optics.missingChance = 0.05;
+            optics.seed = ++seed;
+            AutofocusOptions options;
+            options.expectedStepsPerPixel = (seed % 2 ? 0.85 : 1.15) / pxPerStep;
+            AutofocusBench bench(focuser, optics, options);
+            bench.run();
+            const QString what = Describe(bench);
+            QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
+            QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Focused, qPrintable(what));
+            exposures.push_back(bench.result.exposures);
+            finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
+        }
+    qInfo("with an earlier slope: %zu runs, final true |e| median %.4f px; exposures median "
+          "%.1f, largest %.0f",
+          exposures.size(), Median(finalErrors), Median(exposures),
+          *std::max_element(exposures.begin(), exposures.end()));
+    QVERIFY(Median(exposures) < 4.0); // 4 without it
+    QVERIFY(Median(finalErrors) <= 0.05);
+}
+
+void AutofocusLoopTest::backlashLargerThanToldIsCaughtOrHarmless()
+{
+    // Told no backlash, the loop overshoots by only 50 steps and some positions are reached
+    // with play left in the gears: it must then stop on readings that disagree, or end
+    // focused for real, never claim focus it does not have.
+    int focused = 0, caught = 0;
+    for (int offset = -3000; offset <= 3000; offset += 500)
+    {
+        FocuserSetup focuser;
+        focuser.position = Start;
+        focuser.backlash = 400;
+        OpticsSetup optics;
+        optics.bestFocus = Start + offset;
+        optics.pxPerStep = offset % 1000 ? 0.002 : -0.002;
+        optics.seed = static_cast<std::uint64_t>(offset + 5000);
+        AutofocusOptions options;
+        options.backlashSteps = 0;
+        AutofocusBench bench(focuser, optics, options);
+        bench.run();
+        const QString what = Describe(bench);
+        if (bench.result.outcome == AutofocusResult::Outcome::Focused)
+        {
+            ++focused;
+            QVERIFY2(std::abs(bench.camera.trueFocusError()) <=
+                         options.tolerancePx + 3.0 * bench.result.sigmaPx,
+                     qPrintable(what));
+        }
+        else
+        {
+            ++caught;
+            QVERIFY2(bench.result.message.find("disagree") != std::string::npos, qPrintable(what));
+        }
+    }
+    qInfo("backlash of 400 told as 0: %d focused, %d stopped on readings off the line", focused,
+          caught);
 }
 
 QTEST_GUILESS_MAIN(AutofocusLoopTest)

@@ -14,7 +14,9 @@ expect_failure() { # NAME WORDS SECONDS -- COMMAND...
     [ "$status" = 2 ] || fail "$name: status $status, wanted 2 ($(cat "$WORK/err"))"
     elapsed_below "$start" "$(now)" "$limit" || fail "$name: took over $limit s"
     grep -qe "$words" "$WORK/err" || fail "$name: the message lacks '$words': $(cat "$WORK/err")"
-    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "$name: one line wanted: $(cat "$WORK/err")"
+    # One line of ours (a sanitizer build also shows libindi's own chatter there).
+    [ "$(grep -c '^sparvel-focus: ' "$WORK/err")" = 1 ] || fail "$name: one line wanted: $(cat "$WORK/err")"
+    grep -q "^sparvel-focus: .*$words" "$WORK/err" || fail "$name: the line: $(cat "$WORK/err")"
 }
 
 expect_failure "missing camera" "no device named 'Nowhere Cam'" 8 -- \
@@ -27,6 +29,17 @@ expect_failure "no server" "cannot connect to the INDI server at localhost:$free
     "$SPARVEL_FOCUS" --indi "localhost:$free_port" --camera "$CAMERA"
 expect_failure "bad address" "--indi wants HOST" 2 -- \
     "$SPARVEL_FOCUS" --indi "localhost:99999" --camera "$CAMERA"
+
+# A camera that keeps its frames on the server's disk would never send one.
+setprop "$CAMERA.CONNECTION.CONNECT=On"
+for tries in $(seq 50); do
+    setprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL=On"
+    [ "$(getprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL")" = On ] && break
+    sleep 0.2
+done
+expect_failure "frames kept on the server" "UPLOAD_MODE is Local" 8 -- \
+    "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA"
+setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
 
 # The camera's driver dies during a run (indiserver restarts it; the run must not wait).
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 1 --frames 20 \

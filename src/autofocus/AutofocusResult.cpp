@@ -1,0 +1,20 @@
+#include "autofocus/AutofocusResult.h"
+
+namespace autofocus
+{
+
+const char *OutcomeName(AutofocusResult::Outcome outcome)
+{
+    switch (outcome)
+    {
+    case AutofocusResult::Outcome::Focused:
+        return "focused";
+    case AutofocusResult::Outcome::Failed:
+        return "failed";
+    case AutofocusResult::Outcome::Stopped:
+        return "stopped";
+    }
+    return "failed";
+}
+
+} // namespace autofocus
