@@ -113,15 +113,14 @@ void IndiReadingWorker::OpenServer(const QString &server)
     emit JobEnded();
 }
 
-void IndiReadingWorker::EmitFrame(const focus::FocusReading &reading, const QString &problem,
-                                  int frame, std::optional<int> position)
+void IndiReadingWorker::EmitFrame(const focus::FocusReading &reading, int frame,
+                                  std::optional<int> position)
 {
     CameraReading camera;
     camera.frame = frame;
     camera.position = position;
     camera.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
-    camera.live.captured = problem.isEmpty();
-    camera.live.captureProblem = problem;
+    camera.live.captured = true;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
     emit FrameRead(camera);
@@ -153,7 +152,7 @@ void IndiReadingWorker::ReadFrames(const IndiReadingRequest &request)
         if (received.outcome == devices::CameraFrame::Outcome::Failed)
             failure = received.message;
         else
-            EmitFrame(devices::ReadCameraFrame(received).reading, QString(), frame,
+            EmitFrame(devices::ReadCameraFrame(received).reading, frame,
                       focuser ? focuser->position() : std::nullopt);
     }
     if (!failure.empty() && failure != "stopped")
@@ -190,7 +189,7 @@ void IndiReadingWorker::RunAutofocus(const IndiAutofocusRequest &request)
     loop.onProgress(
         [this](const autofocus::AutofocusProgress &progress)
         {
-            EmitFrame(progress.reading, QString(), progress.exposure, progress.position);
+            EmitFrame(progress.reading, progress.exposure, progress.position);
             emit AutofocusStep(progress);
         });
     {

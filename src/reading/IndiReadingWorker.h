@@ -52,8 +52,7 @@ class IndiReadingWorker : public QObject
   private:
     bool StartJob(const QString &server);
     bool UseServer(const QString &server);
-    void EmitFrame(const focus::FocusReading &reading, const QString &problem, int frame,
-                   std::optional<int> position);
+    void EmitFrame(const focus::FocusReading &reading, int frame, std::optional<int> position);
 
     std::mutex m_mutex; // guards the two pointers below against Halt() from another thread
     std::unique_ptr<devices::IndiConnection> m_connection;
