@@ -80,7 +80,8 @@ press_until() {
 }
 
 start_x 1920x1080
-trap 'rc=$?; stop_pid "$SERVER_PID"; (exit $rc); cleanup' EXIT
+# errexit off first: "(exit $rc)" would otherwise end the trap before cleanup on a failure.
+trap 'rc=$?; set +e; stop_pid "$SERVER_PID"; (exit $rc); cleanup' EXIT
 start_server
 setprop "$CAMERA.SPARVEL_SIMULATION.BEST_FOCUS=50000"
 setprop "$CAMERA.SPARVEL_SIMULATION.SLOPE=0.002"
