@@ -9,7 +9,7 @@ setprop "$CAMERA.SPARVEL_SIMULATION.BACKLASH=400"
 
 autofocus() {
     "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --focuser "$FOCUSER" \
-        --autofocus --exposure 0.2 --backlash 400 --json "$@"
+        --autofocus --exposure 0.2 --backlash 400 --json
 }
 summary_value() { sed -n "s/.*\"$1\":\\([^,}]*\\).*/\\1/p" <<<"$2"; }
 
@@ -47,7 +47,7 @@ focuser_to 47000
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --focuser "$FOCUSER" --autofocus \
     --exposure 1 --backlash 400 --json >"$WORK/stop.out" 2>"$WORK/stop.err" &
 loop=$!
-for tries in $(seq 100); do
+for _ in $(seq 100); do
     grep -q '"exposure":1' "$WORK/stop.out" && break
     sleep 0.05
 done

@@ -32,7 +32,7 @@ expect_failure "bad address" "--indi wants HOST" 2 -- \
 
 # A camera that keeps its frames on the server's disk would never send one.
 setprop "$CAMERA.CONNECTION.CONNECT=On"
-for tries in $(seq 50); do
+for _ in $(seq 50); do
     setprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL=On"
     [ "$(getprop "$CAMERA.UPLOAD_MODE.UPLOAD_LOCAL")" = On ] && break
     sleep 0.2

@@ -36,7 +36,7 @@ for k in 1 2 3; do
         sleep 0.5
     fi
     setprop "$CAMERA.CCD_EXPOSURE.CCD_EXPOSURE_VALUE=0.1"
-    for tries in $(seq 50); do
+    for _ in $(seq 50); do
         [ "$(grep -c '"frame"' "$WORK/listen.out")" -ge "$k" ] && break
         sleep 0.2
     done

@@ -5,7 +5,7 @@
 # shellcheck shell=bash
 set -u
 
-SPARVEL_FOCUS=$1
+export SPARVEL_FOCUS=$1 # the tests that source this run it
 TEST_CAMERA=$2
 CAMERA="Sparvel Test Camera"
 FOCUSER="Focuser Simulator"
@@ -35,8 +35,8 @@ setprop() { indi_setprop -p "$PORT" "$1" >/dev/null 2>&1; }
 # Starts indiserver on a port nobody uses; a port taken meanwhile makes it exit, and another
 # is tried. Waits until both drivers answer.
 start_server() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
+    local _
+    for _ in 1 2 3 4 5; do
         PORT=$((20000 + RANDOM % 30000))
         (exec </dev/null; cd "$WORK" && HOME="$WORK" exec indiserver -p "$PORT" -u "$WORK/indiserver" \
             indi_simulator_focus "$TEST_CAMERA") >"$WORK/server.log" 2>&1 &
@@ -51,8 +51,8 @@ start_server() {
 }
 
 wait_for_drivers() {
-    local tries
-    for tries in $(seq 50); do
+    local _
+    for _ in $(seq 50); do
         kill -0 "$SERVER_PID" 2>/dev/null || return 1
         if [ -n "$(getprop "$FOCUSER.CONNECTION.CONNECT")" ] &&
             [ -n "$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")" ]; then
@@ -75,8 +75,8 @@ stop_server() {
 focuser_to() {
     setprop "$FOCUSER.CONNECTION.CONNECT=On"
     setprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION=$1"
-    local tries
-    for tries in $(seq 100); do
+    local _
+    for _ in $(seq 100); do
         [ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")" = "$1" ] &&
             [ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" = Ok ] && return 0
         sleep 0.2
