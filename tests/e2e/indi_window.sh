@@ -31,9 +31,9 @@ drivers_answer() {
 
 # On a port nobody uses, HOME in the temporary folder; another port when one is taken.
 start_server() {
-    local attempt
+    local _
     mkdir -p "$E2E_TMP/indi"
-    for attempt in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         PORT=$((20000 + RANDOM % 30000))
         (exec </dev/null; cd "$E2E_TMP/indi" && HOME="$E2E_TMP/indi" exec indiserver -p "$PORT" \
             -u "$E2E_TMP/indi/socket" indi_simulator_focus "$TEST_CAMERA") >"$E2E_TMP/server.log" 2>&1 &
