@@ -1,5 +1,6 @@
 #include "focuscli/IndiCommand.h"
 
+#include "devices/FrameStream.h"
 #include "devices/IndiCamera.h"
 #include "devices/IndiConnection.h"
 #include "devices/IndiFocuser.h"
@@ -24,7 +25,6 @@ namespace
 {
 
 constexpr int kIndiPort = 7624;
-constexpr std::chrono::milliseconds kListenPoll{500};
 
 int ExitStatusOf(const FileReport &report)
 {
@@ -135,20 +135,17 @@ int IndiCommand::readFrames(devices::FrameCamera &camera, devices::IndiFocuser *
             camera.stop();
         });
     const bool listening = options.mode == DeviceOptions::Mode::Listen;
+    devices::FrameStream frames(camera,
+                                listening ? std::nullopt : std::optional(options.exposureSeconds));
     FramePrinter printer(out_, options.json, focuser != nullptr);
     int status = kAllRead;
     for (int frame = 1; listening || frame <= options.frames;)
     {
-        const devices::CameraFrame received =
-            listening ? camera.nextFrame(kListenPoll) : camera.takeFrame(options.exposureSeconds);
+        const devices::CameraFrame received = frames.next();
         if (received.outcome == devices::CameraFrame::Outcome::Stopped || stopped)
             return listening ? status : std::max(status, int(kSomeWithoutReading));
         if (received.outcome == devices::CameraFrame::Outcome::Failed)
-        {
-            if (listening && received.message.empty())
-                continue; // nothing sent yet: keep listening
             return problem(received.message);
-        }
         const std::optional<int> position = focuser ? focuser->position() : std::nullopt;
         status = std::max(status, printer.print(frame++, position, received));
     }

@@ -190,7 +190,8 @@ void FocusReadingWindow::ShowCaptureImpossible(const QString &why)
 // A reading that no newer one has followed for a while is not shown as if it were current.
 void FocusReadingWindow::CheckStale()
 {
-    if (m_captureImpossible || !m_sinceReading.isValid() || m_sinceReading.elapsed() < StaleAfterMs)
+    if (m_captureImpossible || !m_sinceReading.isValid() ||
+        m_sinceReading.elapsed() < m_staleAfterMs)
         return;
     ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.")
                      .arg(m_sinceReading.elapsed() / 1000.0, 0, 'f', 1));
@@ -220,6 +221,34 @@ void FocusReadingWindow::ChooseLogFile()
     if (!path.isEmpty())
         emit LogRequested(path);
 }
+
+// ---- other sources than the screen (an INDI camera) ----------------------------------------
+
+// The choice above everything, the source's own controls beside the reading: the window
+// grows wider rather than taller than a laptop's screen.
+void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto *reading = new QVBoxLayout;
+    while (column->count() > 0)
+    {
+        const int stretch = column->stretch(0);
+        reading->addItem(column->takeAt(0));
+        reading->setStretch(reading->count() - 1, stretch);
+    }
+    auto *row = new QHBoxLayout;
+    row->addLayout(reading, 1);
+    row->addWidget(controls);
+    column->addWidget(choice);
+    column->addLayout(row, 1);
+}
+
+void FocusReadingWindow::SetStaleAfterMs(int ms)
+{
+    m_staleAfterMs = ms;
+}
+
+// ---- end of other sources -------------------------------------------------------------------
 
 void FocusReadingWindow::closeEvent(QCloseEvent *event)
 {

@@ -42,6 +42,11 @@ class FocusReadingWindow : public QWidget
     // A reading older than this is no longer shown as current.
     static constexpr int StaleAfterMs = 1000;
 
+    // Other sources than the screen: the choice above the reading, their controls beside it,
+    // and how old their reading may grow (a camera's exposure takes seconds).
+    void AddSourcePanel(QWidget *choice, QWidget *controls);
+    void SetStaleAfterMs(int ms);
+
   signals:
     void TurnGuideRequested(double phiCentral);
     void LogRequested(const QString &path); // empty: stop logging
@@ -75,6 +80,7 @@ class FocusReadingWindow : public QWidget
     double m_phiCentral = 0.0;
     bool m_logging = false;
     bool m_captureImpossible = false;
+    int m_staleAfterMs = StaleAfterMs;
 };
 
 } // namespace reading

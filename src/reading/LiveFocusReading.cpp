@@ -8,6 +8,7 @@
 #include "reading/FocusCuesBar.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/GuideTurn.h"
+#include "reading/IndiFocusSource.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 
@@ -73,6 +74,7 @@ LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> captu
     m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
         SetLog(logPath);
+    AddCameraSource();
     if (capture)
     {
         // The panel is moved off what is read just before this; until the window manager has
@@ -80,9 +82,10 @@ LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> captu
         QElapsedTimer started;
         started.start();
         QWidget *window = m_window.get();
-        auto target = [window, started]() -> std::optional<ReadingTarget>
+        auto target = [this, window, started]() -> std::optional<ReadingTarget>
         {
-            if (started.elapsed() < WindowsSettleMs)
+            // The screen is not read while a camera is the source.
+            if (CameraChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
             return TargetUnderGuide(window);
         };
@@ -99,7 +102,33 @@ LiveFocusReading::~LiveFocusReading()
 {
     // The worker first: nothing may arrive for a window being taken down.
     m_session.reset();
+    m_camera.reset();
 }
+
+// ---- the INDI camera as a second source ------------------------------------------------------
+
+void LiveFocusReading::AddCameraSource()
+{
+#ifdef SPARVEL_HAVE_INDI_WINDOW
+    m_camera = std::make_unique<IndiFocusSource>(m_window.get());
+    connect(m_camera.get(), &IndiFocusSource::ReadingReady, this, &LiveFocusReading::Received);
+    // One source's readings are not plotted or averaged with the other's, nor the loop's
+    // readings at one position with those at another.
+    connect(m_camera.get(), &IndiFocusSource::SourceChanged, this, [this] { m_history.Clear(); });
+    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this, [this] { m_history.Clear(); });
+#endif
+}
+
+bool LiveFocusReading::CameraChosen() const
+{
+#ifdef SPARVEL_HAVE_INDI_WINDOW
+    return m_camera && m_camera->CameraChosen();
+#else
+    return false;
+#endif
+}
+
+// ---- end of the INDI camera ------------------------------------------------------------------
 
 // The panel opens beside the guide's centre, over what is read; in the reading mode it and the
 // reading window go where they cover none of the largest square the reading may grow to.
@@ -195,6 +224,7 @@ void LiveFocusReading::Stop()
 {
     m_session.reset();
     m_cues->Stop();
+    m_camera.reset();
     m_log.Close();
 }
 

@@ -14,6 +14,7 @@ namespace reading
 
 class FocusCues;
 class FocusReadingWindow;
+class IndiFocusSource;
 class ReadingSession;
 
 // The live focus reading beside the guide: reads the screen under the overlay ten times a
@@ -43,10 +44,13 @@ class LiveFocusReading : public QObject
     void SetLog(const QString &path);
     void Stop();
     void PlaceWindows();
+    void AddCameraSource();
+    bool CameraChosen() const;
 
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<ReadingSession> m_session;
     FocusCues *m_cues = nullptr;
+    std::unique_ptr<IndiFocusSource> m_camera; // where libindi is found
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;

@@ -47,6 +47,8 @@ struct LiveReading
     focus::FocusReading reading;
     CauseOfNoReading cause;        // why there is no number; also a window partly over a reading
     std::int64_t capturedAtMs = 0; // wall clock, milliseconds since the epoch
+    // A source other than the screen (a camera) says in its own words what it read.
+    QString statusWords;
 };
 
 } // namespace reading

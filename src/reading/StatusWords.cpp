@@ -34,6 +34,9 @@ CauseOfNoReading CauseOf(const LiveReading &result)
 
 QString StatusInWords(const LiveReading &result)
 {
+    // A source other than the screen (a camera) says it in its own words.
+    if (!result.statusWords.isEmpty())
+        return result.statusWords;
     const bool ok = result.captured && result.reading.ok();
     const CauseOfNoReading cause = CauseOf(result);
     if (!ok)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "autofocus/AutofocusLoop.h"
+#include "reading/IndiRequests.h"
+
+#include <QObject>
+#include <QThread>
+#include <optional>
+
+namespace reading
+{
+
+class FocusReadingWindow;
+class IndiReadingWorker;
+class IndiSourcePanel;
+
+// An INDI camera as the reading window's second source: the panel in the window, the
+// device work on a thread of its own, each frame's reading handed on like the screen's, and
+// once the loop has measured the focuser, which way and how far to move it.
+class IndiFocusSource : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit IndiFocusSource(FocusReadingWindow *window);
+    // Halts whatever the devices are doing and waits for the thread; nothing arrives after.
+    ~IndiFocusSource() override;
+
+    bool CameraChosen() const;
+    IndiSourcePanel *Panel() const { return m_panel; }
+    // Ends the reading or the loop in progress; the focuser halts at once.
+    void Halt();
+
+  signals:
+    void ReadingReady(const reading::LiveReading &result);
+    void SourceChanged(bool camera);
+    // The loop moved the focuser: what was read before is of another position.
+    void FocuserMoved();
+
+  private:
+    void Connect(const QString &server);
+    void StartReading(const IndiReadingRequest &request);
+    void StartAutofocus(IndiAutofocusRequest request);
+    void FrameRead(const CameraReading &reading);
+    void AutofocusEnded(const autofocus::AutofocusResult &result);
+    void JobEnded();
+    void ShowAdvice(const focus::FocusReading &reading);
+    void KeepWindowOnScreen();
+
+    FocusReadingWindow *m_window;
+    IndiSourcePanel *m_panel;
+    QThread m_thread;
+    IndiReadingWorker *m_worker;
+    int m_jobsQueued = 0;
+    bool m_focusing = false;
+    std::optional<int> m_lastPosition;
+    // Learnt by the last run of the loop.
+    std::optional<autofocus::FittedFocusLine> m_line;
+};
+
+} // namespace reading

@@ -1,0 +1,336 @@
+#include "reading/IndiSourcePanel.h"
+
+#include "reading/AutofocusPlot.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace reading
+{
+
+namespace
+{
+QString ReadingText(const focus::FocusReading &reading)
+{
+    if (!reading.ok())
+        return QObject::tr("no reading (%1)").arg(focus::StatusName(reading.status));
+    return QString::asprintf("e = %+.2f ± %.2f px", reading.focusError, reading.focusErrorSigma);
+}
+
+QString ActivityWords(autofocus::AutofocusProgress::Activity activity)
+{
+    switch (activity)
+    {
+    case autofocus::AutofocusProgress::Activity::Calibrating:
+        return QObject::tr("measuring the slope");
+    case autofocus::AutofocusProgress::Activity::Checking:
+        return QObject::tr("checking at the fitted zero");
+    case autofocus::AutofocusProgress::Activity::Repeating:
+        return QObject::tr("repeating: no reading before");
+    case autofocus::AutofocusProgress::Activity::Averaging:
+        return QObject::tr("averaging uncertain readings");
+    }
+    return {};
+}
+} // namespace
+
+IndiSourcePanel::IndiSourcePanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("indiSourcePanel"));
+    m_choice = BuildSourceChoice();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(BuildServerAndDevices());
+    layout->addWidget(BuildAutofocus());
+    layout->addStretch(1);
+    setVisible(false);
+    UpdateEnabled();
+}
+
+QWidget *IndiSourcePanel::BuildSourceChoice()
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("sourceChoice"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(tr("Read:"), box));
+    m_screen = new QRadioButton(tr("Screen under the &guide"), box);
+    m_camera = new QRadioButton(tr("&INDI camera"), box);
+    m_screen->setChecked(true);
+    auto *group = new QButtonGroup(box);
+    group->addButton(m_screen);
+    group->addButton(m_camera);
+    row->addWidget(m_screen);
+    row->addWidget(m_camera);
+    row->addStretch(1);
+    connect(m_camera, &QRadioButton::toggled, this,
+            [this](bool camera)
+            {
+                if (!camera)
+                    emit StopRequested();
+                setVisible(camera);
+                emit SourceChosen(camera);
+            });
+    return box;
+}
+
+QWidget *IndiSourcePanel::BuildServerAndDevices()
+{
+    auto *box = new QWidget(this);
+    auto *form = new QFormLayout(box);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto *serverRow = new QHBoxLayout;
+    m_server = new QLineEdit(QStringLiteral("localhost:7624"), box);
+    m_server->setObjectName(QStringLiteral("indiServer"));
+    m_connect = new QPushButton(tr("&Connect"), box);
+    serverRow->addWidget(m_server, 1);
+    serverRow->addWidget(m_connect);
+    auto *serverLabel = new QLabel(tr("Ser&ver"), box);
+    serverLabel->setBuddy(m_server);
+    form->addRow(serverLabel, serverRow);
+    connect(m_connect, &QPushButton::clicked, this,
+            [this] { emit ConnectRequested(m_server->text().trimmed()); });
+    connect(m_server, &QLineEdit::returnPressed, m_connect, &QPushButton::click);
+    m_cameras = new QComboBox(box);
+    m_cameras->setObjectName(QStringLiteral("indiCamera"));
+    m_focusers = new QComboBox(box);
+    m_focusers->setObjectName(QStringLiteral("indiFocuser"));
+    form->addRow(tr("C&amera"), m_cameras);
+    form->addRow(tr("Foc&user"), m_focusers);
+    connect(m_focusers, &QComboBox::currentIndexChanged, this, &IndiSourcePanel::UpdateEnabled);
+
+    m_exposure = new QDoubleSpinBox(box);
+    m_exposure->setObjectName(QStringLiteral("indiExposure"));
+    m_exposure->setRange(0.001, 600.0);
+    m_exposure->setDecimals(3);
+    m_exposure->setValue(2.0);
+    m_exposure->setSuffix(tr(" s"));
+    form->addRow(tr("E&xposure"), m_exposure);
+    auto *frames = new QHBoxLayout;
+    m_expose = new QRadioButton(tr("&Expose each"), box);
+    m_listen = new QRadioButton(tr("&Listen only"), box);
+    m_listen->setToolTip(tr("Read the frames another program (Ekos, say) takes; expose nothing."));
+    m_expose->setChecked(true);
+    connect(m_listen, &QRadioButton::toggled, m_exposure,
+            [this](bool listen) { m_exposure->setEnabled(!listen); });
+    frames->addWidget(m_expose);
+    frames->addWidget(m_listen);
+    frames->addStretch(1);
+    form->addRow(tr("Frames"), frames);
+    return box;
+}
+
+QWidget *IndiSourcePanel::BuildAutofocus()
+{
+    auto *box = new QWidget(this);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QFormLayout;
+    m_range = new QSpinBox(box);
+    m_range->setRange(10, 1000000);
+    m_range->setValue(5000);
+    m_range->setPrefix(QStringLiteral("± "));
+    m_range->setSuffix(tr(" steps"));
+    m_backlash = new QSpinBox(box);
+    m_backlash->setObjectName(QStringLiteral("indiBacklash"));
+    m_backlash->setRange(-1, 100000);
+    m_backlash->setValue(-1);
+    m_backlash->setSpecialValueText(tr("the focuser's own"));
+    m_backlash->setSuffix(tr(" steps"));
+    m_loopTolerance = new QDoubleSpinBox(box);
+    m_loopTolerance->setRange(0.01, 5.0);
+    m_loopTolerance->setDecimals(2);
+    m_loopTolerance->setSingleStep(0.05);
+    m_loopTolerance->setValue(0.1);
+    m_loopTolerance->setPrefix(QStringLiteral("± "));
+    m_loopTolerance->setSuffix(tr(" px"));
+    form->addRow(tr("Loop range"), m_range);
+    form->addRow(tr("&Backlash"), m_backlash);
+    form->addRow(tr("Loop ends within"), m_loopTolerance);
+    layout->addLayout(form);
+
+    auto *buttons = new QHBoxLayout;
+    m_read = new QPushButton(tr("Start &reading"), box);
+    connect(m_read, &QPushButton::clicked, this,
+            [this] {
+                emit ReadingRequested({Devices(), ExposureOrListen()});
+            });
+    m_focus = new QPushButton(tr("&Focus automatically"), box);
+    m_stop = new QPushButton(tr("St&op"), box);
+    m_stop->setObjectName(QStringLiteral("indiStop"));
+    connect(m_focus, &QPushButton::clicked, this,
+            [this] { emit AutofocusRequested(AutofocusSettings()); });
+    connect(m_stop, &QPushButton::clicked, this, &IndiSourcePanel::StopRequested);
+    buttons->addWidget(m_read);
+    buttons->addWidget(m_focus);
+    buttons->addWidget(m_stop);
+    layout->addLayout(buttons);
+
+    m_status = new QLabel(box);
+    m_status->setObjectName(QStringLiteral("indiStatus"));
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    m_plot = new AutofocusPlot(box);
+    m_plot->setObjectName(QStringLiteral("autofocusPlot"));
+    m_plot->setVisible(false);
+    layout->addWidget(m_plot);
+    m_advice = new QLabel(box);
+    m_advice->setObjectName(QStringLiteral("focuserAdvice"));
+    m_advice->setWordWrap(true);
+    layout->addWidget(m_advice);
+    return box;
+}
+
+bool IndiSourcePanel::CameraChosen() const
+{
+    return m_camera->isChecked();
+}
+
+IndiDeviceChoice IndiSourcePanel::Devices() const
+{
+    return {m_openServer, m_cameras->currentText(), m_focusers->currentData().toString()};
+}
+
+std::optional<double> IndiSourcePanel::ExposureOrListen() const
+{
+    return m_listen->isChecked() ? std::nullopt : std::optional(m_exposure->value());
+}
+
+IndiAutofocusRequest IndiSourcePanel::AutofocusSettings() const
+{
+    IndiAutofocusRequest request;
+    request.devices = Devices();
+    request.exposureSeconds = m_exposure->value();
+    request.rangeSteps = m_range->value();
+    if (m_backlash->value() >= 0)
+        request.backlashSteps = m_backlash->value();
+    request.tolerancePx = m_loopTolerance->value();
+    return request;
+}
+
+void IndiSourcePanel::ShowDevices(const QString &server, const QStringList &cameras,
+                                  const QStringList &focusers)
+{
+    m_openServer = server;
+    m_cameras->clear();
+    m_cameras->addItems(cameras);
+    m_focusers->clear();
+    m_focusers->addItem(tr("(none)"), QString());
+    for (const QString &focuser : focusers)
+        m_focusers->addItem(focuser, focuser);
+    if (!focusers.isEmpty())
+        m_focusers->setCurrentIndex(1);
+    if (cameras.isEmpty())
+        ShowStatus(tr("%1 offers no camera.").arg(server), true);
+    else
+        ShowStatus(tr("Connected to %1: %2 camera(s), %3 focuser(s).")
+                       .arg(server)
+                       .arg(cameras.size())
+                       .arg(focusers.size()));
+    UpdateEnabled();
+}
+
+void IndiSourcePanel::ShowActivity(Activity activity)
+{
+    m_activity = activity;
+    if (activity == Activity::Connecting)
+        ShowStatus(tr("Connecting to %1...").arg(m_server->text().trimmed()));
+    UpdateEnabled();
+}
+
+void IndiSourcePanel::UpdateEnabled()
+{
+    const bool idle = m_activity == Activity::Idle;
+    const bool haveCamera = !m_openServer.isEmpty() && m_cameras->count() > 0;
+    m_server->setEnabled(idle);
+    m_connect->setEnabled(idle);
+    m_cameras->setEnabled(idle);
+    m_focusers->setEnabled(idle);
+    m_read->setEnabled(idle && haveCamera);
+    m_focus->setEnabled(m_activity != Activity::Focusing && m_activity != Activity::Connecting &&
+                        haveCamera && !m_focusers->currentData().toString().isEmpty());
+    m_stop->setEnabled(!idle);
+}
+
+void IndiSourcePanel::ShowStatus(const QString &text, bool problem)
+{
+    m_status->setText(
+        problem ? QStringLiteral("<span style='color:#c00000'>%1</span>").arg(text.toHtmlEscaped())
+                : text.toHtmlEscaped());
+}
+
+void IndiSourcePanel::ShowFrame(const CameraReading &reading)
+{
+    if (m_activity != Activity::Reading)
+        return;
+    QString where = tr("Frame %1").arg(reading.frame);
+    if (reading.position)
+        where += tr(" at focuser position %1").arg(*reading.position);
+    ShowStatus(where + QStringLiteral(": ") + ReadingText(reading.live.reading));
+}
+
+void IndiSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
+{
+    if (progress.exposure == 1)
+        m_plot->Clear();
+    m_plot->setVisible(true);
+    const focus::FocusReading &r = progress.reading;
+    if (r.ok())
+        m_plot->AddReading(progress.position, r.focusError, r.focusErrorSigma);
+    if (progress.line)
+        m_plot->ShowLine(*progress.line);
+    ShowStatus(tr("Exposure %1 at %2: %3, %4")
+                   .arg(progress.exposure)
+                   .arg(progress.position)
+                   .arg(ReadingText(r), ActivityWords(progress.activity)));
+}
+
+void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
+{
+    if (result.line)
+        m_plot->ShowLine(*result.line);
+    m_plot->ShowFinalPosition(result.position);
+    QString text;
+    switch (result.outcome)
+    {
+    case autofocus::AutofocusResult::Outcome::Focused:
+        text = tr("Focused at %1 (started at %2)").arg(result.position).arg(result.startPosition);
+        break;
+    case autofocus::AutofocusResult::Outcome::Failed:
+        text = tr("Not focused: left at %1 (started at %2)")
+                   .arg(result.position)
+                   .arg(result.startPosition);
+        break;
+    case autofocus::AutofocusResult::Outcome::Stopped:
+        text = tr("Stopped at %1 (started at %2)").arg(result.position).arg(result.startPosition);
+        break;
+    }
+    if (result.hasReading)
+        text += QString::asprintf(", e = %+.2f ± %.2f px", result.focusErrorPx, result.sigmaPx);
+    if (result.defocus)
+        text += tr(", defocus %1 ± %2 µm (critical focus zone %3 µm)")
+                    .arg(result.defocus->microns, 0, 'f', 1)
+                    .arg(result.defocus->sigmaMicrons, 0, 'f', 1)
+                    .arg(result.defocus->criticalZoneMicrons, 0, 'f', 1);
+    text += result.exposures == 1 ? tr(", 1 exposure") : tr(", %1 exposures").arg(result.exposures);
+    // Focused and stopped say it all; a failure gives the loop's reason.
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed && !result.message.empty())
+        text += QStringLiteral(": ") + QString::fromStdString(result.message);
+    ShowStatus(text, result.outcome == autofocus::AutofocusResult::Outcome::Failed);
+}
+
+void IndiSourcePanel::ShowAdvice(const QString &advice)
+{
+    m_advice->setText(advice);
+}
+
+} // namespace reading

@@ -1,0 +1,133 @@
+#include "reading/FocusReadingWindow.h"
+#include "reading/IndiSourcePanel.h"
+#include "reading/LiveFocusReading.h"
+#include "support/AppFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+using reading::IndiSourcePanel;
+using reading::LiveFocusReading;
+
+namespace
+{
+template <typename T> T *Find(const QWidget &parent, const char *name)
+{
+    T *widget = parent.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget named %s", name);
+    return widget;
+}
+
+QPushButton *Button(const QWidget &parent, const QString &text)
+{
+    for (QPushButton *button : parent.findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    qFatal("no button %s", qPrintable(text));
+}
+
+QRadioButton *Radio(const QWidget &parent, const QString &text)
+{
+    for (QRadioButton *radio : parent.findChildren<QRadioButton *>())
+        if (radio->text() == text)
+            return radio;
+    qFatal("no radio button %s", qPrintable(text));
+}
+} // namespace
+
+// The INDI camera as the reading window's second source, on the offscreen platform beside the
+// real guide forms; the device work itself is checked against the real server end to end.
+class IndiSourceTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void theScreenStaysTheSourceUntilTheCameraIsChosen();
+    void aServerThatIsNotThereIsNamedAndTheWindowStaysUsable();
+    void theLoopNeedsAFocuserAndTakesTheSettingsShown();
+};
+
+void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    const QWidget &window = *live.Window();
+    auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
+    QVERIFY(Radio(window, "&Screen under the guide")->isChecked());
+    QVERIFY(!panel->CameraChosen());
+    QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+
+    Radio(window, "&INDI camera")->click();
+    QVERIFY(panel->CameraChosen());
+    QVERIFY(Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+    QCOMPARE(Find<QLineEdit>(window, "indiServer")->text(), QStringLiteral("localhost:7624"));
+    // Nothing to read or focus before a server has listed its devices.
+    QVERIFY(!Button(window, "Start &reading")->isEnabled());
+    QVERIFY(!Button(window, "&Focus automatically")->isEnabled());
+
+    Radio(window, "&Screen under the guide")->click();
+    QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+}
+
+void IndiSourceTest::aServerThatIsNotThereIsNamedAndTheWindowStaysUsable()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    const QWidget &window = *live.Window();
+    Radio(window, "&INDI camera")->click();
+    // Port 1 (tcpmux) is served nowhere these days: the connection is refused at once.
+    const QString server = QStringLiteral("localhost:1");
+    Find<QLineEdit>(window, "indiServer")->setText(server);
+    QPushButton *connect = Button(window, "&Connect");
+    connect->click();
+    QVERIFY(!connect->isEnabled()); // while the worker tries
+    QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 15000);
+    const QString status = Find<QLabel>(window, "indiStatus")->text();
+    QVERIFY2(status.contains(server), qPrintable(status));
+    QVERIFY(!Button(window, "Start &reading")->isEnabled());
+
+    Find<QLineEdit>(window, "indiServer")->setText(QStringLiteral("localhost:port"));
+    connect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 15000);
+    QVERIFY2(Find<QLabel>(window, "indiStatus")->text().contains("HOST:PORT"),
+             qPrintable(Find<QLabel>(window, "indiStatus")->text()));
+}
+
+void IndiSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
+{
+    AppFixture app;
+    IndiSourcePanel panel;
+    panel.ShowDevices("pi.local:7624", {"ZWO CCD"}, {"Focuser Simulator"});
+    QPushButton *focus = Button(panel, "&Focus automatically");
+    QVERIFY(focus->isEnabled());
+    QVERIFY(Button(panel, "Start &reading")->isEnabled());
+
+    QSignalSpy asked(&panel, &IndiSourcePanel::AutofocusRequested);
+    focus->click();
+    QCOMPARE(asked.count(), 1);
+    auto request = asked.at(0).at(0).value<reading::IndiAutofocusRequest>();
+    QCOMPARE(request.devices.server, QStringLiteral("pi.local:7624"));
+    QCOMPARE(request.devices.camera, QStringLiteral("ZWO CCD"));
+    QCOMPARE(request.devices.focuser, QStringLiteral("Focuser Simulator"));
+    QVERIFY(!request.backlashSteps); // "the focuser's own"
+
+    Find<QSpinBox>(panel, "indiBacklash")->setValue(400);
+    focus->click();
+    request = asked.at(1).at(0).value<reading::IndiAutofocusRequest>();
+    QCOMPARE(request.backlashSteps, std::optional(400));
+
+    // Reading needs no focuser; the loop does.
+    Find<QComboBox>(panel, "indiFocuser")->setCurrentIndex(0);
+    QVERIFY(!focus->isEnabled());
+    QVERIFY(Button(panel, "Start &reading")->isEnabled());
+}
+
+QTEST_MAIN(IndiSourceTest)
+#include "tst_IndiSource.moc"
