@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace reading
 {
@@ -102,10 +103,10 @@ double CoreRadius(const focus::FocusImage &frame, QPoint peak, const Sky &sky)
     for (int r = 1; r < largest; ++r)
     {
         ring.clear();
-        const int points = std::max(16, int(2 * M_PI * r));
+        const int points = std::max(16, int(2 * std::numbers::pi * r));
         for (int k = 0; k < points; ++k)
         {
-            const double a = 2 * M_PI * k / points;
+            const double a = 2 * std::numbers::pi * k / points;
             const int x = peak.x() + int(std::lround(r * std::cos(a)));
             const int y = peak.y() + int(std::lround(r * std::sin(a)));
             if (x >= 0 && y >= 0 && x < frame.width && y < frame.height &&
@@ -151,8 +152,8 @@ double LineLight(const focus::FocusImage &frame, QPointF star, double inner, dou
                 continue;
             double angle = std::atan2(dy, dx);
             if (angle < 0.0)
-                angle += M_PI;
-            const int bin = std::min(AngleBins - 1, int(angle / M_PI * AngleBins));
+                angle += std::numbers::pi;
+            const int bin = std::min(AngleBins - 1, int(angle / std::numbers::pi * AngleBins));
             sum[bin] += frame.at(x, y);
             ++count[bin];
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace reading
 {
@@ -50,8 +51,8 @@ std::int16_t ToneSynth::ClickSample()
     if (t >= ClickSeconds)
         return 0;
     // A raised-cosine envelope over the burst.
-    const double envelope = 0.5 - 0.5 * std::cos(2.0 * M_PI * t / ClickSeconds);
-    m_phase += 2.0 * M_PI * ClickHz / m_rate;
+    const double envelope = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * t / ClickSeconds);
+    m_phase += 2.0 * std::numbers::pi * ClickHz / m_rate;
     return static_cast<std::int16_t>(
         std::lround(FullScale * Amplitude * envelope * std::sin(m_phase)));
 }
@@ -59,7 +60,8 @@ std::int16_t ToneSynth::ClickSample()
 std::int16_t ToneSynth::SteadySample()
 {
     m_steadyLevel = std::min(1.0, m_steadyLevel + 1.0 / (FadeSeconds * m_rate));
-    m_phase = std::fmod(m_phase + 2.0 * M_PI * SteadyHz / m_rate, 2.0 * M_PI);
+    m_phase =
+        std::fmod(m_phase + 2.0 * std::numbers::pi * SteadyHz / m_rate, 2.0 * std::numbers::pi);
     return static_cast<std::int16_t>(
         std::lround(FullScale * Amplitude * m_steadyLevel * std::sin(m_phase)));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace reading
@@ -34,7 +35,7 @@ double TurnTeacher::AngleApart(double a, double b)
 // and so does the error measured along it.
 double TurnTeacher::AlongTaughtNormal(double error, double phi) const
 {
-    const double a = (phi - m_phi) * M_PI / 180.0;
+    const double a = (phi - m_phi) * std::numbers::pi / 180.0;
     return std::cos(a) >= 0.0 ? error : -error;
 }
 
