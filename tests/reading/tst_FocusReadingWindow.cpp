@@ -157,7 +157,8 @@ void FocusReadingWindowTest::saysWhichCapturePathReads()
     fallback.captureProblem = QStringLiteral("the workstation is locked");
     window.Show(fallback, history, std::nullopt);
     QVERIFY(Text(window, "captureMethod").contains(fallback.captureMethod));
-    QCOMPARE(Text(window, "status"), fallback.captureProblem);
+    QCOMPARE(Text(window, "status"),
+             QStringLiteral("Cannot read the screen: the workstation is locked."));
     QCOMPARE(Text(window, "focusError"), QStringLiteral("—"));
 }
 

@@ -60,7 +60,7 @@ void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
     LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
     auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
-    QVERIFY(Radio(window, "&Screen under the guide")->isChecked());
+    QVERIFY(Radio(window, "Screen under the &guide")->isChecked());
     QVERIFY(!panel->CameraChosen());
     QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
 
@@ -72,7 +72,7 @@ void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
     QVERIFY(!Button(window, "Start &reading")->isEnabled());
     QVERIFY(!Button(window, "&Focus automatically")->isEnabled());
 
-    Radio(window, "&Screen under the guide")->click();
+    Radio(window, "Screen under the &guide")->click();
     QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
 }
 
