@@ -135,7 +135,7 @@ void FocusScalesTest::drawnAtScale_data()
         QTest::newRow(qPrintable(QString("%1x").arg(s))) << s << 0.5;
 }
 
-// The pattern drawn directly at the scale: exact truth. Frames of 1x and 1/2x are the spec's
+// The pattern drawn directly at the scale: exact truth. Frames of 1x and 1/2x are the frame's
 // 512 px and 256 px; larger scales a 1024 px frame about the middle, so that at 3x and more
 // the spikes run off its edges.
 void FocusScalesTest::drawnAtScale()
@@ -147,9 +147,10 @@ void FocusScalesTest::drawnAtScale()
     for (int i = 0; i < FramesPerScale; ++i)
     {
         const AnalyticFrameSpec base = BaseFrame(random, i);
-        const AnalyticFrameSpec spec = focustest::ScaledSpec(base, scale, scale > 1.0 ? 1024 : 0);
+        const AnalyticFrameSpec frameShape =
+            focustest::ScaledShape(base, scale, scale > 1.0 ? 1024 : 0);
         FrameTruth truth;
-        const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth);
+        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameShape, &truth);
         const FocusReading reading = ReadFocus(frame);
         Check(tally, reading, truth, scale,
               QString("frame %1 (phi %2, e %3)")
@@ -182,9 +183,9 @@ void FocusScalesTest::enlargedBicubic()
     constexpr int Side = 1024;
     for (int i = 0; i < FramesPerScale; ++i)
     {
-        const AnalyticFrameSpec spec = BaseFrame(random, i);
+        const AnalyticFrameSpec frameShape = BaseFrame(random, i);
         FrameTruth truth;
-        const focus::FocusImage source = focustest::MakeAnalyticFrame(spec, &truth);
+        const focus::FocusImage source = focustest::MakeAnalyticFrame(frameShape, &truth);
         const double window = Side / zoom;
         const focus::ImagePoint corner{truth.crossing.x - window * Uniform(random, 0.25, 0.75),
                                        truth.crossing.y - window * Uniform(random, 0.25, 0.75)};
@@ -251,50 +252,50 @@ void FocusScalesTest::hardCases()
     const int frames = std::max(3, FramesPerScale / 2);
     for (int i = 0; i < frames; ++i)
     {
-        AnalyticFrameSpec spec = BaseFrame(random, 0);
+        AnalyticFrameSpec frameShape = BaseFrame(random, 0);
         FrameTruth truth, other;
         bool two = false;
         focus::FocusImage frame;
         switch (which)
         {
         case 0:
-            spec.coreSigma = 3.0;
-            spec.corePeak = 60000.0;
-            spec = focustest::ScaledSpec(spec, 8.0, 1024);
-            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            frameShape.coreSigma = 3.0;
+            frameShape.corePeak = 60000.0;
+            frameShape = focustest::ScaledShape(frameShape, 8.0, 1024);
+            frame = focustest::MakeAnalyticFrame(frameShape, &truth);
             break;
         case 1:
-            spec.spikeSigma = 0.4;
-            spec.coreSigma = 0.7;
-            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            frameShape.spikeSigma = 0.4;
+            frameShape.coreSigma = 0.7;
+            frame = focustest::MakeAnalyticFrame(frameShape, &truth);
             break;
         case 2:
         {
-            frame = focustest::MakeAnalyticFrame(spec, &truth);
-            AnalyticFrameSpec second = spec;
+            frame = focustest::MakeAnalyticFrame(frameShape, &truth);
+            AnalyticFrameSpec second = frameShape;
             const double angle = Uniform(random, 0.0, 2.0 * M_PI);
-            second.crossing = {spec.crossing.x + 130.0 * std::cos(angle),
-                               spec.crossing.y + 130.0 * std::sin(angle)};
-            second.corePeak = 2.0 * spec.corePeak;
-            second.spikePeak = 2.0 * spec.spikePeak;
+            second.crossing = {frameShape.crossing.x + 130.0 * std::cos(angle),
+                               frameShape.crossing.y + 130.0 * std::sin(angle)};
+            second.corePeak = 2.0 * frameShape.corePeak;
+            second.spikePeak = 2.0 * frameShape.spikePeak;
             AddPattern(frame, second);
             // The same mask over the same optics: the same e, so either star reads the truth.
             break;
         }
         case 3:
-            frame = focustest::MakeAnalyticFrame(spec, &truth);
+            frame = focustest::MakeAnalyticFrame(frameShape, &truth);
             AddTrail(frame, truth.star,
                      truth.phiCentral + Uniform(random, 5.0, 60.0) * (random() % 2 ? 1 : -1),
                      3000.0, 1.5);
             break;
         default:
         {
-            frame = focustest::MakeAnalyticFrame(spec, &truth);
-            AnalyticFrameSpec second = spec;
-            second.crossing = {spec.crossing.x + 70.0, spec.crossing.y + 10.0};
-            second.phiCentral = spec.phiCentral + Uniform(random, 20.0, 70.0);
-            second.focusError = -spec.focusError + 1.5;
-            second.width = spec.width;
+            frame = focustest::MakeAnalyticFrame(frameShape, &truth);
+            AnalyticFrameSpec second = frameShape;
+            second.crossing = {frameShape.crossing.x + 70.0, frameShape.crossing.y + 10.0};
+            second.phiCentral = frameShape.phiCentral + Uniform(random, 20.0, 70.0);
+            second.focusError = -frameShape.focusError + 1.5;
+            second.width = frameShape.width;
             AnalyticFrameSpec drawn = second;
             drawn.readNoise = 0.0;
             drawn.background = 0.0;

@@ -48,12 +48,12 @@ struct FrameScreen : capture::ScreenCapture
 
 // The pattern at the guide's centre as a viewer shows it at `zoom`: each frame pixel drawn as
 // zoom x zoom screen pixels, the star on the guide's centre.
-focus::FocusImage ZoomedScreen(AnalyticFrameSpec spec, int zoom, focustest::FrameTruth *truth)
+focus::FocusImage ZoomedScreen(AnalyticFrameSpec frameShape, int zoom, focustest::FrameTruth *truth)
 {
     const int side = ScreenSide / zoom + 1;
-    spec.width = spec.height = side;
-    spec.crossing = {side / 2.0, side / 2.0};
-    const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, truth);
+    frameShape.width = frameShape.height = side;
+    frameShape.crossing = {side / 2.0, side / 2.0};
+    const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameShape, truth);
     focus::FocusImage screen(ScreenSide, ScreenSide);
     // The frame's centre on the screen's centre, to the pixel.
     const int offset = (side * zoom - ScreenSide) / 2;
@@ -67,13 +67,13 @@ focus::FocusImage ZoomedScreen(AnalyticFrameSpec spec, int zoom, focustest::Fram
 
 AnalyticFrameSpec Plain()
 {
-    AnalyticFrameSpec spec;
-    spec.phiCentral = 35.0;
-    spec.focusError = 1.0;
-    spec.gain = 1.0;
-    spec.readNoise = 5.0;
-    spec.stretch8Bit = true; // what a capture program shows
-    return spec;
+    AnalyticFrameSpec frameShape;
+    frameShape.phiCentral = 35.0;
+    frameShape.focusError = 1.0;
+    frameShape.gain = 1.0;
+    frameShape.readNoise = 5.0;
+    frameShape.stretch8Bit = true; // what a capture program shows
+    return frameShape;
 }
 
 // What the live reading reads with the default guide on a screen of this size.
@@ -121,11 +121,11 @@ void ReadingCauses::readsTheStarUnderTheGuideAtEveryZoom()
 {
     QFETCH(int, zoom);
     QFETCH(double, focusError);
-    AnalyticFrameSpec spec = Plain();
-    spec.focusError = focusError;
+    AnalyticFrameSpec frameShape = Plain();
+    frameShape.focusError = focusError;
     focustest::FrameTruth truth;
     auto screen = std::make_unique<FrameScreen>();
-    screen->screen = ZoomedScreen(spec, zoom, &truth);
+    screen->screen = ZoomedScreen(frameShape, zoom, &truth);
     SquareReader reader(std::move(screen));
     // The guide put on the star by hand: its centre a few pixels off.
     ReadingTarget target = DefaultTarget();
@@ -147,7 +147,7 @@ void ReadingCauses::readsTheStarUnderTheGuideAtEveryZoom()
 
 void ReadingCauses::namesTheCause_data()
 {
-    QTest::addColumn<AnalyticFrameSpec>("spec");
+    QTest::addColumn<AnalyticFrameSpec>("frameShape");
     QTest::addColumn<int>("zoom");
     QTest::addColumn<bool>("canGrow");
     QTest::addColumn<NoReadingCause>("cause");
@@ -191,13 +191,13 @@ void ReadingCauses::namesTheCause_data()
 
 void ReadingCauses::namesTheCause()
 {
-    QFETCH(AnalyticFrameSpec, spec);
+    QFETCH(AnalyticFrameSpec, frameShape);
     QFETCH(int, zoom);
     QFETCH(bool, canGrow);
     QFETCH(NoReadingCause, cause);
     QFETCH(QString, words);
     auto screen = std::make_unique<FrameScreen>();
-    screen->screen = ZoomedScreen(spec, zoom, nullptr);
+    screen->screen = ZoomedScreen(frameShape, zoom, nullptr);
     SquareReader reader(std::move(screen));
     ReadingTarget target = DefaultTarget();
     if (!canGrow)

@@ -6,27 +6,27 @@
 namespace focustest
 {
 
-AnalyticFrameSpec ScaledSpec(const AnalyticFrameSpec &spec, double scale, int side)
+AnalyticFrameSpec ScaledShape(const AnalyticFrameSpec &frameShape, double scale, int side)
 {
-    AnalyticFrameSpec s = spec;
-    const int width = side > 0 ? side : int(std::lround(spec.width * scale));
-    const int height = side > 0 ? side : int(std::lround(spec.height * scale));
+    AnalyticFrameSpec s = frameShape;
+    const int width = side > 0 ? side : int(std::lround(frameShape.width * scale));
+    const int height = side > 0 ? side : int(std::lround(frameShape.height * scale));
     s.width = width;
     s.height = height;
-    s.crossing = {width / 2.0 + (spec.crossing.x - spec.width / 2.0) * scale,
-                  height / 2.0 + (spec.crossing.y - spec.height / 2.0) * scale};
-    s.focusError = spec.focusError * scale;
-    s.spikeSigma = spec.spikeSigma * scale;
-    s.spikeFalloff = spec.spikeFalloff * scale;
-    s.spikeLength = spec.spikeLength * scale;
-    s.coreOffset = {spec.coreOffset.x * scale, spec.coreOffset.y * scale};
-    s.coreSigma = spec.coreSigma * scale;
-    s.coreDiscRadius = spec.coreDiscRadius * scale;
-    if (spec.secondStarPeak > 0.0)
-        s.secondStar = {width / 2.0 + (spec.secondStar.x - spec.width / 2.0) * scale,
-                        height / 2.0 + (spec.secondStar.y - spec.height / 2.0) * scale};
-    s.gradientX = spec.gradientX / scale;
-    s.gradientY = spec.gradientY / scale;
+    s.crossing = {width / 2.0 + (frameShape.crossing.x - frameShape.width / 2.0) * scale,
+                  height / 2.0 + (frameShape.crossing.y - frameShape.height / 2.0) * scale};
+    s.focusError = frameShape.focusError * scale;
+    s.spikeSigma = frameShape.spikeSigma * scale;
+    s.spikeFalloff = frameShape.spikeFalloff * scale;
+    s.spikeLength = frameShape.spikeLength * scale;
+    s.coreOffset = {frameShape.coreOffset.x * scale, frameShape.coreOffset.y * scale};
+    s.coreSigma = frameShape.coreSigma * scale;
+    s.coreDiscRadius = frameShape.coreDiscRadius * scale;
+    if (frameShape.secondStarPeak > 0.0)
+        s.secondStar = {width / 2.0 + (frameShape.secondStar.x - frameShape.width / 2.0) * scale,
+                        height / 2.0 + (frameShape.secondStar.y - frameShape.height / 2.0) * scale};
+    s.gradientX = frameShape.gradientX / scale;
+    s.gradientY = frameShape.gradientY / scale;
     return s;
 }
 

@@ -6,12 +6,12 @@
 namespace focustest
 {
 
-// The same pattern drawn at `scale` times its size: every length of the spec (the spikes'
+// The same pattern drawn at `scale` times its size: every length of the frameShape (the spikes'
 // and the core's widths, the spikes' fall-off and length, the focus error, the crossing's
-// place) multiplied by it, on a frame of `side` pixels (0: the spec's size times the scale)
-// centred where the spec's centre lands. The per-pixel noise and peaks stay; the truth is
+// place) multiplied by it, on a frame of `side` pixels (0: the frame's size times the scale)
+// centred where the frame's centre lands. The per-pixel noise and peaks stay; the truth is
 // exact, as at 1x.
-AnalyticFrameSpec ScaledSpec(const AnalyticFrameSpec &spec, double scale, int side = 0);
+AnalyticFrameSpec ScaledShape(const AnalyticFrameSpec &frameShape, double scale, int side = 0);
 
 // Bicubic resampling (Keys, a = -0.5) of the square of `side / zoom` source pixels whose
 // top-left corner is at (left, top), enlarged `zoom` times to side x side pixels, as a capture
