@@ -98,7 +98,12 @@ screenshot
 save_shot screen-source >/dev/null
 
 # ---- the camera as the source ---------------------------------------------------------------
+SCREEN_SOURCE_SIZE=$(client_size "$READING")
 key alt+i
+# The camera's settings open beside the reading: typed before they show, the keys would be lost.
+wait_until 10 eval '[ "$(client_size "$READING")" != "$SCREEN_SOURCE_SIZE" ]' ||
+    abort "choosing the INDI camera showed no settings"
+sleep 0.3
 key alt+v ctrl+a
 xdotool type --delay 20 "localhost:$PORT"
 key Return
