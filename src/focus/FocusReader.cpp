@@ -406,8 +406,8 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
 {
     const ReducedImage reduced(image, block * scale);
     const SkyPlane sky(reduced);
-    const std::vector<Star> stars =
-        StarFinder(image, reduced, sky, noise, scale).find(options.starHint);
+    const StarFinder finder(image, reduced, sky, noise, scale);
+    const std::vector<Star> stars = finder.find(options.starHint);
     if (stars.empty())
         return {Refusal(ReadingStatus::NoStar, "no star found")};
     const SpikeSearch search(reduced, sky, scale);
@@ -415,24 +415,25 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
     bool refused = false; // a triple was found but failed the checks
     for (std::size_t i = 0; i < stars.size() && i < StarsTried; ++i)
     {
+        const Star star = finder.withCore(stars[i]);
         std::array<SpikeLine, 3> lines;
         if (options.knownLines)
             lines = *options.knownLines;
         else
         {
-            const PatternSearch found = search.search(stars[i]);
+            const PatternSearch found = search.search(star);
             if (found.status == ReadingStatus::TooFaint &&
                 best.reading.status == ReadingStatus::NoPattern && !refused)
             {
                 best = {Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure")};
-                best.coreRadius = stars[i].coreRadius;
+                best.coreRadius = star.coreRadius;
             }
             if (found.status != ReadingStatus::Ok)
                 continue;
             lines = {found.central, found.outer[0], found.outer[1]};
         }
-        Outcome outcome = PatternMeasurement(image, noise, stars[i], scale).measure(lines);
-        outcome.coreRadius = stars[i].coreRadius;
+        Outcome outcome = PatternMeasurement(image, noise, star, scale).measure(lines);
+        outcome.coreRadius = star.coreRadius;
         if (outcome.reading.ok())
             return outcome;
         if (outcome.reading.status == ReadingStatus::TooFaint && !refused)

@@ -8,11 +8,54 @@ namespace focus
 
 namespace
 {
+// The k-th smallest of `values` (reordering them): the same value std::nth_element finds.
+// The sky's spread asks this of every pixel of the reduced frame several times a reading, and
+// nth_element's branches on random values cost more than the reading's other passes. So for
+// many values: bracket the k-th between two values of an evenly spread sample, count what lies
+// below in one pass without branches, and select among the few in between.
+double KthSmallest(std::vector<double> &values, std::size_t k)
+{
+    constexpr std::size_t SampleSize = 255, Margin = 48, SmallestToBracket = 4096;
+    const std::size_t n = values.size();
+    if (n >= SmallestToBracket)
+    {
+        std::vector<double> sample(SampleSize);
+        for (std::size_t i = 0; i < SampleSize; ++i)
+            sample[i] = values[i * n / SampleSize];
+        std::sort(sample.begin(), sample.end());
+        const std::size_t at = k * SampleSize / n;
+        const double low = sample[at > Margin ? at - Margin : 0];
+        const double high = sample[std::min(SampleSize - 1, at + Margin)];
+        std::size_t below = 0, above = 0;
+        for (const double v : values)
+        {
+            below += v < low;
+            above += v > high;
+        }
+        // NaNs fall in no part; the plain selection then decides as it always did.
+        if (below <= k && k < n - above)
+        {
+            std::vector<double> between;
+            between.reserve(n - above - below);
+            for (const double v : values)
+                if (v >= low && v <= high)
+                    between.push_back(v);
+            if (between.size() == n - above - below)
+            {
+                const auto kth = between.begin() + static_cast<std::ptrdiff_t>(k - below);
+                std::nth_element(between.begin(), kth, between.end());
+                return *kth;
+            }
+        }
+    }
+    const auto kth = values.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(values.begin(), kth, values.end());
+    return *kth;
+}
+
 double MedianInPlace(std::vector<double> &values)
 {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    return KthSmallest(values, values.size() / 2);
 }
 } // namespace
 
@@ -53,7 +96,7 @@ double PixelNoise(const FocusImage &image)
     return rms > 0.0 ? rms : 1e-3;
 }
 
-bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
+bool HotPixelAmongNeighbours(const FocusImage &image, int x, int y, double pixelNoise)
 {
     const double value = image.at(x, y);
     double highest = -1e300, lowest = 1e300;
@@ -62,8 +105,7 @@ bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
             if ((u != x || v != y) && Usable(image, u, v))
             {
                 const double neighbour = image.at(u, v);
-                // Called for every pixel a fit samples: most have a neighbour at least as
-                // bright, which settles it at once.
+                // Most pixels have a neighbour at least as bright, which settles it at once.
                 if (neighbour >= value)
                     return false;
                 highest = std::max(highest, neighbour);

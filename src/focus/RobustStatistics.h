@@ -2,6 +2,8 @@
 
 #include "focus/FocusImage.h"
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace focus
@@ -30,8 +32,35 @@ inline bool Usable(const FocusImage &image, int x, int y)
     return (image.ignore.empty() || image.ignore[i] == 0) && v == v && v - v == 0.0f;
 }
 
+// The whole test of HotPixel, for any pixel.
+bool HotPixelAmongNeighbours(const FocusImage &image, int x, int y, double pixelNoise);
+
 // A pixel far brighter than all its neighbours: a star or a spike always has a neighbour
 // about as bright, and sky noise never stands out this far.
-bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise);
+inline bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
+{
+    // The fits ask this of every pixel they sample, and nearly all have a neighbour at least
+    // as bright. Inside the frame the brightest neighbour is found without a branch (which
+    // random sky would mispredict half the time); flagged and NaN neighbours never win, and
+    // an infinite one leaves the verdict to the whole test.
+    if (x > 0 && y > 0 && x + 1 < image.width && y + 1 < image.height)
+    {
+        const std::size_t w = static_cast<std::size_t>(image.width);
+        const std::size_t corner = (static_cast<std::size_t>(y) - 1) * w + (x - 1);
+        const float *row = image.pixels.data() + corner;
+        const uint8_t *flags = image.ignore.empty() ? nullptr : image.ignore.data() + corner;
+        float brightest = -std::numeric_limits<float>::infinity();
+        for (std::size_t v = 0; v < 3; ++v)
+            for (std::size_t u = 0; u < 3; ++u)
+            {
+                const std::size_t i = v * w + u;
+                const float n = (u == 1 && v == 1) || (flags && flags[i]) ? brightest : row[i];
+                brightest = n > brightest ? n : brightest;
+            }
+        if (brightest >= row[w + 1] && brightest < std::numeric_limits<float>::infinity())
+            return false;
+    }
+    return HotPixelAmongNeighbours(image, x, y, pixelNoise);
+}
 
 } // namespace focus

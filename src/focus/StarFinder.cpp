@@ -199,6 +199,12 @@ bool StarFinder::extended(const ImagePoint &centre) const
            MinimumLit;
 }
 
+Star StarFinder::withCore(Star star) const
+{
+    star.coreRadius = coreRadiusAt(star.centre);
+    return star;
+}
+
 std::vector<Star> StarFinder::find(const std::optional<ImagePoint> &hint) const
 {
     std::vector<Star> stars;
@@ -208,7 +214,6 @@ std::vector<Star> StarFinder::find(const std::optional<ImagePoint> &hint) const
         star.centre = centreAt(p);
         if (!extended(star.centre))
             continue;
-        star.coreRadius = coreRadiusAt(star.centre);
         star.significance = p.value / (sky_.reducedNoise() / 3.0);
         stars.push_back(star);
     }

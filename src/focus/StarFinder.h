@@ -14,7 +14,7 @@ namespace focus
 struct Star
 {
     ImagePoint centre;         // full resolution
-    double coreRadius = 0.0;   // beyond it the core no longer outshines the sky
+    double coreRadius = 0.0;   // beyond it the core no longer outshines the sky; see withCore
     double significance = 0.0; // peak of the smoothed reduced frame over its noise
 };
 
@@ -27,7 +27,11 @@ class StarFinder
     StarFinder(const FocusImage &image, const ReducedImage &reduced, const SkyPlane &sky,
                double pixelNoise, int scale = 1);
 
+    // The stars without their cores' radii: most frames are read from their first star, and
+    // measuring a core (a ring profile 129 samples across) costs more than finding it.
     std::vector<Star> find(const std::optional<ImagePoint> &hint) const;
+    // The star with its core's radius measured.
+    Star withCore(Star star) const;
 
   private:
     struct Peak
