@@ -15,7 +15,9 @@ namespace
 // below in one pass without branches, and select among the few in between.
 double KthSmallest(std::vector<double> &values, std::size_t k)
 {
-    constexpr std::size_t SampleSize = 255, Margin = 48, SmallestToBracket = 4096;
+    // The k-th value's rank in the sample is off by about sqrt(SampleSize) / 2 = 11: a margin
+    // of three times that misses about once in two hundred, and then the plain selection runs.
+    constexpr std::size_t SampleSize = 511, Margin = 34, SmallestToBracket = 4096;
     const std::size_t n = values.size();
     if (n >= SmallestToBracket)
     {
@@ -35,13 +37,17 @@ double KthSmallest(std::vector<double> &values, std::size_t k)
         // NaNs fall in no part; the plain selection then decides as it always did.
         if (below <= k && k < n - above)
         {
-            std::vector<double> between;
-            between.reserve(n - above - below);
+            std::vector<double> between(n - above - below + 1);
+            std::size_t inside = 0;
             for (const double v : values)
-                if (v >= low && v <= high)
-                    between.push_back(v);
-            if (between.size() == n - above - below)
             {
+                // Written always, kept only when inside: no branch to mispredict.
+                between[std::min(inside, between.size() - 1)] = v;
+                inside += std::size_t(v >= low) & std::size_t(v <= high);
+            }
+            if (inside == n - above - below)
+            {
+                between.resize(inside);
                 const auto kth = between.begin() + static_cast<std::ptrdiff_t>(k - below);
                 std::nth_element(between.begin(), kth, between.end());
                 return *kth;

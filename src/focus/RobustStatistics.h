@@ -49,14 +49,18 @@ inline bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
         const std::size_t corner = (static_cast<std::size_t>(y) - 1) * w + (x - 1);
         const float *row = image.pixels.data() + corner;
         const uint8_t *flags = image.ignore.empty() ? nullptr : image.ignore.data() + corner;
-        float brightest = -std::numeric_limits<float>::infinity();
-        for (std::size_t v = 0; v < 3; ++v)
-            for (std::size_t u = 0; u < 3; ++u)
+        constexpr float None = -std::numeric_limits<float>::infinity();
+        const std::size_t around[8] = {0, 1, 2, w, w + 2, 2 * w, 2 * w + 1, 2 * w + 2};
+        float brightest = None;
+        if (flags)
+            for (const std::size_t i : around)
             {
-                const std::size_t i = v * w + u;
-                const float n = (u == 1 && v == 1) || (flags && flags[i]) ? brightest : row[i];
+                const float n = flags[i] ? None : row[i];
                 brightest = n > brightest ? n : brightest;
             }
+        else
+            for (const std::size_t i : around)
+                brightest = row[i] > brightest ? row[i] : brightest;
         if (brightest >= row[w + 1] && brightest < std::numeric_limits<float>::infinity())
             return false;
     }

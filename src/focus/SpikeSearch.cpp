@@ -58,8 +58,16 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
     const int bins = 2 * middle + 2;
     const int reach = std::min(int(OffsetReach * scale_ / f), middle - SideBins - 1);
     const std::size_t part = static_cast<std::size_t>(Angles) * bins;
-    std::vector<float> sums(2 * part, 0.0f);
-    std::vector<float> counts(sums.size(), 0.0f);
+    // Each bin's sum and count side by side: one cache line for both.
+    std::vector<float> sumsAndCounts(4 * part, 0.0f);
+    auto sums = [&](std::size_t i)
+    {
+        return sumsAndCounts[2 * i];
+    };
+    auto counts = [&](std::size_t i)
+    {
+        return sumsAndCounts[2 * i + 1];
+    };
     const double split = inner + InnerPartReach;
     float cosines[Angles], sines[Angles];
     for (int a = 0; a < Angles; ++a)
@@ -72,6 +80,8 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
               x1 = std::min(reduced_.width() - 1, int(sx + outer));
     const int y0 = std::max(0, int(sy - outer)),
               y1 = std::min(reduced_.height() - 1, int(sy + outer));
+    int lows[Angles];
+    float shares[Angles];
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
         {
@@ -81,18 +91,24 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
                 continue;
             const float v =
                 reduced_.at(x, y) - float(sky_.at(reduced_.fullX(x), reduced_.fullY(y)));
-            const std::size_t first = r < split ? 0 : part;
-            float *sumRow = sums.data() + first, *countRow = counts.data() + first;
-            for (int a = 0; a < Angles; ++a, sumRow += bins, countRow += bins)
+            // Offsets along each direction's normal (-sin, cos), in bins, shared between two
+            // bins: worked out for all directions at once (the compiler vectorises this), then
+            // added to the bins.
+            for (int a = 0; a < Angles; ++a)
             {
-                // Offset along the normal (-sin, cos), in bins, shared between two bins.
                 const float p = -sines[a] * dx + cosines[a] * dy + float(middle);
-                const int low = int(p);
-                const float share = p - float(low);
-                sumRow[low] += (1.0f - share) * v;
-                sumRow[low + 1] += share * v;
-                countRow[low] += 1.0f - share;
-                countRow[low + 1] += share;
+                lows[a] = int(p);
+                shares[a] = p - float(lows[a]);
+            }
+            float *row = sumsAndCounts.data() + 2 * (r < split ? 0 : part);
+            for (int a = 0; a < Angles; ++a, row += 2 * bins)
+            {
+                float *bin = row + 2 * lows[a];
+                const float share = shares[a];
+                bin[0] += (1.0f - share) * v;
+                bin[1] += 1.0f - share;
+                bin[2] += share * v;
+                bin[3] += share;
             }
         }
     // Each direction's best offset, as a significance over the reduced pixels' noise.
@@ -101,7 +117,7 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
     const double noise = sky_.reducedNoise();
     auto level = [&](std::size_t i)
     {
-        return counts[i] < 4.0f ? 0.0 : sums[i] / (noise * std::sqrt(double(counts[i])));
+        return counts(i) < 4.0f ? 0.0 : sums(i) / (noise * std::sqrt(double(counts(i))));
     };
     auto overSides = [&](std::size_t i)
     {

@@ -53,12 +53,24 @@ class RobustStatisticsTest : public QObject
             double &v = values[static_cast<std::size_t>(i)];
             switch (kind)
             {
-            case 0: v = gauss(random); break;                    // sky noise
-            case 1: v = double(random() % 3); break;             // three levels, ties everywhere
-            case 2: v = double(i); break;                        // sorted
-            case 3: v = double(count - i); break;                // reversed
-            case 4: v = 42.0; break;                             // all alike
-            default: v = i % 2 ? 1e9 + i : gauss(random); break; // half far out
+            case 0:
+                v = gauss(random);
+                break; // sky noise
+            case 1:
+                v = double(random() % 3);
+                break; // three levels, ties everywhere
+            case 2:
+                v = double(i);
+                break; // sorted
+            case 3:
+                v = double(count - i);
+                break; // reversed
+            case 4:
+                v = 42.0;
+                break; // all alike
+            default:
+                v = i % 2 ? 1e9 + i : gauss(random);
+                break; // half far out
             }
         }
         const focus::RobustLevel expected = BySorting(values);
