@@ -141,7 +141,7 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
                           .arg(r.theta, 0, 'f', 2));
     m_status->setText(StatusInWords(result));
     m_phiCentral = r.phiCentral;
-    m_turn->setEnabled(true);
+    m_turn->setEnabled(m_screenRead);
     ShowVerdict(mean);
 }
 
@@ -246,6 +246,14 @@ void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
 void FocusReadingWindow::SetStaleAfterMs(int ms)
 {
     m_staleAfterMs = ms;
+}
+
+void FocusReadingWindow::SetScreenRead(bool screen)
+{
+    m_screenRead = screen;
+    m_method->setVisible(screen);
+    if (!screen)
+        m_turn->setEnabled(false);
 }
 
 // ---- end of other sources -------------------------------------------------------------------

@@ -46,6 +46,9 @@ class FocusReadingWindow : public QWidget
     // and how old their reading may grow (a camera's exposure takes seconds).
     void AddSourcePanel(QWidget *choice, QWidget *controls);
     void SetStaleAfterMs(int ms);
+    // Whether the screen under the guide is what is read: another source's frames say nothing
+    // of how the screen is captured, and their spikes' angle is not the screen's.
+    void SetScreenRead(bool screen);
 
   signals:
     void TurnGuideRequested(double phiCentral);
@@ -79,6 +82,7 @@ class FocusReadingWindow : public QWidget
     QElapsedTimer m_sinceReading;
     double m_phiCentral = 0.0;
     bool m_logging = false;
+    bool m_screenRead = true;
     bool m_captureImpossible = false;
     int m_staleAfterMs = StaleAfterMs;
 };

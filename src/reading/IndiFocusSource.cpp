@@ -59,6 +59,7 @@ IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
             {
                 m_window->SetStaleAfterMs(camera ? kListeningStaleMs
                                                  : FocusReadingWindow::StaleAfterMs);
+                m_window->SetScreenRead(!camera);
                 KeepWindowOnScreen();
                 emit SourceChanged(camera);
             });

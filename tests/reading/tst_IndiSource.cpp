@@ -1,6 +1,7 @@
 #include "reading/FocusReadingWindow.h"
 #include "reading/IndiSourcePanel.h"
 #include "reading/LiveFocusReading.h"
+#include "reading/ReadingHistory.h"
 #include "support/AppFixture.h"
 
 #include <QComboBox>
@@ -64,9 +65,20 @@ void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
     QVERIFY(!panel->CameraChosen());
     QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
 
+    QVERIFY(Find<QLabel>(window, "captureMethod")->isVisibleTo(&window));
+
     Radio(window, "&INDI camera")->click();
     QVERIFY(panel->CameraChosen());
     QVERIFY(Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+    // The camera's frames say nothing of the screen: no capture method, and their spike's
+    // angle is not one to turn the guide on the screen to.
+    QVERIFY(!Find<QLabel>(window, "captureMethod")->isVisibleTo(&window));
+    reading::LiveReading frame;
+    frame.captured = true;
+    frame.reading.status = focus::ReadingStatus::Ok;
+    frame.reading.phiCentral = 40.0;
+    live.Window()->Show(frame, reading::ReadingHistory(), 0.5);
+    QVERIFY(!Button(window, "&Turn guide onto spike")->isEnabled());
     QCOMPARE(Find<QLineEdit>(window, "indiServer")->text(), QStringLiteral("localhost:7624"));
     // Nothing to read or focus before a server has listed its devices.
     QVERIFY(!Button(window, "Start &reading")->isEnabled());
@@ -74,6 +86,9 @@ void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
 
     Radio(window, "Screen under the &guide")->click();
     QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+    QVERIFY(Find<QLabel>(window, "captureMethod")->isVisibleTo(&window));
+    live.Window()->Show(frame, reading::ReadingHistory(), 0.5);
+    QVERIFY(Button(window, "&Turn guide onto spike")->isEnabled());
 }
 
 void IndiSourceTest::aServerThatIsNotThereIsNamedAndTheWindowStaysUsable()
