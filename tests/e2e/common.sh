@@ -198,6 +198,36 @@ stop_program() {
     APP_PID=
 }
 
+# ---- the focus reading -------------------------------------------------------------------
+
+# start_focus_reading LOG: starts the program with its reading window, logging to LOG, and
+# waits until all three windows show; READING is the reading window.
+start_focus_reading() {
+    "$PROGRAM" --focus-reading --log "$1" >"$APP_LOG" 2>&1 &
+    APP_PID=$!
+    wait_until 15 windows_ready || abort "the guide's windows did not appear"
+    wait_until 10 eval '[ -n "$(find_client "Focus Reading")" ]' || abort "no Focus Reading window"
+    READING=$(find_client "Focus Reading")
+    wait_until 10 is_viewable "$READING" || abort "Focus Reading is not shown"
+}
+
+# show_star_frame SHOW-FRAME PICTURE X Y: the picture in a window of its own, its top-left at
+# X, Y, beneath the guide as a capture program's view would be; the last one is closed first.
+# STAR_FRAME is the window, FRAME_PID its process (for the script's exit trap).
+FRAME_PID=
+show_star_frame() {
+    [ -n "$FRAME_PID" ] && stop_pid "$FRAME_PID"
+    "$1" "$2" "$3" "$4" >>"$E2E_TMP/frame.log" 2>&1 &
+    FRAME_PID=$!
+    wait_until 10 eval '[ -n "$(find_client "Star Frame")" ]' || abort "the frame window did not appear"
+    STAR_FRAME=$(find_client "Star Frame")
+    wait_until 10 is_viewable "$STAR_FRAME" || abort "the frame window is not shown"
+    wmctrl -i -r "$STAR_FRAME" -b add,below
+}
+
+# log_lines: the readings the script's log (LOG) holds so far.
+log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
+
 # ---- windows -----------------------------------------------------------------------------
 
 client_list() { xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ',' | tr ' ' '\n' | sed '/^$/d'; }

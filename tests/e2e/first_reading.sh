@@ -22,7 +22,6 @@ CY=540
 DX=6
 DY=-5
 ERROR=1.0
-FRAME_PID=
 LOG=$E2E_TMP/readings.csv
 
 # frame NAME ARGS...: a 300 x 300 frame of the pattern as a capture program shows it.
@@ -43,18 +42,9 @@ zoomed() {
 
 show_frame() {
     local picture=$1 w h
-    [ -n "$FRAME_PID" ] && stop_pid "$FRAME_PID"
     read -r w h < <(identify -format '%w %h\n' "$picture")
-    "$SHOW_FRAME" "$picture" $((CX + DX - w / 2)) $((CY + DY - h / 2)) >>"$E2E_TMP/frame.log" 2>&1 &
-    FRAME_PID=$!
-    wait_until 10 eval '[ -n "$(find_client "Star Frame")" ]' || abort "the frame window did not appear"
-    STAR_FRAME=$(find_client "Star Frame")
-    wait_until 10 is_viewable "$STAR_FRAME" || abort "the frame window is not shown"
-    # Under the guide, as a capture program's view would be.
-    wmctrl -i -r "$STAR_FRAME" -b add,below
+    show_star_frame "$SHOW_FRAME" "$picture" $((CX + DX - w / 2)) $((CY + DY - h / 2))
 }
-
-log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 
 # readings_after LINE COUNT: waits for COUNT readings logged after line LINE; prints them.
 readings_after() {
@@ -70,12 +60,7 @@ near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && 
 
 start_reading() {
     rm -f "$LOG"
-    "$PROGRAM" --focus-reading --log "$LOG" >"$APP_LOG" 2>&1 &
-    APP_PID=$!
-    wait_until 15 windows_ready || abort "the guide's windows did not appear"
-    wait_until 10 eval '[ -n "$(find_client "Focus Reading")" ]' || abort "no Focus Reading window"
-    READING=$(find_client "Focus Reading")
-    wait_until 10 is_viewable "$READING" || abort "Focus Reading is not shown"
+    start_focus_reading "$LOG"
 }
 
 end_reading() {

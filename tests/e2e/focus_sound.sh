@@ -13,7 +13,6 @@ unset XDG_SESSION_TYPE
 export XDG_CONFIG_HOME=$E2E_TMP/config
 CX=960
 CY=540
-FRAME_PID=
 PULSE_PID=
 SINK=sparvel_null
 LOG=$E2E_TMP/readings.csv
@@ -45,16 +44,9 @@ show_frame() {
     shift
     "$MAKE_FRAME" "$E2E_TMP/$name.png" width=300 height=300 crossingX=150 crossingY=150 \
         phiCentral=35 stretch8Bit=1 gain=1 readNoise=5 "$@" >/dev/null || abort "cannot make $name"
-    [ -n "$FRAME_PID" ] && stop_pid "$FRAME_PID"
-    "$SHOW_FRAME" "$E2E_TMP/$name.png" $((CX - 150)) $((CY - 150)) >>"$E2E_TMP/frame.log" 2>&1 &
-    FRAME_PID=$!
-    wait_until 10 eval '[ -n "$(find_client "Star Frame")" ]' || abort "the frame window did not appear"
-    STAR_FRAME=$(find_client "Star Frame")
-    wait_until 10 is_viewable "$STAR_FRAME" || abort "the frame window is not shown"
-    wmctrl -i -r "$STAR_FRAME" -b add,below
+    show_star_frame "$SHOW_FRAME" "$E2E_TMP/$name.png" $((CX - 150)) $((CY - 150))
 }
 
-log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 readings_after() {
     local from=$1
     wait_until 20 eval '[ $(( $(log_lines) - from )) -ge '"$2"' ]'
@@ -83,12 +75,7 @@ start_x 1920x1080
 trap 'rc=$?; set +e; stop_pid "$FRAME_PID"; stop_pid "$PULSE_PID"; (exit $rc); cleanup' EXIT
 start_pulse
 show_frame focused focusError=0
-"$PROGRAM" --focus-reading --log "$LOG" >"$APP_LOG" 2>&1 &
-APP_PID=$!
-wait_until 15 windows_ready || abort "the guide's windows did not appear"
-wait_until 10 eval '[ -n "$(find_client "Focus Reading")" ]' || abort "no Focus Reading window"
-READING=$(find_client "Focus Reading")
-wait_until 10 is_viewable "$READING" || abort "Focus Reading is not shown"
+start_focus_reading "$LOG"
 readings_after 0 12 || abort "no readings"
 
 read -r share _ < <(hear 2 sound-off)

@@ -56,7 +56,6 @@ focuser_to() {
     wait_until 20 focuser_at_rest "$1" || abort "the focuser did not reach $1"
 }
 
-log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 ok_lines_after() { tail -n +"$(($1 + 1))" "$LOG" 2>/dev/null | awk -F, '$2 == "ok"'; }
 abs_within() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t && -v <= t) }'; }
 
@@ -88,12 +87,7 @@ setprop "$CAMERA.SPARVEL_SIMULATION.SLOPE=0.002"
 setprop "$CAMERA.SPARVEL_SIMULATION.BACKLASH=400"
 focuser_to 47000
 
-"$PROGRAM" --focus-reading --log "$LOG" >"$APP_LOG" 2>&1 &
-APP_PID=$!
-wait_until 15 windows_ready || abort "the guide's windows did not appear"
-wait_until 10 eval '[ -n "$(find_client "Focus Reading")" ]' || abort "no Focus Reading window"
-READING=$(find_client "Focus Reading")
-wait_until 10 is_viewable "$READING" || abort "Focus Reading is not shown"
+start_focus_reading "$LOG"
 screenshot
 save_shot screen-source >/dev/null
 

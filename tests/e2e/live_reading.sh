@@ -45,7 +45,6 @@ show_frame() {
     wait_until 10 is_viewable "$STAR_FRAME" || abort "the frame window is not shown"
 }
 
-log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 
 # readings_after LINE COUNT: waits for COUNT readings logged after line LINE; prints them.
 readings_after() {

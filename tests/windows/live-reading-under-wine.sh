@@ -82,7 +82,6 @@ READING=$(find_client "Focus Reading")
 check "the Focus Reading window is shown" is_viewable "$READING"
 save_shot reading >/dev/null
 
-log_lines() { [ -f "$LOG" ] && wc -l <"$LOG" || echo 0; }
 # readings_after LINE COUNT: waits for COUNT readings logged after line LINE; prints them.
 readings_after() {
     local from=$1 count=$2
