@@ -21,7 +21,6 @@ ERROR=1.25
 FRAME=$E2E_TMP/frame.png
 BLANK=$E2E_TMP/blank.png
 LOG=$E2E_TMP/readings.csv
-FRAME_PID=
 
 "$MAKE_FRAME" "$FRAME" width=300 height=300 crossingX=150 crossingY=150 phiCentral=$PHI \
     focusError=$ERROR stretch8Bit=1 gain=1 readNoise=5 >"$E2E_TMP/truth.json" ||
@@ -36,14 +35,7 @@ if [[ $FILE_READING == *'"message":"not measured yet"'* ]]; then
     exit $SKIP
 fi
 
-show_frame() {
-    [ -n "$FRAME_PID" ] && stop_pid "$FRAME_PID"
-    "$SHOW_FRAME" "$1" "$2" "$3" >>"$E2E_TMP/frame.log" 2>&1 &
-    FRAME_PID=$!
-    wait_until 10 eval '[ -n "$(find_client "Star Frame")" ]' || abort "the frame window did not appear"
-    STAR_FRAME=$(find_client "Star Frame")
-    wait_until 10 is_viewable "$STAR_FRAME" || abort "the frame window is not shown"
-}
+show_frame() { show_star_frame "$SHOW_FRAME" "$@"; }
 
 
 # readings_after LINE COUNT: waits for COUNT readings logged after line LINE; prints them.
