@@ -61,6 +61,8 @@ std::string HelpText(const QCommandLineParser &parser)
     return text.toStdString();
 }
 
+} // namespace
+
 int ExitStatusOf(const FileReport &report)
 {
     switch (report.status)
@@ -75,8 +77,6 @@ int ExitStatusOf(const FileReport &report)
     }
     return kUnreadableOrBadUsage;
 }
-
-} // namespace
 
 FocusCommand::FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure)
     : out_(out), err_(err), measure_(std::move(measure))

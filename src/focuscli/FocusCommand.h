@@ -19,6 +19,9 @@ enum ExitStatus
     kUnreadableOrBadUsage = 2,
 };
 
+// The status one file's or frame's report alone would give.
+int ExitStatusOf(const FileReport &report);
+
 // The sparvel-focus command: parses the arguments, reads every file named and prints a table
 // or JSON lines on `out`; usage errors go to `err`. A file that cannot be read does not stop
 // the others.

@@ -26,21 +26,6 @@ namespace
 
 constexpr int kIndiPort = 7624;
 
-int ExitStatusOf(const FileReport &report)
-{
-    switch (report.status)
-    {
-    case FileStatus::Ok:
-        return kAllRead;
-    case FileStatus::NoStar:
-    case FileStatus::NoPattern:
-        return kSomeWithoutReading;
-    case FileStatus::Unreadable:
-        break;
-    }
-    return kUnreadableOrBadUsage;
-}
-
 FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &frame)
 {
     if (frame.outcome == devices::CameraFrame::Outcome::Undecodable)
