@@ -4,7 +4,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
+BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
     fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev
     qt6-multimedia-dev)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
@@ -68,6 +68,12 @@ build_into() {
     done
     [ $# -gt 0 ] && shift
     targets=("$@")
+    # ccache keeps what the two suites and other clones of the tree compiled alike; paths
+    # below the tree count as relative, so a fresh clone elsewhere hits the same entries.
+    if command -v ccache >/dev/null; then
+        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(repo_root)}"
+        configure=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${configure[@]}")
+    fi
     cmake -S "$(repo_root)" -B "$dir" "${configure[@]}" >/dev/null
     if [ ${#targets[@]} -gt 0 ]; then
         cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
