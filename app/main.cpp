@@ -20,6 +20,15 @@ QStringList Arguments(int argc, char *argv[])
     return arguments;
 }
 
+// What this build has, and what it lacks and why, as --version tells it.
+QString BuildFeatures()
+{
+    QString text = QStringLiteral("built with: " SPARVEL_BUILT_WITH "\n");
+    if (QStringLiteral(SPARVEL_BUILT_WITHOUT).size() > 0)
+        text += QStringLiteral("built without: " SPARVEL_BUILT_WITHOUT "\n");
+    return text;
+}
+
 std::unique_ptr<reading::LiveFocusReading> StartFocusReading(const QString &logPath)
 {
     QString whyNot;
@@ -31,8 +40,8 @@ std::unique_ptr<reading::LiveFocusReading> StartFocusReading(const QString &logP
 int main(int argc, char *argv[])
 {
     // Read before anything of Qt exists; without arguments this changes nothing.
-    const reading::LaunchOptions options =
-        reading::ParseLaunchOptions(Arguments(argc, argv), QStringLiteral(SPARVEL_VERSION));
+    const reading::LaunchOptions options = reading::ParseLaunchOptions(
+        Arguments(argc, argv), QStringLiteral(SPARVEL_VERSION), BuildFeatures());
     if (options.exitNow)
     {
         std::fputs(options.output.toLocal8Bit().constData(),

@@ -4,15 +4,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
+# Everything the program can do is built by default: X11 and Wayland (PipeWire) capture, sound,
+# INDI devices; a package missing here leaves its feature out, which --version then says.
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
     fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev
-    qt6-multimedia-dev)
+    qt6-multimedia-dev libpipewire-0.3-dev)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base
     pulseaudio pulseaudio-utils
     indi-bin)
 BENCH_PACKAGES=(libbenchmark-dev)
-# Reading the screen in a Wayland session: PipeWire for the build; for the tests a headless
+# Reading the screen in a Wayland session: PipeWire for the build (also in BUILD_PACKAGES, so
+# that scripts/run builds it); for the tests a headless
 # GNOME compositor with Xwayland, PipeWire, WirePlumber, the GNOME screen-cast portal, the
 # accessibility bus and bindings that answer its dialog, and Qt's Wayland platform for the
 # native test window.

@@ -51,6 +51,8 @@ const char *ActivityName(AutofocusProgress::Activity activity)
 AutofocusLoop::AutofocusLoop(FocusCamera &camera, Focuser &focuser, AutofocusOptions options)
     : camera_(camera), focuser_(focuser), options_(options)
 {
+    if (options_.spikeAngle)
+        spikeAngle_.startFrom(*options_.spikeAngle);
 }
 
 void AutofocusLoop::requestStop()
@@ -338,8 +340,28 @@ std::optional<focus::FocusReading> AutofocusLoop::expose(AutofocusProgress::Acti
         return std::nullopt;
     }
     result_.optics = exposure.optics;
-    report(exposure.reading, activity);
-    return exposure.reading;
+    focus::FocusReading reading = exposure.reading;
+    const std::optional<std::string> signLost = followSpikeAngle(reading);
+    report(reading, activity);
+    if (signLost)
+    {
+        failHere(*signLost);
+        return std::nullopt;
+    }
+    return reading;
+}
+
+// One sign for the whole run: the slope and the zero are only valid along one normal. The
+// run's first reading may start afresh from an angle it was handed (another target since).
+std::optional<std::string> AutofocusLoop::followSpikeAngle(focus::FocusReading &reading)
+{
+    const std::optional<std::string> afresh = spikeAngle_.follow(reading);
+    const bool firstReading = !result_.spikeAngle;
+    if (reading.ok())
+        result_.spikeAngle = spikeAngle_.reference();
+    if (afresh && !firstReading)
+        return "the sign of e cannot be carried on: " + *afresh;
+    return std::nullopt;
 }
 
 void AutofocusLoop::keep(int position, const ReadingAverage &average, AutofocusSample::Role role)

@@ -7,6 +7,7 @@
 #include "autofocus/Focuser.h"
 #include "autofocus/ReadingAverage.h"
 #include "autofocus/SameSideApproach.h"
+#include "focus/SignContinuity.h"
 
 #include <atomic>
 #include <functional>
@@ -83,6 +84,8 @@ class AutofocusLoop
                                             const ReadingAverage &average) const;
     // The reading, or nothing when the exposure failed or was stopped (the run has ended).
     std::optional<focus::FocusReading> expose(AutofocusProgress::Activity activity);
+    // Why the run must end when the reading cannot carry the run's sign on.
+    std::optional<std::string> followSpikeAngle(focus::FocusReading &reading);
     void keep(int position, const ReadingAverage &average, AutofocusSample::Role role);
     bool readSecondPosition();
     void report(const focus::FocusReading &reading, AutofocusProgress::Activity activity);
@@ -115,6 +118,7 @@ class AutofocusLoop
     FocusLine line_;
     std::optional<FittedFocusLine> fitted_;
     std::optional<int> lastGoodPosition_;
+    focus::SignContinuity spikeAngle_;
 };
 
 } // namespace autofocus

@@ -33,6 +33,10 @@ struct AutofocusOptions
     int retriesWithoutReading = 2;
     // Readings averaged at one position, at most, when their sigma is large.
     int maxReadingsPerPosition = 3;
+    // The central spike's angle (degrees) that earlier readings of this telescope were taken
+    // along: the loop's readings carry their sign on, so that a slope measured before stays
+    // valid. A frame alone cannot tell the spike at phi from phi + 180 with -e.
+    std::optional<double> spikeAngle;
     // For the result in micrometres: where given, these win over what the frames say.
     std::optional<double> pixelSizeMicrons;
     std::optional<double> focalRatio;

@@ -46,6 +46,9 @@ struct AutofocusResult
     std::string message;
     // The line fitted to the calibration and check readings, once there was one.
     std::optional<FittedFocusLine> line;
+    // The central spike's angle (degrees, not folded into [0, 180)) whose normal the run's
+    // readings, and so the line's slope, are measured along.
+    std::optional<double> spikeAngle;
     std::vector<AutofocusSample> samples;
     FrameOptics optics; // what the last exposure said of the optics
     // The last reading where the focuser was left, in micrometres at the focal plane and

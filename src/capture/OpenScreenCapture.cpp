@@ -41,9 +41,10 @@ std::unique_ptr<ScreenCapture> OpenScreenCapture(QString &whyNot)
                    : QSize();
         return std::make_unique<PortalScreenCapture>(desktop);
 #else
-        whyNot = QStringLiteral("Capture not possible: this is a Wayland session, where the "
-                                "program cannot see other programs' windows. Log in to an X11 "
-                                "session to read the star.");
+        // Said of this build, not of the program: built with libpipewire it reads here.
+        whyNot = QStringLiteral("Capture not possible: this build has no Wayland capture: it was "
+                                "built without libpipewire. Log in to an X11 session to read "
+                                "the star, or use a build with Wayland capture.");
         return nullptr;
 #endif
     }

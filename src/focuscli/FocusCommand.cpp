@@ -1,5 +1,6 @@
 #include "focuscli/FocusCommand.h"
 
+#include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
 #include "focuscli/ReportJson.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace focuscli
@@ -24,7 +26,8 @@ namespace
 const char *const kDescription =
     "Reads the pattern of a star seen through a Sparvel focusing mask in each image file\n"
     "(FITS, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the central\n"
-    "spike passes from the crossing point of the outer two, along its normal.\n"
+    "spike passes from the crossing point of the outer two, along its normal. Each file is\n"
+    "read alone, unless --series is given.\n"
     "\n"
     "With --indi it reads the frames of a camera on an INDI server instead, and with\n"
     "--autofocus drives the focuser there until the focus error is within the tolerance.\n"
@@ -111,8 +114,13 @@ int FocusCommand::run(const QStringList &arguments)
     const QCommandLineOption json("json", "Print one JSON object a line instead of a table.");
     const QCommandLineOption star(
         "star", "Look for the star near X,Y (pixels from the top-left corner, y down).", "X,Y");
+    const QCommandLineOption series(
+        "series", "Read the files as one telescope's frames, in the order given: the central "
+                  "spike's angle is kept continuous, so that the sign of the focus error holds "
+                  "when the pattern turns through 0/180 degrees.");
     parser.addOption(json);
     parser.addOption(star);
+    parser.addOption(series);
     parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
     const DeviceOptionSet deviceOptions;
     deviceOptions.addTo(parser);
@@ -126,7 +134,10 @@ int FocusCommand::run(const QStringList &arguments)
     }
     if (parser.isSet(version))
     {
-        out_ << "sparvel-focus " << QCoreApplication::applicationVersion().toStdString() << "\n";
+        out_ << "sparvel-focus " << QCoreApplication::applicationVersion().toStdString() << "\n"
+             << "built with: " << SPARVEL_BUILT_WITH << "\n";
+        if (std::string_view(SPARVEL_BUILT_WITHOUT).size() > 0)
+            out_ << "built without: " << SPARVEL_BUILT_WITHOUT << "\n";
         return kAllRead;
     }
     focus::ReadOptions options;
@@ -138,7 +149,12 @@ int FocusCommand::run(const QStringList &arguments)
                               parser.value(star) + "'");
     }
     if (deviceOptions.anyGiven(parser))
+    {
+        if (parser.isSet(series))
+            return usageError("--series is for files: a camera's frames are always read as a "
+                              "series");
         return runWithDevices(deviceOptions.read(parser, parser.isSet(json)));
+    }
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError("no image files given");
@@ -152,9 +168,14 @@ int FocusCommand::run(const QStringList &arguments)
         out_ << table.header() << "\n";
 
     int status = kAllRead;
+    focus::SignContinuity spikeAngle;
     for (const QString &file : files)
     {
-        const FileReport report = ReportOnFile(file, options, measure_);
+        FileReport report = ReportOnFile(file, options, measure_);
+        if (parser.isSet(series))
+            if (const std::optional<std::string> afresh = spikeAngle.follow(report.reading))
+                err_ << "sparvel-focus: " << report.file << ": the sign starts afresh: " << *afresh
+                     << "\n";
         out_ << (asJson ? ReportJsonLine(report) : table.row(report)) << "\n";
         out_.flush();
         status = std::max(status, ExitStatusOf(report));

@@ -7,6 +7,7 @@
 #ifdef SPARVEL_HAVE_AUTOFOCUS
 #include "focuscli/AutofocusRun.h"
 #endif
+#include "focus/SignContinuity.h"
 #include "focuscli/FileReport.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/ReportJson.h"
@@ -26,7 +27,8 @@ namespace
 
 constexpr int kIndiPort = 7624;
 
-FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &frame)
+FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &frame,
+                         focus::SignContinuity &spikeAngle, std::ostream &err)
 {
     if (frame.outcome == devices::CameraFrame::Outcome::Undecodable)
     {
@@ -36,15 +38,20 @@ FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &f
         report.message = frame.message;
         return report;
     }
-    return ReportOnReading(label, devices::ReadCameraFrame(frame).reading);
+    focus::FocusReading reading = devices::ReadCameraFrame(frame).reading;
+    // Counted in frames, not seconds: a camera's exposures may each be longer than a pause.
+    if (const std::optional<std::string> afresh = spikeAngle.follow(reading))
+        err << "sparvel-focus: frame " << label << ": the sign starts afresh: " << *afresh << "\n";
+    return ReportOnReading(label, reading);
 }
 
-// Prints each frame's row as it comes, as the file reader does for files.
+// Prints each frame's row as it comes, as the file reader does for files. The frames are one
+// telescope's, so the central spike's angle is kept continuous from frame to frame.
 class FramePrinter
 {
   public:
-    FramePrinter(std::ostream &out, bool json, bool withPosition)
-        : out_(out), json_(json), table_(withPosition ? 16 : 6, "FRAME")
+    FramePrinter(std::ostream &out, std::ostream &err, bool json, bool withPosition)
+        : out_(out), err_(err), json_(json), table_(withPosition ? 16 : 6, "FRAME")
     {
         if (!json_)
             out_ << table_.header() << "\n";
@@ -55,7 +62,7 @@ class FramePrinter
         std::string label = std::to_string(frame);
         if (position)
             label += " at " + std::to_string(*position);
-        const FileReport report = ReportOnFrame(label, camera);
+        const FileReport report = ReportOnFrame(label, camera, spikeAngle_, err_);
         out_ << (json_ ? FrameJsonLine(frame, position, report) : table_.row(report)) << "\n";
         out_.flush();
         return ExitStatusOf(report);
@@ -63,8 +70,10 @@ class FramePrinter
 
   private:
     std::ostream &out_;
+    std::ostream &err_;
     bool json_;
     ReportTable table_;
+    focus::SignContinuity spikeAngle_;
 };
 
 } // namespace
@@ -122,7 +131,7 @@ int IndiCommand::readFrames(devices::FrameCamera &camera, devices::IndiFocuser *
     const bool listening = options.mode == DeviceOptions::Mode::Listen;
     devices::FrameStream frames(camera,
                                 listening ? std::nullopt : std::optional(options.exposureSeconds));
-    FramePrinter printer(out_, options.json, focuser != nullptr);
+    FramePrinter printer(out_, err_, options.json, focuser != nullptr);
     int status = kAllRead;
     for (int frame = 1; listening || frame <= options.frames;)
     {

@@ -27,7 +27,7 @@ FocusCuesBar::FocusCuesBar(bool soundAvailable, QWidget *parent) : QWidget(paren
         soundAvailable &&
         QSettings(Organisation, Program).value(QLatin1String(SoundSetting), false).toBool());
     if (!soundAvailable)
-        m_sound->setToolTip(tr("This build has no sound."));
+        m_sound->setToolTip(tr("This build has no sound: it was built without Qt Multimedia."));
     connect(m_sound, &QCheckBox::toggled, this, &FocusCuesBar::RememberSound);
     m_soundProblem = new QLabel(this);
     m_soundProblem->setObjectName(QStringLiteral("soundProblem"));

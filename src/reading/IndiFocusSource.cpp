@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace reading
 {
@@ -61,6 +62,7 @@ IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
                                                  : FocusReadingWindow::StaleAfterMs);
                 m_window->SetScreenRead(!camera);
                 KeepWindowOnScreen();
+                m_spikeAngle.reset();
                 emit SourceChanged(camera);
             });
     connect(m_panel, &IndiSourcePanel::ConnectRequested, this, &IndiFocusSource::Connect);
@@ -148,6 +150,8 @@ void IndiFocusSource::StartAutofocus(IndiAutofocusRequest request)
     m_worker->Halt();
     if (m_line)
         request.expectedStepsPerPixel = m_line->stepsPerPixel();
+    // The loop carries on the sign of the frames read so far, which the slope is along.
+    request.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
     m_window->SetStaleAfterMs(StaleAfterMs(request.exposureSeconds) +
                               static_cast<int>(std::ceil(request.rangeSteps / 10.0)));
     m_panel->ShowActivity(IndiSourcePanel::Activity::Focusing);
@@ -159,11 +163,14 @@ void IndiFocusSource::StartAutofocus(IndiAutofocusRequest request)
         Qt::QueuedConnection);
 }
 
-void IndiFocusSource::FrameRead(const CameraReading &reading)
+void IndiFocusSource::FrameRead(const CameraReading &received)
 {
     // A frame still on its way when the screen was chosen again is not the screen's.
     if (!CameraChosen())
         return;
+    CameraReading reading = received;
+    if (const std::optional<std::string> afresh = m_spikeAngle.follow(reading.live.reading))
+        qInfo("sparvel-mask-guide: the sign starts afresh: %s", afresh->c_str());
     // Readings the loop takes at a new position are not averaged with those before the move.
     if (m_focusing && reading.position != m_lastPosition)
         emit FocuserMoved();
@@ -177,14 +184,18 @@ void IndiFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
 {
     m_focusing = false;
     m_panel->ShowOutcome(result);
-    if (result.line && std::isfinite(result.line->stepsPerPixel()))
+    if (result.line && std::isfinite(result.line->stepsPerPixel()) && result.spikeAngle)
+    {
         m_line = result.line;
+        m_lineAngle = *result.spikeAngle;
+    }
     if (result.hasReading)
     {
         focus::FocusReading last;
         last.status = focus::ReadingStatus::Ok;
         last.focusError = result.focusErrorPx;
         last.focusErrorSigma = result.sigmaPx;
+        last.phiCentral = result.spikeAngle.value_or(m_lineAngle);
         ShowAdvice(last);
     }
 }
@@ -197,8 +208,12 @@ void IndiFocusSource::ShowAdvice(const focus::FocusReading &reading)
         tr("%1 focuser steps per pixel of e.").arg(std::abs(m_line->stepsPerPixel()), 0, 'f', 0);
     if (reading.ok())
     {
-        const autofocus::FocuserAdvice advice = autofocus::AdviceFor(
-            reading.focusError, reading.focusErrorSigma, *m_line, m_window->Tolerance());
+        // Along the normal the slope was measured on: half a turn on, e points the other way.
+        const bool turned =
+            std::cos((reading.phiCentral - m_lineAngle) * std::numbers::pi / 180.0) < 0.0;
+        const autofocus::FocuserAdvice advice =
+            autofocus::AdviceFor(turned ? -reading.focusError : reading.focusError,
+                                 reading.focusErrorSigma, *m_line, m_window->Tolerance());
         text += QStringLiteral(" ") + AdviceInWords(advice);
     }
     m_panel->ShowAdvice(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autofocus/AutofocusLoop.h"
+#include "focus/SignContinuity.h"
 #include "reading/IndiRequests.h"
 
 #include <QObject>
@@ -54,8 +55,11 @@ class IndiFocusSource : public QObject
     int m_jobsQueued = 0;
     bool m_focusing = false;
     std::optional<int> m_lastPosition;
-    // Learnt by the last run of the loop.
+    // Learnt by the last run of the loop, with the central spike's angle its slope is along.
     std::optional<autofocus::FittedFocusLine> m_line;
+    double m_lineAngle = 0.0;
+    // One sign for the camera's frames, the loop's included.
+    focus::SignContinuity m_spikeAngle;
 };
 
 } // namespace reading

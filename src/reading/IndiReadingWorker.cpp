@@ -184,6 +184,7 @@ void IndiReadingWorker::RunAutofocus(const IndiAutofocusRequest &request)
     options.backlashSteps = request.backlashSteps;
     options.tolerancePx = request.tolerancePx;
     options.expectedStepsPerPixel = request.expectedStepsPerPixel;
+    options.spikeAngle = request.spikeAngle;
     options.stop = &m_halt;
     autofocus::AutofocusLoop loop(camera, focuser, options);
     loop.onProgress(

@@ -33,6 +33,7 @@ struct IndiAutofocusRequest
     std::optional<int> backlashSteps; // empty: the focuser's own
     double tolerancePx = 0.1;
     std::optional<double> expectedStepsPerPixel; // from an earlier run
+    std::optional<double> spikeAngle;            // whose normal the readings so far are along
 };
 
 // One camera frame read: the reading as the window shows every other, and where it came from.

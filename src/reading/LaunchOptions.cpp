@@ -36,7 +36,8 @@ LaunchOptions EndWith(int status, const QString &output, bool error)
 }
 } // namespace
 
-LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version)
+LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version,
+                                 const QString &features)
 {
     if (arguments.size() <= 1)
         return {};
@@ -54,7 +55,8 @@ LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &ve
     if (parser.isSet(help))
         return EndWith(0, HelpText(program), false);
     if (parser.isSet(showVersion))
-        return EndWith(0, program + QLatin1Char(' ') + version + QLatin1Char('\n'), false);
+        return EndWith(0, program + QLatin1Char(' ') + version + QLatin1Char('\n') + features,
+                       false);
     if (!parser.positionalArguments().isEmpty())
         return EndWith(2,
                        program + QStringLiteral(": unexpected argument '%1'; see --help\n")

@@ -20,7 +20,9 @@ struct LaunchOptions
     bool outputIsError = false;
 };
 
-// arguments includes the program's name first, as argv does.
-LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version);
+// arguments includes the program's name first, as argv does. --version prints the version,
+// then `features`: lines saying what the build has and lacks.
+LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version,
+                                 const QString &features = {});
 
 } // namespace reading

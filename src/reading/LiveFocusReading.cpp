@@ -114,7 +114,12 @@ void LiveFocusReading::AddCameraSource()
     connect(m_camera.get(), &IndiFocusSource::ReadingReady, this, &LiveFocusReading::Received);
     // One source's readings are not plotted or averaged with the other's, nor the loop's
     // readings at one position with those at another.
-    connect(m_camera.get(), &IndiFocusSource::SourceChanged, this, [this] { m_history.Clear(); });
+    connect(m_camera.get(), &IndiFocusSource::SourceChanged, this,
+            [this]
+            {
+                m_history.Clear();
+                m_spikeAngle.reset();
+            });
     connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this, [this] { m_history.Clear(); });
 #endif
 }
@@ -179,8 +184,21 @@ std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide(const QWidget *r
     return target;
 }
 
-void LiveFocusReading::Received(const LiveReading &result)
+// One telescope, one sign: each reading of the screen is put on the central spike's angle
+// nearest the last one (the camera source does the same for its frames). The screen is read
+// ten times a second, so a star gone for seconds is taken for lost.
+void LiveFocusReading::FollowSpikeAngle(LiveReading &result)
 {
+    if (const std::optional<std::string> afresh =
+            m_spikeAngle.follow(result.reading, result.capturedAtMs / 1000.0))
+        qInfo("sparvel-mask-guide: the sign starts afresh: %s", afresh->c_str());
+}
+
+void LiveFocusReading::Received(const LiveReading &received)
+{
+    LiveReading result = received;
+    if (result.captured && !CameraChosen())
+        FollowSpikeAngle(result);
     const bool ok = result.captured && result.reading.ok();
     m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
                   result.reading.phiCentral);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ScreenCapture.h"
+#include "focus/SignContinuity.h"
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
@@ -39,7 +40,8 @@ class LiveFocusReading : public QObject
     static std::optional<ReadingTarget> TargetUnderGuide(const QWidget *readingWindow);
 
   private:
-    void Received(const LiveReading &result);
+    void Received(const LiveReading &received);
+    void FollowSpikeAngle(LiveReading &result);
     void TurnGuide(double phiCentral);
     void SetLog(const QString &path);
     void Stop();
@@ -51,6 +53,7 @@ class LiveFocusReading : public QObject
     std::unique_ptr<ReadingSession> m_session;
     FocusCues *m_cues = nullptr;
     std::unique_ptr<IndiFocusSource> m_camera; // where libindi is found
+    focus::SignContinuity m_spikeAngle;
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;

@@ -19,7 +19,7 @@ bool SoundOutput::Available()
 
 bool SoundOutput::Start(QString &why)
 {
-    why = tr("this build has no sound");
+    why = tr("this build has no sound: it was built without Qt Multimedia");
     return false;
 }
 

@@ -56,7 +56,21 @@ autofocus::Exposure SimulatedCamera::expose(double)
     reading.focusError = truth + setup_.curvature * truth * std::abs(truth) + noise(random_) +
                          (shifted ? setup_.shiftPx : 0.0);
     reading.focusErrorSigma = sigma;
+    foldSpikeAngle(reading, number);
     return exposure;
+}
+
+void SimulatedCamera::foldSpikeAngle(focus::FocusReading &reading, int number)
+{
+    double angle = setup_.spikeAngle + setup_.spikeTurnPerExposure * (number - 1);
+    if (setup_.spikeWobble > 0.0)
+        angle += std::normal_distribution<double>(0.0, setup_.spikeWobble)(random_);
+    const double halves = std::floor(angle / 180.0);
+    reading.phiCentral = angle - 180.0 * halves;
+    reading.phiOuter[0] = reading.phiCentral - reading.theta;
+    reading.phiOuter[1] = reading.phiCentral + reading.theta;
+    if (std::fmod(std::abs(halves), 2.0) != 0.0)
+        reading.focusError = -reading.focusError;
 }
 
 } // namespace autofocustest

@@ -30,6 +30,12 @@ struct OpticsSetup
     int shiftFromExposure = 0;
     int shiftToExposure = 0;
     double shiftPx = 0.0;
+    // The central spike's angle (degrees, any value), its turn per exposure and its wobble
+    // (rms): the reading gives it folded into [0, 180), with e along the normal there, as
+    // the reader does.
+    double spikeAngle = 30.0;
+    double spikeTurnPerExposure = 0.0;
+    double spikeWobble = 0.0;
     int failOnExposure = 0; // this exposure fails; 0: none
     int stopOnExposure = 0; // this exposure sets `stopFlag` and returns Stopped
     std::atomic<bool> *stopFlag = nullptr;
@@ -59,6 +65,8 @@ class SimulatedCamera : public autofocus::FocusCamera
     const std::vector<ExposureRecord> &records() const { return records_; }
 
   private:
+    void foldSpikeAngle(focus::FocusReading &reading, int number);
+
     const SimulatedFocuser &focuser_;
     OpticsSetup setup_;
     std::mt19937_64 random_;

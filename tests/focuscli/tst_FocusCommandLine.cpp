@@ -29,6 +29,7 @@ class FocusCommandLineTest : public QObject
     void withAReading_data();
     void withAReading();
     void sameFrameInFitsAndPngReadsAlike();
+    void seriesKeepsOneSignThroughTheTurn();
 
   private:
     struct Run
@@ -153,7 +154,11 @@ void FocusCommandLineTest::helpAndVersion()
 
     const Run version = run({"--version"});
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.lines, QStringList{"sparvel-focus " SPARVEL_VERSION});
+    QVERIFY(!version.lines.isEmpty());
+    QCOMPARE(version.lines[0], QString("sparvel-focus " SPARVEL_VERSION));
+    // What the build can do follows, for the user and for the package's checks.
+    QVERIFY2(version.lines.value(1).startsWith("built with: "),
+             qPrintable(version.lines.join('\n')));
 }
 
 void FocusCommandLineTest::badOptions_data()
@@ -165,6 +170,8 @@ void FocusCommandLineTest::badOptions_data()
     QTest::newRow("--star without a value") << QStringList{"--star"} << "star";
     QTest::newRow("--star with one number") << QStringList{"--star", "12", "star.png"} << "X,Y";
     QTest::newRow("--star not a number") << QStringList{"--star", "a,b", "star.png"} << "X,Y";
+    QTest::newRow("--series with a camera")
+        << QStringList{"--series", "--indi", "localhost", "--camera", "C"} << "series";
 }
 
 void FocusCommandLineTest::badOptions()
@@ -264,6 +271,55 @@ void FocusCommandLineTest::sameFrameInFitsAndPngReadsAlike()
                                   "phi_outer", "theta", "star_xy", "crossing_xy"})
             QVERIFY2(fits[field] == png[field],
                      qPrintable(result.lines[i] + "\n" + result.lines[0]));
+    }
+}
+
+// Frames of one telescope whose central spike wobbles about 0 degrees (by more than the angle
+// is read to), e = +0.7 px along the normal at each frame's own angle: alone, each file's sign
+// follows which side of 0 its angle fell; as a series every reading keeps the first one's
+// sign, and a frame without a reading between them does not break it.
+void FocusCommandLineTest::seriesKeepsOneSignThroughTheTurn()
+{
+    const double angles[] = {0.3, -0.3, 0.2, -0.25, 0.3};
+    QStringList files;
+    for (int i = 0; i < int(std::size(angles)); ++i)
+    {
+        focustest::AnalyticFrameSpec frameSpec;
+        frameSpec.width = frameSpec.height = 300;
+        frameSpec.crossing = {150.0, 150.0};
+        frameSpec.phiCentral = angles[i];
+        // The generator draws e along the normal at the angle folded into [0, 180).
+        frameSpec.focusError = angles[i] < 0.0 ? -0.7 : 0.7;
+        frameSpec.readNoise = 30.0;
+        frameSpec.seed = 40 + i;
+        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameSpec);
+        files << path(QString("turn-%1.png").arg(i));
+        QVERIFY(SavePng16(CameraCounts(frame), frame.width, frame.height, files.back()));
+        if (i == 2)
+            files << path("sky.png");
+    }
+    const auto signs = [](const Run &result)
+    {
+        QList<int> signs;
+        for (const QString &line : result.lines)
+        {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (object["status"] == "ok")
+                signs << (object["focus_error_px"].toDouble() > 0.0 ? 1 : -1);
+        }
+        return signs;
+    };
+    const Run alone = run(QStringList{"--json"} + files);
+    QCOMPARE(signs(alone), (QList<int>{1, -1, 1, -1, 1}));
+    const Run series = run(QStringList{"--json", "--series"} + files);
+    QCOMPARE(series.status, 1); // the sky gives no reading
+    QCOMPARE(signs(series), (QList<int>{1, 1, 1, 1, 1}));
+    QCOMPARE(series.err, QString());
+    for (const QString &line : series.lines)
+    {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (object["status"] == "ok")
+            QVERIFY2(std::abs(object["phi_central"].toDouble()) < 1.0, qPrintable(line));
     }
 }
 

@@ -253,7 +253,24 @@ exec_resolves_to_program() {
 # sparvel-focus from the package: its version, and a PNG from the package read (whatever it
 # shows, it is a readable image).
 FOCUS=$RUN_ROOT/usr/bin/sparvel-focus
-focus_tells_version() { [ "$("$FOCUS" --version)" = "sparvel-focus $(dpkg-deb -f "$DEB" Version)" ]; }
+focus_tells_version() {
+    [ "$("$FOCUS" --version | head -n1)" = "sparvel-focus $(dpkg-deb -f "$DEB" Version)" ]
+}
+# A Debian build carries every feature: each program's --version names what it was built with
+# and lacks nothing.
+GUIDE_FEATURES=("X11 screen capture" "Wayland screen capture" "sound" "INDI cameras and focusers")
+FOCUS_FEATURES=("INDI cameras and focusers")
+has_every_feature() {
+    local program=$1 version feature
+    shift
+    version=$("$program" --version) || return 1
+    grep -q '^built without:' <<<"$version" && { echo "$version" >&2 && return 1; }
+    for feature in "$@"; do
+        grep -q "^built with: .*$feature" <<<"$version" || { echo "$version" >&2 && return 1; }
+    done
+}
+guide_has_every_feature() { has_every_feature "$PROGRAM" "${GUIDE_FEATURES[@]}"; }
+focus_has_every_feature() { has_every_feature "$FOCUS" "${FOCUS_FEATURES[@]}"; }
 focus_reads_a_png() {
     local line
     line=$("$FOCUS" --json "$RUN_ROOT/usr/share/icons/hicolor/64x64/apps/$APP_ID.png") || true
@@ -263,6 +280,8 @@ focus_reads_a_png() {
 }
 check "the installed sparvel-focus tells its version" focus_tells_version
 check "the installed sparvel-focus reads a PNG" focus_reads_a_png
+check "the installed $PACKAGE was built with every feature" guide_has_every_feature
+check "the installed sparvel-focus was built with every feature" focus_has_every_feature
 
 icon_is_installed() { [ -f "$RUN_ROOT/usr/share/icons/hicolor/48x48/apps/$(desktop_value Icon).png" ]; }
 

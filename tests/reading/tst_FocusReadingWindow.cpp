@@ -7,13 +7,17 @@
 #include "reading/SoundOutput.h"
 #include "reading/StatusWords.h"
 #include "support/AppFixture.h"
+#include "support/focus/AnalyticFrame.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cmath>
 
 using reading::FocusReadingWindow;
 using reading::LiveFocusReading;
@@ -34,6 +38,34 @@ LiveReading Reading(focus::ReadingStatus status, double e = 0.0)
     r.reading.theta = 20.0;
     return r;
 }
+
+// A screen showing the star under the guide, its central spike wobbling about 0 degrees as
+// seeing turns it: each grab the next angle of the list, e along the normal at that angle.
+struct WobblingStar : capture::ScreenCapture
+{
+    static constexpr double Error = 0.7;
+    static constexpr double Angles[] = {0.05, -0.1, 0.08, -0.02, 0.02, 0.1, -0.06, 0.04};
+    std::atomic<int> grabs{0};
+
+    capture::CapturedFrame Grab(const QRect &rect) override
+    {
+        focustest::AnalyticFrameSpec spec;
+        spec.width = rect.width();
+        spec.height = rect.height();
+        spec.crossing = {rect.width() / 2.0, rect.height() / 2.0};
+        const int grab = grabs++;
+        spec.phiCentral = Angles[grab % std::size(Angles)];
+        // The generator draws e along the normal at the angle folded into [0, 180).
+        spec.focusError = spec.phiCentral < 0.0 ? -Error : Error;
+        spec.readNoise = 40.0;
+        spec.seed = 7 + grab;
+        capture::CapturedFrame frame;
+        frame.ok = true;
+        frame.area = rect;
+        frame.image = focustest::MakeAnalyticFrame(spec);
+        return frame;
+    }
+};
 
 QString Text(const QWidget &window, const char *name)
 {
@@ -56,6 +88,7 @@ class FocusReadingWindowTest : public QObject
     void targetCoversTheSquareAndTheProgramsOwnPixels();
     void readingModePutsPanelAndWindowClearOfWhatIsRead();
     void soundIsOffUntilSwitchedOnAndRemembered();
+    void keepsOneSignWhileTheSpikeWobblesThroughZero();
 
   private:
     QTemporaryDir m_config;
@@ -236,6 +269,47 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
     LiveFocusReading again(nullptr, QString(), QString());
     QVERIFY(again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->isChecked());
     again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->setChecked(false);
+    Form1->close();
+    AppFixture::ProcessEvents();
+}
+
+// The reader alone gives the angle in [0, 180): a wobble about 0 would flip the sign from frame
+// to frame. The live reading keeps the angle continuous, so every logged reading has one sign.
+void FocusReadingWindowTest::keepsOneSignWhileTheSpikeWobblesThroughZero()
+{
+    AppFixture app;
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath("readings.csv");
+    auto *screen = new WobblingStar;
+    {
+        LiveFocusReading live(std::unique_ptr<capture::ScreenCapture>(screen), QString(), logPath);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->grabs >= 12, 20000);
+        live.Window()->close();
+        AppFixture::ProcessEvents();
+    }
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList header = QString::fromUtf8(log.readLine()).trimmed().split(',');
+    const qsizetype error = header.indexOf("focus_error_px");
+    const qsizetype phi = header.indexOf("phi_central");
+    int read = 0;
+    std::optional<double> sign;
+    while (!log.atEnd())
+    {
+        const QStringList fields = QString::fromUtf8(log.readLine()).trimmed().split(',');
+        if (fields.value(1) != "ok")
+            continue;
+        ++read;
+        const double e = fields.value(error).toDouble();
+        QVERIFY2(std::abs(std::abs(e) - WobblingStar::Error) < 0.1, qPrintable(fields.join(',')));
+        if (!sign)
+            sign = std::copysign(1.0, e);
+        QVERIFY2(std::copysign(1.0, e) == *sign, qPrintable(fields.join(',')));
+        // The angle stays by the first reading's branch, not folded into [0, 180).
+        const double p = fields.value(phi).toDouble();
+        QVERIFY2(std::abs(p) < 1.0 || std::abs(p - 180.0) < 1.0, qPrintable(fields.join(',')));
+    }
+    QVERIFY2(read >= 8, qPrintable(QString("only %1 readings").arg(read)));
     Form1->close();
     AppFixture::ProcessEvents();
 }
