@@ -36,6 +36,8 @@ class IndiFocusSource : public QObject
     void SourceChanged(bool camera);
     // The loop moved the focuser: what was read before is of another position.
     void FocuserMoved();
+    // The loop starts: what was read before belongs to no position it knows of.
+    void AutofocusStarted();
 
   private:
     void Connect(const QString &server);
@@ -45,6 +47,7 @@ class IndiFocusSource : public QObject
     void AutofocusEnded(const autofocus::AutofocusResult &result);
     void JobEnded();
     void ShowAdvice(const focus::FocusReading &reading);
+    void ShowBacklashNote(const QString &focuser);
     void KeepWindowOnScreen();
 
     FocusReadingWindow *m_window;
@@ -56,6 +59,7 @@ class IndiFocusSource : public QObject
     std::optional<int> m_lastPosition;
     // Learnt by the last run of the loop.
     std::optional<autofocus::FittedFocusLine> m_line;
+    QString m_loopFocuser; // the focuser the loop in progress drives
 };
 
 } // namespace reading

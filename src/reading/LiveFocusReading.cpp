@@ -115,7 +115,11 @@ void LiveFocusReading::AddCameraSource()
     // One source's readings are not plotted or averaged with the other's, nor the loop's
     // readings at one position with those at another.
     connect(m_camera.get(), &IndiFocusSource::SourceChanged, this, [this] { m_history.Clear(); });
-    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this, [this] { m_history.Clear(); });
+    // The loop's readings at earlier positions stay on the plot; the mean starts again.
+    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this,
+            [this] { m_history.RestartMean(); });
+    connect(m_camera.get(), &IndiFocusSource::AutofocusStarted, this,
+            [this] { m_history.Clear(); });
 #endif
 }
 
