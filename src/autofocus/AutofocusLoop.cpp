@@ -21,8 +21,9 @@ constexpr double RelativeSigmaEnough = 0.05;
 // A measured play is trusted to this many of its sigmas: the overshoot covers that much more.
 constexpr double PlaySigmas = 2.0;
 // The reading after the reversal is averaged until its own share of the play's sigma is this
-// small, within the usual cap on readings at one position.
+// many steps plus this share of the play, within the usual cap on readings at one position.
 constexpr double PlaySigmaWantedSteps = 15.0;
+constexpr double PlaySigmaWantedShare = 0.04;
 // A reversal shorter than this cannot tell play from noise.
 constexpr int MinReversalSteps = 100;
 
@@ -419,9 +420,13 @@ bool AutofocusLoop::enoughHere(const ReadingAverage &average, AutofocusSample::R
 {
     if (average.empty())
         return false;
-    if (role == AutofocusSample::Role::Reversal && fitted_ &&
-        average.sigma() > PlaySigmaWantedSteps * std::abs(fitted_->pxPerStep))
-        return average.count() >= std::max(1, options_.maxReadingsPerPosition);
+    if (role == AutofocusSample::Role::Reversal && fitted_)
+    {
+        const double k = std::abs(fitted_->pxPerStep);
+        const double play = std::abs(average.mean() - fitted_->focusErrorAt(reversalPosition_)) / k;
+        if (average.sigma() > (PlaySigmaWantedSteps + PlaySigmaWantedShare * play) * k)
+            return average.count() >= std::max(1, options_.maxReadingsPerPosition);
+    }
     // A check outside the tolerance by more than its sigma is not averaged: a reading
     // nearer the zero that the line, with this reading in it, gives next is worth more.
     const bool clearlyOff = role == AutofocusSample::Role::Check &&
