@@ -300,7 +300,8 @@ void IndiSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
         m_plot->Clear();
     m_plot->setVisible(true);
     const focus::FocusReading &r = progress.reading;
-    if (r.ok())
+    // The reading after a reversal lies off the line by the play it measures: not plotted.
+    if (r.ok() && progress.activity != autofocus::AutofocusProgress::Activity::Reversing)
         m_plot->AddReading(progress.position, r.focusError, r.focusErrorSigma);
     if (progress.line)
         m_plot->ShowLine(*progress.line);
