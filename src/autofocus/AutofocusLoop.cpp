@@ -18,6 +18,14 @@ constexpr double BracketMarginPx = 0.15;
 constexpr double HintedSlopeShare = 0.2;
 // Averaging stops once sigma is under this share of |e| (far out, the slope is what counts).
 constexpr double RelativeSigmaEnough = 0.05;
+// A measured play is trusted to this many of its sigmas: the overshoot covers that much more.
+constexpr double PlaySigmas = 2.0;
+// The reading after the reversal is averaged until its own share of the play's sigma is this
+// many steps plus this share of the play, within the usual cap on readings at one position.
+constexpr double PlaySigmaWantedSteps = 15.0;
+constexpr double PlaySigmaWantedShare = 0.04;
+// A reversal shorter than this cannot tell play from noise.
+constexpr int MinReversalSteps = 100;
 
 std::string Fixed(double value, int decimals)
 {
@@ -29,6 +37,13 @@ std::string Fixed(double value, int decimals)
 int Sign(double value)
 {
     return value < 0.0 ? -1 : 1;
+}
+
+// Play is never negative: a reading that says so is noise about 0, and its sigma says how much.
+BacklashMeasurement AtLeastZero(BacklashMeasurement measured)
+{
+    measured.steps = std::max(measured.steps, 0.0);
+    return measured;
 }
 } // namespace
 
@@ -44,6 +59,8 @@ const char *ActivityName(AutofocusProgress::Activity activity)
         return "repeating";
     case AutofocusProgress::Activity::Averaging:
         return "averaging";
+    case AutofocusProgress::Activity::Reversing:
+        return "backlash";
     }
     return "calibrating";
 }
@@ -73,12 +90,43 @@ AutofocusResult AutofocusLoop::run()
     fitted_.reset();
     lastGoodPosition_.reset();
     mover_.reset();
-    if (setUp() && calibrate())
+    reversalReading_.reset();
+    if (setUp(false) && calibrate() && (!measuringPlay_ || measurePlay()))
         converge();
     return result_;
 }
 
-bool AutofocusLoop::setUp()
+AutofocusResult AutofocusLoop::measureBacklash()
+{
+    result_ = {};
+    line_ = {};
+    fitted_.reset();
+    lastGoodPosition_.reset();
+    mover_.reset();
+    reversalReading_.reset();
+    if (!setUp(true) || !calibrate() || !measurePlay())
+        return result_;
+    if (stopAsked())
+    {
+        stopped("stopped before going back to " + std::to_string(result_.startPosition));
+        return result_;
+    }
+    const MoveResult back = mover_->approach(mover_->clampToReachable(result_.startPosition));
+    result_.position = mover_->position();
+    if (back.outcome != MoveResult::Outcome::Arrived)
+    {
+        halt(back);
+        return result_;
+    }
+    result_.outcome = AutofocusResult::Outcome::Measured;
+    finish();
+    result_.message = "backlash measured: " + Fixed(result_.backlash->steps, 0) + " +- " +
+                      Fixed(result_.backlash->sigmaSteps, 0) + " steps after " +
+                      std::to_string(result_.exposures) + " exposures";
+    return result_;
+}
+
+bool AutofocusLoop::setUp(bool measureBacklash)
 {
     const std::optional<int> now = focuser_.position();
     if (!now)
@@ -98,16 +146,84 @@ bool AutofocusLoop::setUp()
         allowed.low = std::max(allowed.low, travel->minimum);
         allowed.high = std::min(allowed.high, travel->maximum);
     }
-    const int backlash =
-        std::max(0, options_.backlashSteps.value_or(focuser_.backlashSteps().value_or(0)));
-    const int overshoot = backlash + std::max(MinOvershootMarginSteps, backlash / 4);
-    mover_.emplace(focuser_, allowed, overshoot, options_.approachFromBelow ? 1 : -1, *now);
+    allowed_ = allowed;
+    // Many focusers say 0 when their own compensation is off: that says nothing of the play.
+    const int told = std::max(0, options_.backlashSteps.value_or(0));
+    const int reported = std::max(0, focuser_.backlashSteps().value_or(0));
+    measuringPlay_ = measureBacklash || (!options_.backlashSteps && reported == 0);
+    if (measuringPlay_)
+        return placeMover(std::max(options_.backlashProbeSteps, MinReversalSteps));
+    const int backlash = options_.backlashSteps ? told : reported;
+    return placeMover(backlash + std::max(MinOvershootMarginSteps, backlash / 4));
+}
+
+bool AutofocusLoop::placeMover(int overshoot)
+{
+    const int position = mover_ ? mover_->position() : result_.position;
+    mover_.emplace(focuser_, allowed_, overshoot, options_.approachFromBelow ? 1 : -1, position);
+    result_.overshootSteps = overshoot;
     const AllowedTravel reachable = mover_->reachable();
     if (reachable.low > reachable.high)
-        return failDevice("the range " + std::to_string(allowed.low) + " to " +
-                          std::to_string(allowed.high) + " is too short for an overshoot of " +
+        return failDevice("the range " + std::to_string(allowed_.low) + " to " +
+                          std::to_string(allowed_.high) + " is too short for an overshoot of " +
                           std::to_string(overshoot) + " steps");
     return true;
+}
+
+// With the play taken up, the focuser passes the zero and comes back the other way by the
+// probe's length, to where the optics land near the zero whatever the play (sharp readings,
+// the line known best). The optics lag by the play, so the reading lies off the line by the
+// play times the slope; if the play exceeds the reversal the optics did not move at all.
+bool AutofocusLoop::measurePlay()
+{
+    const int direction = options_.approachFromBelow ? 1 : -1;
+    const int probe = mover_->overshoot();
+    const int passed = mover_->clampToReachable(fitted_->zeroPosition + direction * probe / 2.0);
+    reversalPosition_ = std::clamp(passed - direction * probe, allowed_.low, allowed_.high);
+    reversalSteps_ = std::abs(passed - reversalPosition_);
+    if (reversalSteps_ < MinReversalSteps)
+        return failHere("no room to measure the backlash: the range ends " +
+                        std::to_string(reversalSteps_) + " steps beyond " + std::to_string(passed));
+    for (const int target : {passed, reversalPosition_})
+    {
+        if (stopAsked())
+            return stopped("stopped before moving to " + std::to_string(target));
+        const MoveResult move =
+            target == passed ? mover_->approach(target) : mover_->reverseTo(target);
+        result_.position = mover_->position();
+        if (move.outcome != MoveResult::Outcome::Arrived)
+            return halt(move);
+    }
+    if (readHere(AutofocusSample::Role::Reversal, true) != Step::Read)
+        return false;
+    const BacklashMeasurement measured = playFrom(*fitted_);
+    result_.backlash = AtLeastZero(measured);
+    if (measured.steps < -PlaySigmas * measured.sigmaSteps - MinOvershootMarginSteps)
+        return failHere(
+            "the reading after reversing lies " + Fixed(-measured.steps, 0) + " +- " +
+            Fixed(measured.sigmaSteps, 0) +
+            " steps the wrong way for any backlash: did the star or the seeing change?");
+    if (measured.steps + PlaySigmas * measured.sigmaSteps >= reversalSteps_)
+        return failHere("the backlash is about " + std::to_string(reversalSteps_) +
+                        " steps or more: the optics did not follow a reversal that long");
+    const double play = std::max(measured.steps, 0.0);
+    const double covered = play + PlaySigmas * measured.sigmaSteps;
+    return placeMover(static_cast<int>(
+        std::ceil(covered + std::max<double>(MinOvershootMarginSteps, play / 4.0))));
+}
+
+// The lost motion on the reversal against the line: its uncertainty takes in the reading's,
+// the line's at that position, and the slope's it is divided by. Not clamped at 0.
+BacklashMeasurement AutofocusLoop::playFrom(const FittedFocusLine &line) const
+{
+    const int direction = options_.approachFromBelow ? 1 : -1;
+    const FocusPoint read{static_cast<double>(reversalPosition_), reversalReading_->mean(),
+                          reversalReading_->sigma()};
+    const double k = line.pxPerStep;
+    const double play = (read.focusErrorPx - line.focusErrorAt(read.position)) / (k * direction);
+    const double offLine = std::hypot(FocusLine::uncertainty(read), line_.sigmaAt(read.position));
+    const double sigma = std::hypot(offLine / std::abs(k), play * line.pxPerStepSigma / k);
+    return {play, sigma, reversalPosition_, reversalSteps_};
 }
 
 bool AutofocusLoop::calibrate()
@@ -306,6 +422,13 @@ bool AutofocusLoop::enoughHere(const ReadingAverage &average, AutofocusSample::R
 {
     if (average.empty())
         return false;
+    if (role == AutofocusSample::Role::Reversal && fitted_)
+    {
+        const double k = std::abs(fitted_->pxPerStep);
+        const double play = std::abs(average.mean() - fitted_->focusErrorAt(reversalPosition_)) / k;
+        if (average.sigma() > (PlaySigmaWantedSteps + PlaySigmaWantedShare * play) * k)
+            return average.count() >= std::max(1, options_.maxReadingsPerPosition);
+    }
     // A check outside the tolerance by more than its sigma is not averaged: a reading
     // nearer the zero that the line, with this reading in it, gives next is worth more.
     const bool clearlyOff = role == AutofocusSample::Role::Check &&
@@ -317,6 +440,8 @@ bool AutofocusLoop::enoughHere(const ReadingAverage &average, AutofocusSample::R
 AutofocusProgress::Activity AutofocusLoop::activityFor(AutofocusSample::Role role, int missing,
                                                        const ReadingAverage &average) const
 {
+    if (role == AutofocusSample::Role::Reversal)
+        return AutofocusProgress::Activity::Reversing;
     if (missing > 0)
         return AutofocusProgress::Activity::Repeating;
     if (!average.empty())
@@ -366,6 +491,11 @@ std::optional<std::string> AutofocusLoop::followSpikeAngle(focus::FocusReading &
 
 void AutofocusLoop::keep(int position, const ReadingAverage &average, AutofocusSample::Role role)
 {
+    if (role == AutofocusSample::Role::Reversal)
+    {
+        reversalReading_ = average; // off the line by the play: kept apart
+        return;
+    }
     AutofocusSample sample;
     sample.position = position;
     sample.focusErrorPx = average.mean();
@@ -522,6 +652,9 @@ void AutofocusLoop::finish()
     if (mover_)
         result_.position = mover_->position();
     result_.line = fitted_;
+    // The readings since the play was measured know the line better: so the play too.
+    if (reversalReading_ && fitted_)
+        result_.backlash = AtLeastZero(playFrom(*fitted_));
     for (auto s = result_.samples.rbegin(); s != result_.samples.rend(); ++s)
         if (s->position == result_.position)
         {

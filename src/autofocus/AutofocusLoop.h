@@ -26,6 +26,7 @@ struct AutofocusProgress
         Checking,    // a fresh reading at the fitted zero
         Repeating,   // the exposure before gave no reading
         Averaging,   // the readings here were too uncertain on their own
+        Reversing,   // a reading after moving the other way, to measure the backlash
     };
     int exposure = 0; // counted from 1
     int position = 0;
@@ -35,7 +36,7 @@ struct AutofocusProgress
     std::optional<FittedFocusLine> line;
 };
 
-// "calibrating", "checking", "repeating", "averaging".
+// "calibrating", "checking", "repeating", "averaging", "backlash".
 const char *ActivityName(AutofocusProgress::Activity activity);
 
 // The closed loop: e is linear in the focuser's position, so a few readings give the slope
@@ -43,6 +44,8 @@ const char *ActivityName(AutofocusProgress::Activity activity);
 // either sign, moves to it and checks with a fresh reading, refining until |e| is within the
 // tolerance. Every position is approached from the same side with an overshoot larger than
 // the backlash, and none lies outside the range about the start or the focuser's travel.
+// When the backlash is not known (not given, and the focuser says 0 or nothing), the loop
+// measures it once the slope is known: one reading after a reversal shows the lost motion.
 class AutofocusLoop
 {
   public:
@@ -54,6 +57,9 @@ class AutofocusLoop
 
     // Blocks until focused, failed or stopped.
     AutofocusResult run();
+    // Only measures the backlash (whatever the options say of it) and brings the focuser back
+    // to the start, approached the usual way: Measured, Failed or Stopped.
+    AutofocusResult measureBacklash();
 
     // From any thread: the loop stops before its next step and the motion is aborted now.
     void requestStop();
@@ -66,8 +72,11 @@ class AutofocusLoop
     static constexpr double MaxDeviation = 4.5;
 
   private:
-    bool setUp();
+    bool setUp(bool measureBacklash);
+    bool placeMover(int overshoot);
     bool calibrate();
+    bool measurePlay();
+    BacklashMeasurement playFrom(const FittedFocusLine &line) const;
     bool converge();
     bool widen(const FittedFocusLine &line);
     enum class Step
@@ -118,6 +127,11 @@ class AutofocusLoop
     FocusLine line_;
     std::optional<FittedFocusLine> fitted_;
     std::optional<int> lastGoodPosition_;
+    AllowedTravel allowed_;
+    bool measuringPlay_ = false;
+    std::optional<ReadingAverage> reversalReading_;
+    int reversalPosition_ = 0;
+    int reversalSteps_ = 0;
     focus::SignContinuity spikeAngle_;
 };
 

@@ -14,8 +14,12 @@ struct AutofocusOptions
     std::optional<int> startPosition;
     // The loop never commands a position further than this from the start.
     int rangeSteps = 5000;
-    // The focuser's play on reversal; default: the focuser's own setting, else 0.
+    // The focuser's play on reversal; default: the focuser's own setting when it gives one
+    // above 0, else the loop measures it.
     std::optional<int> backlashSteps;
+    // While the play is unknown every approach overshoots by this, and the reversal that
+    // measures it is this long: the largest play a measurement can find.
+    int backlashProbeSteps = 1000;
     // Focused when a fresh reading at the fitted zero is within this of zero.
     double tolerancePx = 0.1;
     double exposureSeconds = 2.0;

@@ -13,6 +13,8 @@ const char *OutcomeName(AutofocusResult::Outcome outcome)
         return "failed";
     case AutofocusResult::Outcome::Stopped:
         return "stopped";
+    case AutofocusResult::Outcome::Measured:
+        return "measured";
     }
     return "failed";
 }

@@ -18,6 +18,7 @@ struct AutofocusSample
     {
         Calibration, // to measure the slope and find the zero
         Check,       // a fresh reading at the fitted zero
+        Reversal,    // after moving the other way: measures the backlash, not on the line
     };
     int position = 0;
     double focusErrorPx = 0.0;
@@ -27,6 +28,16 @@ struct AutofocusSample
     Role role = Role::Calibration;
 };
 
+// The focuser's play as the loop measured it: after a reversal the optics move by the
+// commanded change less the play, which the reading there shows against the fitted line.
+struct BacklashMeasurement
+{
+    double steps = 0.0;
+    double sigmaSteps = 0.0;
+    int reversalPosition = 0; // where the reading after the reversal was taken
+    int reversalSteps = 0;    // how far the focuser moved the other way to it
+};
+
 struct AutofocusResult
 {
     enum class Outcome
@@ -34,6 +45,7 @@ struct AutofocusResult
         Focused,
         Failed,
         Stopped,
+        Measured, // only the backlash was asked for, and it was measured
     };
     Outcome outcome = Outcome::Failed;
     int position = 0; // where the focuser was left
@@ -50,13 +62,16 @@ struct AutofocusResult
     // readings, and so the line's slope, are measured along.
     std::optional<double> spikeAngle;
     std::vector<AutofocusSample> samples;
-    FrameOptics optics; // what the last exposure said of the optics
+    // When the loop measured the backlash itself.
+    std::optional<BacklashMeasurement> backlash;
+    int overshootSteps = 0; // past the backlash on every approach, as used at the end
+    FrameOptics optics;     // what the last exposure said of the optics
     // The last reading where the focuser was left, in micrometres at the focal plane and
     // against the critical focus zone, when the pixel size and the focal ratio are known.
     std::optional<Defocus> defocus;
 };
 
-// "focused", "failed", "stopped": the words scripts see.
+// "focused", "failed", "stopped", "measured": the words scripts see.
 const char *OutcomeName(AutofocusResult::Outcome outcome);
 
 } // namespace autofocus

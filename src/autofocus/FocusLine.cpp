@@ -61,6 +61,27 @@ std::optional<FittedFocusLine> FocusLine::fit() const
     return line;
 }
 
+double FocusLine::sigmaAt(double position) const
+{
+    double sw = 0.0, swp = 0.0;
+    for (const FocusPoint &p : points_)
+    {
+        const double s = uncertainty(p);
+        sw += 1.0 / (s * s);
+        swp += p.position / (s * s);
+    }
+    double spp = 0.0;
+    for (const FocusPoint &p : points_)
+    {
+        const double s = uncertainty(p);
+        spp += (p.position - swp / sw) * (p.position - swp / sw) / (s * s);
+    }
+    if (points_.size() < 2 || spp <= 0.0)
+        return std::numeric_limits<double>::infinity();
+    const double distance = position - swp / sw;
+    return std::sqrt(1.0 / sw + distance * distance / spp);
+}
+
 double FocusLine::worstDeviation(const FittedFocusLine &line) const
 {
     double worst = 0.0;

@@ -46,6 +46,9 @@ class FocusLine
     // Needs two points at different positions.
     std::optional<FittedFocusLine> fit() const;
 
+    // The uncertainty of the fitted line's e at a position (infinite without a fit).
+    double sigmaAt(double position) const;
+
     // The largest |residual| over its uncertainty, for a line fitted to these points.
     double worstDeviation(const FittedFocusLine &line) const;
 

@@ -60,6 +60,21 @@ MoveResult SameSideApproach::approach(int target)
     return arrived;
 }
 
+MoveResult SameSideApproach::reverseTo(int target)
+{
+    if (!allowed_.contains(target))
+    {
+        MoveResult refused;
+        refused.position = position_;
+        refused.message = "refused to move to " + std::to_string(target) +
+                          ": it lies outside the allowed travel " + std::to_string(allowed_.low) +
+                          " to " + std::to_string(allowed_.high);
+        return refused;
+    }
+    playTakenUp_ = false;
+    return moveTo(target);
+}
+
 MoveResult SameSideApproach::moveTo(int target)
 {
     if (target == position_ && playTakenUp_)

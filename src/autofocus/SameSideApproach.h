@@ -31,6 +31,9 @@ class SameSideApproach
     int clampToReachable(double position) const;
 
     MoveResult approach(int target);
+    // Straight to the target whichever way that is, the play left as the move leaves it (the
+    // next approach overshoots): for measuring the play. Refuses targets outside the travel.
+    MoveResult reverseTo(int target);
 
     int position() const { return position_; }
     int overshoot() const { return overshoot_; }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace focuscli
@@ -72,13 +73,19 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
                             double thetaDegrees)
 {
     QJsonObject object;
-    object["autofocus"] = autofocus::OutcomeName(result.outcome);
+    const bool measureOnly = options.mode == DeviceOptions::Mode::MeasureBacklash;
+    object[measureOnly ? "backlash" : "autofocus"] = autofocus::OutcomeName(result.outcome);
     object["position"] = result.position;
     object["start_position"] = result.startPosition;
     object["focus_error_px"] = result.hasReading ? QJsonValue(result.focusErrorPx) : QJsonValue();
     object["focus_error_sigma_px"] = result.hasReading ? QJsonValue(result.sigmaPx) : QJsonValue();
     object["exposures"] = result.exposures;
     object["message"] = QString::fromStdString(result.message);
+    if (result.backlash)
+    {
+        object["backlash_steps"] = static_cast<int>(std::lround(result.backlash->steps));
+        object["backlash_sigma_steps"] = static_cast<int>(std::lround(result.backlash->sigmaSteps));
+    }
     if (result.line)
         object["steps_per_px"] = result.line->stepsPerPixel();
     if (const auto defocus = DefocusOf(result, options, thetaDegrees))
@@ -93,6 +100,11 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
 std::string SummaryTableLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
                              double thetaDegrees)
 {
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Measured && result.backlash)
+        return Printf("backlash measured: %.0f +- %.0f steps (%d exposures; the focuser is back "
+                      "at %d)",
+                      result.backlash->steps, result.backlash->sigmaSteps, result.exposures,
+                      result.position);
     std::string line = Printf("%s at %d (started at %d)", autofocus::OutcomeName(result.outcome),
                               result.position, result.startPosition);
     if (result.hasReading)
@@ -100,23 +112,25 @@ std::string SummaryTableLine(const autofocus::AutofocusResult &result, const Dev
     line += Printf(", %d exposures", result.exposures);
     if (result.line)
         line += Printf(", %.1f steps per px", result.line->stepsPerPixel());
+    if (result.backlash)
+        line += Printf(", backlash measured: %.0f +- %.0f steps", result.backlash->steps,
+                       result.backlash->sigmaSteps);
     if (const auto defocus = DefocusOf(result, options, thetaDegrees))
         line += Printf(", defocus %+.1f um (critical zone %.1f um)", defocus->microns,
                        defocus->criticalZoneMicrons);
-    // Focused says it all; otherwise the loop's reason follows.
-    if (result.outcome != autofocus::AutofocusResult::Outcome::Focused && !result.message.empty())
+    // Focused or measured says it all; otherwise the loop's reason follows.
+    const bool succeeded = result.outcome == autofocus::AutofocusResult::Outcome::Focused ||
+                           result.outcome == autofocus::AutofocusResult::Outcome::Measured;
+    if (!succeeded && !result.message.empty())
         line += ": " + result.message;
     return line;
 }
 
-autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, devices::IndiFocuser &focuser,
-                                        const std::atomic<bool> &stop)
+autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, const std::atomic<bool> &stop)
 {
     autofocus::AutofocusOptions loop;
     loop.rangeSteps = options.rangeSteps;
-    loop.backlashSteps = options.backlashSteps ? options.backlashSteps : focuser.backlashSteps();
-    if (!loop.backlashSteps)
-        loop.backlashSteps = 0;
+    loop.backlashSteps = options.backlashSteps; // empty: the loop asks the focuser, or measures
     loop.tolerancePx = options.tolerancePx;
     loop.exposureSeconds = options.exposureSeconds;
     loop.stop = &stop;
@@ -129,7 +143,8 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
                  const DeviceOptions &options, std::ostream &out, std::ostream &err)
 {
     std::atomic<bool> stop{false};
-    autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, focuser, stop));
+    autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, stop));
+    const bool measureOnly = options.mode == DeviceOptions::Mode::MeasureBacklash;
     if (!options.json)
         out << Printf("%8s %10s  %-18s  %-11s %-12s %s", "EXPOSURE", "POSITION",
                       "ERROR +- SIGMA (px)", "STATUS", "STEP", "MESSAGE")
@@ -155,13 +170,14 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
                 stop = true;
                 focuser.abort();
             });
-        result = loop.run();
+        result = measureOnly ? loop.measureBacklash() : loop.run();
     }
     out << (options.json ? SummaryJsonLine(result, options, theta)
                          : SummaryTableLine(result, options, theta))
         << "\n";
     out.flush();
-    if (result.outcome == autofocus::AutofocusResult::Outcome::Focused)
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Focused ||
+        result.outcome == autofocus::AutofocusResult::Outcome::Measured)
         return kAllRead;
     if (result.outcome == autofocus::AutofocusResult::Outcome::Failed &&
         (!camera.fault().empty() || !focuser.fault().empty()))

@@ -51,7 +51,12 @@ DeviceOptionSet::DeviceOptionSet()
                         "them, until interrupted; nothing is moved or exposed."),
       autofocus_("autofocus", "Drive the focuser until the focus error is within the "
                               "tolerance."),
-      backlash_("backlash", "The focuser's backlash (default: its own setting, else 0).", "STEPS"),
+      backlash_("backlash",
+                "The focuser's backlash in steps, or auto (the default): its own setting when "
+                "above 0, else measured by the loop.",
+                "STEPS|auto"),
+      measureBacklash_("measure-backlash", "Measure the focuser's backlash, print it and move "
+                                           "the focuser back to the start."),
       range_("range", "Never move further than this from the start (default 5000).", "STEPS"),
       tolerance_("tolerance", "Focused when |e| is within this (default 0.1).", "PX"),
       pixelSize_("pixel-size", "The camera's pixel size, for the defocus in micrometres.", "UM"),
@@ -64,7 +69,7 @@ void DeviceOptionSet::addTo(QCommandLineParser &parser) const
 {
     for (const QCommandLineOption *option :
          {&indi_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_, &backlash_,
-          &range_, &tolerance_, &pixelSize_, &focalRatio_})
+          &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
         parser.addOption(*option);
 }
 
@@ -72,7 +77,7 @@ bool DeviceOptionSet::anyGiven(const QCommandLineParser &parser) const
 {
     for (const QCommandLineOption *option :
          {&indi_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_, &backlash_,
-          &range_, &tolerance_, &pixelSize_, &focalRatio_})
+          &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
         if (parser.isSet(*option))
             return true;
     return false;
@@ -112,6 +117,8 @@ std::optional<QString> DeviceOptionSet::readMode(const QCommandLineParser &parse
         return QString("--autofocus takes as many exposures as it needs: drop --frames");
     if (parser.isSet(autofocus_) && options.focuser.empty())
         return QString("--autofocus needs --focuser DEVICE");
+    if (parser.isSet(measureBacklash_))
+        return readMeasureMode(parser, options);
     const bool loopOption =
         parser.isSet(backlash_) || parser.isSet(range_) || parser.isSet(tolerance_);
     if (loopOption && !parser.isSet(autofocus_))
@@ -123,6 +130,19 @@ std::optional<QString> DeviceOptionSet::readMode(const QCommandLineParser &parse
     return std::nullopt;
 }
 
+std::optional<QString> DeviceOptionSet::readMeasureMode(const QCommandLineParser &parser,
+                                                        DeviceOptions &options) const
+{
+    if (parser.isSet(autofocus_) || parser.isSet(listen_) || parser.isSet(frames_))
+        return QString("--measure-backlash goes alone: not with --autofocus, --listen or --frames");
+    if (parser.isSet(backlash_))
+        return QString("--measure-backlash measures the backlash: drop --backlash");
+    if (options.focuser.empty())
+        return QString("--measure-backlash needs --focuser DEVICE");
+    options.mode = DeviceOptions::Mode::MeasureBacklash;
+    return std::nullopt;
+}
+
 std::optional<QString> DeviceOptionSet::readNumbers(const QCommandLineParser &parser,
                                                     DeviceOptions &options) const
 {
@@ -131,7 +151,7 @@ std::optional<QString> DeviceOptionSet::readNumbers(const QCommandLineParser &pa
         problem = ReadNumber(parser, exposure_, 0.001, 3600, options.exposureSeconds);
     if (!problem && parser.isSet(frames_))
         problem = ReadWhole(parser, frames_, 1, 1'000'000, options.frames);
-    if (!problem && parser.isSet(backlash_))
+    if (!problem && parser.isSet(backlash_) && parser.value(backlash_).trimmed() != "auto")
     {
         int steps = 0;
         problem = ReadWhole(parser, backlash_, 0, 1'000'000, steps);

@@ -15,9 +15,10 @@ struct DeviceOptions
 {
     enum class Mode
     {
-        Frames,    // take N exposures and read each
-        Listen,    // read what the camera sends, expose nothing
-        Autofocus, // the closed loop
+        Frames,          // take N exposures and read each
+        Listen,          // read what the camera sends, expose nothing
+        Autofocus,       // the closed loop
+        MeasureBacklash, // the focuser's play, measured alone
     };
     Mode mode = Mode::Frames;
     std::string server; // HOST[:PORT] as given
@@ -25,7 +26,7 @@ struct DeviceOptions
     std::string focuser; // empty: none
     double exposureSeconds = 1.0;
     int frames = 1;
-    std::optional<int> backlashSteps;
+    std::optional<int> backlashSteps; // empty: auto (the focuser's own above 0, else measured)
     int rangeSteps = 5000;
     double tolerancePx = 0.1;
     std::optional<double> pixelSizeMicrons;
@@ -50,6 +51,8 @@ class DeviceOptionSet
     std::optional<QString> readNumbers(const QCommandLineParser &parser,
                                        DeviceOptions &options) const;
     std::optional<QString> readMode(const QCommandLineParser &parser, DeviceOptions &options) const;
+    std::optional<QString> readMeasureMode(const QCommandLineParser &parser,
+                                           DeviceOptions &options) const;
 
     QCommandLineOption indi_;
     QCommandLineOption camera_;
@@ -59,6 +62,7 @@ class DeviceOptionSet
     QCommandLineOption listen_;
     QCommandLineOption autofocus_;
     QCommandLineOption backlash_;
+    QCommandLineOption measureBacklash_;
     QCommandLineOption range_;
     QCommandLineOption tolerance_;
     QCommandLineOption pixelSize_;

@@ -107,7 +107,8 @@ int IndiCommand::run(const DeviceOptions &options)
     if (std::string failure = camera.prepare(); !failure.empty())
         return problem(failure);
 
-    if (options.mode == DeviceOptions::Mode::Autofocus)
+    if (options.mode == DeviceOptions::Mode::Autofocus ||
+        options.mode == DeviceOptions::Mode::MeasureBacklash)
     {
 #ifdef SPARVEL_HAVE_AUTOFOCUS
         return RunAutofocus(camera, *focuser, options, out_, err_);

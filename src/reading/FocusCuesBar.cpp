@@ -1,5 +1,7 @@
 #include "reading/FocusCuesBar.h"
 
+#include "reading/SettingsFile.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -9,13 +11,6 @@
 namespace reading
 {
 
-namespace
-{
-// The program keeps no other settings; these are its own file, whatever the application's name.
-const QString Organisation = QStringLiteral("Sparvel");
-const QString Program = QStringLiteral("sparvel-mask-guide");
-} // namespace
-
 FocusCuesBar::FocusCuesBar(bool soundAvailable, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QGridLayout(this);
@@ -23,9 +18,9 @@ FocusCuesBar::FocusCuesBar(bool soundAvailable, QWidget *parent) : QWidget(paren
     m_sound = new QCheckBox(tr("&Sound to focus by"), this);
     m_sound->setObjectName(QStringLiteral("sound"));
     m_sound->setEnabled(soundAvailable);
-    m_sound->setChecked(
-        soundAvailable &&
-        QSettings(Organisation, Program).value(QLatin1String(SoundSetting), false).toBool());
+    m_sound->setChecked(soundAvailable && QSettings(SettingsOrganisation(), SettingsProgram())
+                                              .value(QLatin1String(SoundSetting), false)
+                                              .toBool());
     if (!soundAvailable)
         m_sound->setToolTip(tr("This build has no sound: it was built without Qt Multimedia."));
     connect(m_sound, &QCheckBox::toggled, this, &FocusCuesBar::RememberSound);
@@ -51,7 +46,7 @@ bool FocusCuesBar::SoundWanted() const
 
 void FocusCuesBar::RememberSound(bool on)
 {
-    QSettings(Organisation, Program).setValue(QLatin1String(SoundSetting), on);
+    QSettings(SettingsOrganisation(), SettingsProgram()).setValue(QLatin1String(SoundSetting), on);
     emit SoundSwitched(on);
 }
 

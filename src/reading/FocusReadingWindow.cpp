@@ -183,14 +183,16 @@ void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
 void FocusReadingWindow::ShowCaptureImpossible(const QString &why)
 {
     m_captureImpossible = true;
-    ShowNoNumber(why);
+    m_whyCaptureImpossible = why;
+    if (m_screenRead)
+        ShowNoNumber(why);
     ShowVerdict(std::nullopt);
 }
 
 // A reading that no newer one has followed for a while is not shown as if it were current.
 void FocusReadingWindow::CheckStale()
 {
-    if (m_captureImpossible || !m_sinceReading.isValid() ||
+    if ((m_captureImpossible && m_screenRead) || !m_sinceReading.isValid() ||
         m_sinceReading.elapsed() < m_staleAfterMs)
         return;
     ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.")
@@ -248,12 +250,21 @@ void FocusReadingWindow::SetStaleAfterMs(int ms)
     m_staleAfterMs = ms;
 }
 
+// What was shown of the screen (a reading, or why there is none) is not the camera's, nor
+// the other way round: each source starts without a reading.
 void FocusReadingWindow::SetScreenRead(bool screen)
 {
+    if (screen == m_screenRead)
+        return;
     m_screenRead = screen;
     m_method->setVisible(screen);
-    if (!screen)
-        m_turn->setEnabled(false);
+    m_sinceReading.invalidate();
+    if (screen && m_captureImpossible)
+        ShowNoNumber(m_whyCaptureImpossible);
+    else
+        ShowNoNumber(screen ? tr("Waiting for a reading of the screen.")
+                            : tr("No reading from the camera yet."));
+    ShowVerdict(std::nullopt);
 }
 
 // ---- end of other sources -------------------------------------------------------------------

@@ -84,6 +84,7 @@ class FocusReadingWindow : public QWidget
     bool m_logging = false;
     bool m_screenRead = true;
     bool m_captureImpossible = false;
+    QString m_whyCaptureImpossible;
     int m_staleAfterMs = StaleAfterMs;
 };
 

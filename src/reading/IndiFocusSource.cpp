@@ -1,6 +1,7 @@
 #include "reading/IndiFocusSource.h"
 
 #include "autofocus/FocuserAdvice.h"
+#include "reading/BacklashMemory.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/IndiReadingWorker.h"
 #include "reading/IndiSourcePanel.h"
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace reading
@@ -18,6 +20,9 @@ namespace
 // A camera's reading is current for its exposure, the download and a margin; another
 // program's frames come when they come.
 constexpr int kListeningStaleMs = 60'000;
+// The loop's readings stay shown while it moves the focuser and after it ends: nothing
+// newer comes until the user reads again.
+constexpr int kLoopNeverStale = std::numeric_limits<int>::max();
 int StaleAfterMs(std::optional<double> exposureSeconds)
 {
     return exposureSeconds ? static_cast<int>(*exposureSeconds * 2000) + 5000 : kListeningStaleMs;
@@ -69,6 +74,7 @@ IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
     connect(m_panel, &IndiSourcePanel::ReadingRequested, this, &IndiFocusSource::StartReading);
     connect(m_panel, &IndiSourcePanel::AutofocusRequested, this, &IndiFocusSource::StartAutofocus);
     connect(m_panel, &IndiSourcePanel::StopRequested, this, &IndiFocusSource::Halt);
+    connect(m_panel, &IndiSourcePanel::FocuserChosen, this, &IndiFocusSource::ShowBacklashNote);
 
     connect(m_worker, &IndiReadingWorker::ServerOpened, m_panel, &IndiSourcePanel::ShowDevices,
             Qt::QueuedConnection);
@@ -152,8 +158,13 @@ void IndiFocusSource::StartAutofocus(IndiAutofocusRequest request)
         request.expectedStepsPerPixel = m_line->stepsPerPixel();
     // The loop carries on the sign of the frames read so far, which the slope is along.
     request.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
-    m_window->SetStaleAfterMs(StaleAfterMs(request.exposureSeconds) +
-                              static_cast<int>(std::ceil(request.rangeSteps / 10.0)));
+    // Measured on an earlier run, the backlash need not be measured again.
+    if (!request.backlashSteps)
+        if (const auto remembered = BacklashMemory::Recall(request.devices.focuser))
+            request.backlashSteps = remembered->toldSteps();
+    m_loopFocuser = request.devices.focuser;
+    m_window->SetStaleAfterMs(kLoopNeverStale);
+    emit AutofocusStarted();
     m_panel->ShowActivity(IndiSourcePanel::Activity::Focusing);
     m_focusing = true;
     m_panel->ShowStatus(tr("Focusing automatically: the first exposure..."));
@@ -184,6 +195,13 @@ void IndiFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
 {
     m_focusing = false;
     m_panel->ShowOutcome(result);
+    if (result.backlash)
+    {
+        BacklashMemory::Keep(m_loopFocuser,
+                             {static_cast<int>(std::lround(result.backlash->steps)),
+                              static_cast<int>(std::lround(result.backlash->sigmaSteps))});
+        ShowBacklashNote(m_loopFocuser);
+    }
     if (result.line && std::isfinite(result.line->stepsPerPixel()) && result.spikeAngle)
     {
         m_line = result.line;
@@ -217,6 +235,16 @@ void IndiFocusSource::ShowAdvice(const focus::FocusReading &reading)
         text += QStringLiteral(" ") + AdviceInWords(advice);
     }
     m_panel->ShowAdvice(text);
+}
+
+void IndiFocusSource::ShowBacklashNote(const QString &focuser)
+{
+    const std::optional<RememberedBacklash> remembered = BacklashMemory::Recall(focuser);
+    m_panel->ShowBacklashNote(remembered ? tr("Measured before: %1 ± %2 steps (auto uses %3).")
+                                               .arg(remembered->steps)
+                                               .arg(remembered->sigmaSteps)
+                                               .arg(remembered->toldSteps())
+                                         : QString());
 }
 
 void IndiFocusSource::JobEnded()

@@ -37,6 +37,8 @@ class IndiFocusSource : public QObject
     void SourceChanged(bool camera);
     // The loop moved the focuser: what was read before is of another position.
     void FocuserMoved();
+    // The loop starts: what was read before belongs to no position it knows of.
+    void AutofocusStarted();
 
   private:
     void Connect(const QString &server);
@@ -46,6 +48,7 @@ class IndiFocusSource : public QObject
     void AutofocusEnded(const autofocus::AutofocusResult &result);
     void JobEnded();
     void ShowAdvice(const focus::FocusReading &reading);
+    void ShowBacklashNote(const QString &focuser);
     void KeepWindowOnScreen();
 
     FocusReadingWindow *m_window;
@@ -60,6 +63,7 @@ class IndiFocusSource : public QObject
     double m_lineAngle = 0.0;
     // One sign for the camera's frames, the loop's included.
     focus::SignContinuity m_spikeAngle;
+    QString m_loopFocuser; // the focuser the loop in progress drives
 };
 
 } // namespace reading

@@ -30,7 +30,7 @@ struct IndiAutofocusRequest
     IndiDeviceChoice devices;
     double exposureSeconds = 2.0;
     int rangeSteps = 5000;
-    std::optional<int> backlashSteps; // empty: the focuser's own
+    std::optional<int> backlashSteps; // empty: the focuser's own above 0, else measured
     double tolerancePx = 0.1;
     std::optional<double> expectedStepsPerPixel; // from an earlier run
     std::optional<double> spikeAngle;            // whose normal the readings so far are along

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace reading
 {
@@ -38,6 +39,8 @@ QString ActivityWords(autofocus::AutofocusProgress::Activity activity)
         return QObject::tr("repeating: no reading before");
     case autofocus::AutofocusProgress::Activity::Averaging:
         return QObject::tr("averaging uncertain readings");
+    case autofocus::AutofocusProgress::Activity::Reversing:
+        return QObject::tr("measuring the backlash");
     }
     return {};
 }
@@ -106,7 +109,12 @@ QWidget *IndiSourcePanel::BuildServerAndDevices()
     m_focusers->setObjectName(QStringLiteral("indiFocuser"));
     form->addRow(tr("C&amera"), m_cameras);
     form->addRow(tr("Foc&user"), m_focusers);
-    connect(m_focusers, &QComboBox::currentIndexChanged, this, &IndiSourcePanel::UpdateEnabled);
+    connect(m_focusers, &QComboBox::currentIndexChanged, this,
+            [this]
+            {
+                UpdateEnabled();
+                emit FocuserChosen(ChosenFocuser());
+            });
 
     m_exposure = new QDoubleSpinBox(box);
     m_exposure->setObjectName(QStringLiteral("indiExposure"));
@@ -144,7 +152,14 @@ QWidget *IndiSourcePanel::BuildAutofocus()
     m_backlash->setObjectName(QStringLiteral("indiBacklash"));
     m_backlash->setRange(-1, 100000);
     m_backlash->setValue(-1);
-    m_backlash->setSpecialValueText(tr("the focuser's own"));
+    m_backlash->setSpecialValueText(tr("auto"));
+    m_backlash->setToolTip(tr("auto: the focuser's own setting when it has one above 0, else "
+                              "the backlash measured for this focuser before, else measured "
+                              "by the loop."));
+    m_backlashNote = new QLabel(box);
+    m_backlashNote->setObjectName(QStringLiteral("indiBacklashNote"));
+    m_backlashNote->setWordWrap(true);
+    m_backlashNote->setVisible(false);
     m_backlash->setSuffix(tr(" steps"));
     m_loopTolerance = new QDoubleSpinBox(box);
     m_loopTolerance->setRange(0.01, 5.0);
@@ -155,6 +170,7 @@ QWidget *IndiSourcePanel::BuildAutofocus()
     m_loopTolerance->setSuffix(tr(" px"));
     form->addRow(tr("Loop range"), m_range);
     form->addRow(tr("&Backlash"), m_backlash);
+    form->addRow(m_backlashNote);
     form->addRow(tr("Loop ends within"), m_loopTolerance);
     layout->addLayout(form);
 
@@ -284,7 +300,8 @@ void IndiSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
         m_plot->Clear();
     m_plot->setVisible(true);
     const focus::FocusReading &r = progress.reading;
-    if (r.ok())
+    // The reading after a reversal lies off the line by the play it measures: not plotted.
+    if (r.ok() && progress.activity != autofocus::AutofocusProgress::Activity::Reversing)
         m_plot->AddReading(progress.position, r.focusError, r.focusErrorSigma);
     if (progress.line)
         m_plot->ShowLine(*progress.line);
@@ -313,6 +330,9 @@ void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
     case autofocus::AutofocusResult::Outcome::Stopped:
         text = tr("Stopped at %1 (started at %2)").arg(result.position).arg(result.startPosition);
         break;
+    case autofocus::AutofocusResult::Outcome::Measured:
+        text = tr("Back at %1").arg(result.position);
+        break;
     }
     if (result.hasReading)
         text += QString::asprintf(", e = %+.2f ± %.2f px", result.focusErrorPx, result.sigmaPx);
@@ -322,6 +342,10 @@ void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
                     .arg(result.defocus->sigmaMicrons, 0, 'f', 1)
                     .arg(result.defocus->criticalZoneMicrons, 0, 'f', 1);
     text += result.exposures == 1 ? tr(", 1 exposure") : tr(", %1 exposures").arg(result.exposures);
+    if (result.backlash)
+        text += tr("; backlash measured: %1 ± %2 steps")
+                    .arg(std::lround(result.backlash->steps))
+                    .arg(std::lround(result.backlash->sigmaSteps));
     // Focused and stopped say it all; a failure gives the loop's reason.
     if (result.outcome == autofocus::AutofocusResult::Outcome::Failed && !result.message.empty())
         text += QStringLiteral(": ") + QString::fromStdString(result.message);
@@ -331,6 +355,17 @@ void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
 void IndiSourcePanel::ShowAdvice(const QString &advice)
 {
     m_advice->setText(advice);
+}
+
+void IndiSourcePanel::ShowBacklashNote(const QString &note)
+{
+    m_backlashNote->setText(note);
+    m_backlashNote->setVisible(!note.isEmpty());
+}
+
+QString IndiSourcePanel::ChosenFocuser() const
+{
+    return m_focusers->currentData().toString();
 }
 
 } // namespace reading

@@ -53,6 +53,9 @@ class IndiSourcePanel : public QWidget
     void ShowStep(const autofocus::AutofocusProgress &progress);
     void ShowOutcome(const autofocus::AutofocusResult &result);
     void ShowAdvice(const QString &advice);
+    // What is known of the chosen focuser's backlash, under the setting; empty: nothing.
+    void ShowBacklashNote(const QString &note);
+    QString ChosenFocuser() const;
 
   signals:
     void SourceChosen(bool camera);
@@ -60,6 +63,7 @@ class IndiSourcePanel : public QWidget
     void ReadingRequested(const reading::IndiReadingRequest &request);
     void AutofocusRequested(const reading::IndiAutofocusRequest &request);
     void StopRequested();
+    void FocuserChosen(const QString &focuser); // empty: none
 
   private:
     QWidget *BuildSourceChoice();
@@ -85,6 +89,7 @@ class IndiSourcePanel : public QWidget
     QPushButton *m_stop = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_advice = nullptr;
+    QLabel *m_backlashNote = nullptr;
     AutofocusPlot *m_plot = nullptr;
     QString m_openServer; // the server the device lists came from
     Activity m_activity = Activity::Idle;

@@ -120,7 +120,11 @@ void LiveFocusReading::AddCameraSource()
                 m_history.Clear();
                 m_spikeAngle.reset();
             });
-    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this, [this] { m_history.Clear(); });
+    // The loop's readings at earlier positions stay on the plot; the mean starts again.
+    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this,
+            [this] { m_history.RestartMean(); });
+    connect(m_camera.get(), &IndiFocusSource::AutofocusStarted, this,
+            [this] { m_history.Clear(); });
 #endif
 }
 

@@ -27,7 +27,14 @@ class ReadingHistory
     // Earlier errors are therefore turned to the newest reading's normal, so that the plot
     // stays continuous and the mean cannot cancel to a false "in focus".
     void Add(std::int64_t timeMs, std::optional<double> focusError, double phiCentral = 0.0);
-    void Clear() { m_samples.clear(); }
+    void Clear()
+    {
+        m_samples.clear();
+        m_sinceRestart = Everything;
+    }
+    // The mean starts again from the next reading; the plot keeps those before (the loop's
+    // readings at earlier positions).
+    void RestartMean() { m_sinceRestart = 0; }
 
     // The mean of the focus errors among the last `count` readings; none when none of them
     // had one, so that a lost star does not leave an old mean standing as if current.
@@ -41,7 +48,9 @@ class ReadingHistory
     const std::deque<HistorySample> &Samples() const { return m_samples; }
 
   private:
+    static constexpr std::size_t Everything = static_cast<std::size_t>(-1);
     std::deque<HistorySample> m_samples;
+    std::size_t m_sinceRestart = Everything; // readings the mean may take in
 };
 
 } // namespace reading

@@ -21,6 +21,14 @@ autofocus::AutofocusResult AutofocusBench::run()
     return result;
 }
 
+autofocus::AutofocusResult AutofocusBench::measureBacklash()
+{
+    autofocus::AutofocusLoop loop(camera, focuser, options);
+    loop.onProgress([this](const autofocus::AutofocusProgress &p) { progress.push_back(p); });
+    result = loop.measureBacklash();
+    return result;
+}
+
 QString AutofocusBench::safetyProblems() const
 {
     QStringList problems;
@@ -31,11 +39,17 @@ QString AutofocusBench::safetyProblems() const
         if (command < low || command > high)
             problems << QString("commanded %1, outside %2 to %3").arg(command).arg(low).arg(high);
     const int direction = options.approachFromBelow ? 1 : -1;
+    // Told the play, the loop must beat what it was told; measuring it, the real play. The one
+    // reading after a reversal that measures it is the exception.
+    const int reported = focuserSetup.reportedBacklash.value_or(0);
     const int toldBacklash =
-        options.backlashSteps.value_or(focuserSetup.reportedBacklash.value_or(0));
+        options.backlashSteps.value_or(reported > 0 ? reported : focuserSetup.backlash);
     for (std::size_t k = 0; k < camera.records().size(); ++k)
     {
         const ExposureRecord &r = camera.records()[k];
+        if (k < progress.size() &&
+            progress[k].activity == autofocus::AutofocusProgress::Activity::Reversing)
+            continue;
         if (r.lastDirection != direction || r.runSinceReversal <= toldBacklash)
             problems << QString("exposure %1 at %2 came after a run of %3 steps going %4")
                             .arg(k + 1)

@@ -68,6 +68,10 @@ class AutofocusLoopTest : public QObject
     void meetsTheGoalOnATableOfStarts();
     void earlierSlopeSavesExposures();
     void backlashLargerThanToldIsCaughtOrHarmless();
+    void measuresUnknownBacklashAndFocuses_data();
+    void measuresUnknownBacklashAndFocuses();
+    void measuresBacklashAlone_data();
+    void measuresBacklashAlone();
 };
 
 void AutofocusLoopTest::focusesAndApproachesFromOneSide_data()
@@ -542,6 +546,154 @@ void AutofocusLoopTest::backlashLargerThanToldIsCaughtOrHarmless()
     }
     qInfo("backlash of 400 told as 0: %d focused, %d stopped on readings off the line", focused,
           caught);
+}
+
+void AutofocusLoopTest::measuresUnknownBacklashAndFocuses_data()
+{
+    QTest::addColumn<int>("play");
+    QTest::addColumn<int>("bestOffset");
+    QTest::addColumn<double>("pxPerStep");
+    QTest::addColumn<bool>("approachFromBelow");
+
+    for (int play : {0, 200, 400, 800})
+        for (int offset : {-1800, 1500})
+            for (double slope : {0.002, -0.002})
+                QTest::addRow("play %d, focus %s, slope %s", play, offset < 0 ? "below" : "above",
+                              slope < 0 ? "-" : "+")
+                    << play << offset << slope << true;
+    QTest::newRow("play 400, approached from above") << 400 << 900 << -0.0025 << false;
+    QTest::newRow("play 800, approached from above, focus at the start")
+        << 800 << 0 << 0.002 << false;
+}
+
+// A focuser that says nothing of its play, or 0: the loop measures it from one reversal, then
+// overshoots by more than it. Told the play, it takes no more exposures than before.
+void AutofocusLoopTest::measuresUnknownBacklashAndFocuses()
+{
+    QFETCH(int, play);
+    QFETCH(int, bestOffset);
+    QFETCH(double, pxPerStep);
+    QFETCH(bool, approachFromBelow);
+
+    std::vector<double> toldExposures, exposures, finalErrors, playErrors;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed)
+    {
+        FocuserSetup focuser;
+        focuser.backlash = play;
+        focuser.initialPlay = (seed % 3) / 2.0;
+        if (seed % 2)
+            focuser.reportedBacklash = 0; // its own compensation switched off
+        OpticsSetup optics;
+        optics.bestFocus = focuser.position + bestOffset;
+        optics.pxPerStep = pxPerStep;
+        optics.seed = seed * 31 + static_cast<std::uint64_t>(play);
+        AutofocusOptions options;
+        options.approachFromBelow = approachFromBelow;
+        AutofocusBench bench(focuser, optics, options);
+        bench.run();
+        const QString what = QString("seed %1: %2").arg(seed).arg(Describe(bench));
+        QVERIFY2(bench.safetyProblems().isEmpty(),
+                 qPrintable(what + "\n" + bench.safetyProblems()));
+        QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Focused, qPrintable(what));
+        QVERIFY2(bench.result.exposures <= 8, qPrintable(what));
+        QVERIFY2(bench.result.backlash.has_value(), qPrintable(what));
+        const autofocus::BacklashMeasurement measured = *bench.result.backlash;
+        const QString found = QString("; play %1 +- %2, truly %3")
+                                  .arg(measured.steps, 0, 'f', 0)
+                                  .arg(measured.sigmaSteps, 0, 'f', 0)
+                                  .arg(play);
+        // Its sigma covers it, and the overshoot is past the real play.
+        QVERIFY2(std::abs(measured.steps - play) <= 3.0 * measured.sigmaSteps + 1.0,
+                 qPrintable(what + found));
+        QVERIFY2(bench.result.overshootSteps > play, qPrintable(what + found));
+        exposures.push_back(bench.result.exposures);
+        finalErrors.push_back(std::abs(bench.camera.trueFocusError()));
+        playErrors.push_back(std::abs(measured.steps - play) / (0.1 * play + 20.0));
+
+        // The same rig told its play measures nothing.
+        options.backlashSteps = play;
+        AutofocusBench told(focuser, optics, options);
+        told.run();
+        QVERIFY2(told.safetyProblems().isEmpty(), qPrintable(told.safetyProblems()));
+        QVERIFY2(told.result.outcome == AutofocusResult::Outcome::Focused,
+                 qPrintable(Describe(told)));
+        QVERIFY(!told.result.backlash);
+        toldExposures.push_back(told.result.exposures);
+    }
+    // Readings whose noise is 0.03 px: single runs scatter by that much, the typical run is
+    // within the goals.
+    qInfo("exposures median %.1f, largest %.0f; final true |e| median %.3f px; play error over "
+          "its allowance median %.2f, largest %.2f; told the play, exposures median %.1f",
+          Median(exposures), *std::max_element(exposures.begin(), exposures.end()),
+          Median(finalErrors), Median(playErrors),
+          *std::max_element(playErrors.begin(), playErrors.end()), Median(toldExposures));
+    QVERIFY(Median(finalErrors) <= 0.05);
+    QVERIFY(Median(playErrors) <= 1.0);
+    QVERIFY(Median(toldExposures) <= 4.0);
+}
+
+void AutofocusLoopTest::measuresBacklashAlone_data()
+{
+    QTest::addColumn<int>("play");
+    QTest::addColumn<int>("rangeSteps");
+    QTest::addColumn<std::optional<int>>("told"); // measured whatever the options say
+    QTest::addColumn<QString>("failure");         // empty: measured
+
+    QTest::newRow("no play") << 0 << 5000 << std::optional<int>() << QString();
+    QTest::newRow("play 600, told 100") << 600 << 5000 << std::optional<int>(100) << QString();
+    QTest::newRow("play 800 in a range of 1500")
+        << 800 << 1500 << std::optional<int>() << QString();
+    QTest::newRow("play longer than any reversal it may make")
+        << 1400 << 5000 << std::optional<int>() << QString("1000 steps");
+    QTest::newRow("a range too short for the reversal")
+        << 300 << 400 << std::optional<int>() << QString("too short");
+}
+
+// Measuring alone: the play, then the focuser back at the start approached the usual way;
+// never a number the play does not lie near, never a command outside the range.
+void AutofocusLoopTest::measuresBacklashAlone()
+{
+    QFETCH(int, play);
+    QFETCH(int, rangeSteps);
+    QFETCH(std::optional<int>, told);
+    QFETCH(QString, failure);
+
+    for (std::uint64_t seed = 1; seed <= 4; ++seed)
+    {
+        FocuserSetup focuser;
+        focuser.backlash = play;
+        focuser.initialPlay = (seed % 3) / 2.0;
+        OpticsSetup optics;
+        optics.bestFocus = focuser.position + (seed % 2 ? 700 : -1100);
+        optics.pxPerStep = seed % 2 ? 0.002 : -0.0015;
+        optics.seed = seed;
+        AutofocusOptions options;
+        options.rangeSteps = rangeSteps;
+        options.backlashSteps = told;
+        AutofocusBench bench(focuser, optics, options);
+        bench.measureBacklash();
+        const QString what = QString("seed %1: %2").arg(seed).arg(Describe(bench));
+        const int start = focuser.position;
+        for (int command : bench.focuser.commands())
+            QVERIFY2(std::abs(command - start) <= rangeSteps, qPrintable(what));
+        if (!failure.isEmpty())
+        {
+            QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Failed, qPrintable(what));
+            QVERIFY2(QString::fromStdString(bench.result.message).contains(failure),
+                     qPrintable(what));
+            continue;
+        }
+        QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Measured, qPrintable(what));
+        QVERIFY2(bench.result.backlash.has_value(), qPrintable(what));
+        const double found = bench.result.backlash->steps;
+        QVERIFY2(std::abs(found - play) <= 3.0 * bench.result.backlash->sigmaSteps + 1.0,
+                 qPrintable(what + QString("; measured %1").arg(found)));
+        QVERIFY2(QString::fromStdString(bench.result.message).startsWith("backlash measured: "),
+                 qPrintable(what));
+        QCOMPARE(bench.focuser.motorPosition(), start);
+        QCOMPARE(bench.focuser.lastDirection(), 1);
+        QVERIFY(bench.focuser.runSinceReversal() > play);
+    }
 }
 
 QTEST_GUILESS_MAIN(AutofocusLoopTest)

@@ -1,5 +1,6 @@
 // The loop on frames computed from the mask's pupil and read by the real reader, with a
-// focuser whose gears have 400 steps of play: what a user at the telescope would see.
+// focuser whose gears have 400 steps of play, told or measured: what a user at the telescope
+// would see.
 #include "PupilFrameCamera.h"
 #include "autofocus/AutofocusLoop.h"
 #include "autofocus/DefocusUnits.h"
@@ -23,22 +24,26 @@ class AutofocusOnSimulatedFramesTest : public QObject
 void AutofocusOnSimulatedFramesTest::focusesFromStartsOnEitherSide_data()
 {
     QTest::addColumn<int>("bestOffset");
-    QTest::addColumn<double>("rotation"); // turning the mask by 180 degrees flips e's sign
-    QTest::newRow("focus 2500 steps below") << -2500 << 128.0;
-    QTest::newRow("focus 1200 steps above, mask turned") << 1200 << 308.0;
-    QTest::newRow("focus 300 steps above") << 300 << 37.0;
-    QTest::newRow("focus 2900 steps above") << 2900 << 217.0;
+    QTest::addColumn<double>("rotation");      // turning the mask by 180 degrees flips e's sign
+    QTest::addColumn<int>("reportedBacklash"); // 0: the loop measures it
+    QTest::newRow("focus 2500 steps below") << -2500 << 128.0 << 400;
+    QTest::newRow("focus 1200 steps above, mask turned") << 1200 << 308.0 << 400;
+    QTest::newRow("focus 300 steps above") << 300 << 37.0 << 400;
+    QTest::newRow("focus 2900 steps above") << 2900 << 217.0 << 400;
+    QTest::newRow("play measured, focus 2000 steps below") << -2000 << 71.0 << 0;
+    QTest::newRow("play measured, focus 1500 steps above, mask turned") << 1500 << 251.0 << 0;
 }
 
 void AutofocusOnSimulatedFramesTest::focusesFromStartsOnEitherSide()
 {
     QFETCH(int, bestOffset);
     QFETCH(double, rotation);
+    QFETCH(int, reportedBacklash);
     constexpr int Start = 20000;
     FocuserSetup setup;
     setup.position = Start;
     setup.backlash = 400;
-    setup.reportedBacklash = 400;
+    setup.reportedBacklash = reportedBacklash;
     SimulatedFocuser focuser(setup);
     // 500 steps per pixel of blur radius: the start is up to 6 px of e out of focus.
     PupilFrameCamera camera(focuser, {rotation, 20.0, 0.25}, Start + bestOffset, 1.0 / 500.0,
@@ -67,7 +72,14 @@ void AutofocusOnSimulatedFramesTest::focusesFromStartsOnEitherSide()
     const QString what = lines.join("; ") + "; " + QString::fromStdString(result.message);
     QVERIFY2(result.outcome == autofocus::AutofocusResult::Outcome::Focused, qPrintable(what));
     QVERIFY2(std::abs(truth) <= 0.1, qPrintable(what));
-    QVERIFY2(result.exposures <= 7, qPrintable(what));
+    QVERIFY2(result.exposures <= (reportedBacklash > 0 ? 7 : 8), qPrintable(what));
+    QCOMPARE(result.backlash.has_value(), reportedBacklash == 0);
+    if (result.backlash)
+    {
+        qInfo("backlash measured: %.0f +- %.0f steps", result.backlash->steps,
+              result.backlash->sigmaSteps);
+        QVERIFY2(std::abs(result.backlash->steps - 400.0) <= 0.1 * 400.0 + 20.0, qPrintable(what));
+    }
     QVERIFY(defocus.verdict == autofocus::Defocus::Verdict::InFocus);
 }
 

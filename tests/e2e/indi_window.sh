@@ -2,7 +2,11 @@
 # The reading window's INDI source on a real X server, against the real indiserver, its
 # focuser simulator and the test camera: a person picks "INDI camera", types the server,
 # chooses the devices and reads the camera's frames; Stop during a run of "Focus automatically"
-# halts the focuser where it is, and a whole run leaves the optics in focus.
+# halts the focuser where it is, and a whole run, told nothing of the focuser's 400 steps of
+# play (the simulator reports 0), measures the play, leaves the optics in focus and its
+# readings shown; the measured play is remembered.
+# Screenshots to look at: camera-chosen (no word of the screen), focused (the loop's last
+# reading, its mean and plot, well after the loop ended).
 #   indi_window.sh sparvel-mask-guide sparvel_test_camera
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -14,6 +18,7 @@ LOG=$E2E_TMP/readings.csv
 SERVER_PID=
 PORT=
 unset XDG_SESSION_TYPE
+export XDG_CONFIG_HOME=$E2E_TMP/config
 
 if ! command -v indiserver >/dev/null || ! command -v indi_simulator_focus >/dev/null; then
     echo "SKIP: indiserver and indi_simulator_focus (Debian's indi-bin) are not installed"
@@ -98,13 +103,13 @@ key alt+i
 wait_until 10 eval '[ "$(client_size "$READING")" != "$SCREEN_SOURCE_SIZE" ]' ||
     abort "choosing the INDI camera showed no settings"
 sleep 0.3
+screenshot
+save_shot camera-chosen >/dev/null
 key alt+v ctrl+a
 xdotool type --delay 20 "localhost:$PORT"
 key Return
 key alt+x ctrl+a
 xdotool type --delay 20 "0.2"
-key Tab alt+b ctrl+a
-xdotool type --delay 20 "400"
 key Tab
 # The devices are listed once the server has answered: Start reading is enabled then.
 FROM=$(log_lines)
@@ -158,13 +163,20 @@ if wait_until 120 loop_done; then
 else
     fail "Focus automatically did not end focused: true e $(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR") px"
 fi
-sleep 1
+# Longer than a reading of the camera's frames stays current: the loop's last one stays shown.
+sleep 9
 screenshot
 save_shot focused >/dev/null
 READINGS=$(tail -n +"$((FROM + 1))" "$LOG" | wc -l)
 POSITION=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
 echo "$E2E_NAME: the loop left the focuser at $POSITION after $READINGS readings"
-check "at most 7 exposures ($READINGS readings logged)" eval '[ "$READINGS" -le 7 ]'
+check "at most 8 exposures, the play measured among them ($READINGS readings logged)" \
+    eval '[ "$READINGS" -le 8 ]'
+SETTINGS=$XDG_CONFIG_HOME/Sparvel/sparvel-mask-guide.conf
+REMEMBERED=$(sed -n 's/^Focuser.*Simulator=\([0-9]*\).*/\1/p' "$SETTINGS" 2>/dev/null)
+echo "$E2E_NAME: backlash remembered: $(grep 'Simulator=' "$SETTINGS" 2>/dev/null)"
+check "the measured play is remembered: $REMEMBERED steps for 400" \
+    eval '[ -n "$REMEMBERED" ] && awk -v m="$REMEMBERED" "BEGIN { exit !(m >= 340 && m <= 460) }"'
 
 # Reading again after the loop: the frames read in focus.
 FROM=$(log_lines)

@@ -62,11 +62,23 @@ void DeviceOptionsTest::defaultsAndValues()
     QCOMPARE(autofocus.exposureSeconds, 2.5);
     QVERIFY(autofocus.json);
 
-    // Without --backlash the focuser's own setting is used, and 5000 steps is the range.
-    const auto bare = parse({"--indi", "h", "--camera", "C", "--focuser", "F", "--autofocus"});
-    QVERIFY(!std::get<focuscli::DeviceOptions>(bare).backlashSteps);
-    QCOMPARE(std::get<focuscli::DeviceOptions>(bare).rangeSteps, 5000);
-    QCOMPARE(std::get<focuscli::DeviceOptions>(bare).tolerancePx, 0.1);
+    // Without --backlash, as with --backlash auto, the loop asks the focuser or measures it;
+    // 5000 steps is the range.
+    for (const QStringList &extra : {QStringList{}, QStringList{"--backlash", "auto"}})
+    {
+        const auto bare = parse(
+            QStringList{"--indi", "h", "--camera", "C", "--focuser", "F", "--autofocus"} + extra);
+        QVERIFY(!std::get<focuscli::DeviceOptions>(bare).backlashSteps);
+        QCOMPARE(std::get<focuscli::DeviceOptions>(bare).rangeSteps, 5000);
+        QCOMPARE(std::get<focuscli::DeviceOptions>(bare).tolerancePx, 0.1);
+    }
+
+    const auto measure = parse(
+        {"--indi", "h", "--camera", "C", "--focuser", "F", "--measure-backlash", "--range", "900"});
+    QVERIFY(std::holds_alternative<focuscli::DeviceOptions>(measure));
+    QCOMPARE(std::get<focuscli::DeviceOptions>(measure).mode,
+             focuscli::DeviceOptions::Mode::MeasureBacklash);
+    QCOMPARE(std::get<focuscli::DeviceOptions>(measure).rangeSteps, 900);
 }
 
 void DeviceOptionsTest::wrongOptionsTurnedAway_data()
@@ -95,6 +107,16 @@ void DeviceOptionsTest::wrongOptionsTurnedAway_data()
     QTest::newRow("negative backlash")
         << server + QStringList{"--focuser", "F", "--autofocus", "--backlash", "-5"}
         << "--backlash";
+    QTest::newRow("backlash neither a number nor auto")
+        << server + QStringList{"--focuser", "F", "--autofocus", "--backlash", "automatic"}
+        << "--backlash";
+    QTest::newRow("measure without focuser")
+        << server + QStringList{"--measure-backlash"} << "--focuser";
+    QTest::newRow("measure and loop")
+        << server + QStringList{"--focuser", "F", "--measure-backlash", "--autofocus"} << "alone";
+    QTest::newRow("measure, told the backlash")
+        << server + QStringList{"--focuser", "F", "--measure-backlash", "--backlash", "300"}
+        << "drop --backlash";
     QTest::newRow("empty camera") << QStringList{"--indi", "h", "--camera", ""} << "empty";
 }
 

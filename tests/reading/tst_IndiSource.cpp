@@ -1,3 +1,4 @@
+#include "reading/BacklashMemory.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/IndiSourcePanel.h"
 #include "reading/LiveFocusReading.h"
@@ -9,8 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 using reading::IndiSourcePanel;
@@ -50,10 +53,78 @@ class IndiSourceTest : public QObject
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void theScreenStaysTheSourceUntilTheCameraIsChosen();
+    void theScreensWordsAreNotShownForTheCamera();
+    void aMeasuredBacklashIsRememberedForEachFocuser();
     void aServerThatIsNotThereIsNamedAndTheWindowStaysUsable();
     void theLoopNeedsAFocuserAndTakesTheSettingsShown();
+
+  private:
+    QTemporaryDir m_config;
 };
+
+void IndiSourceTest::initTestCase()
+{
+    // The measured backlash is kept in the user's settings: here, in a folder of the test's.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+}
+
+void IndiSourceTest::theScreensWordsAreNotShownForTheCamera()
+{
+    AppFixture app;
+    const QString why = QStringLiteral("No star under the guide's centre: move the guide onto "
+                                       "the star.");
+    LiveFocusReading live(nullptr, why, QString());
+    const QWidget &window = *live.Window();
+    QLabel *status = Find<QLabel>(window, "status");
+    QCOMPARE(status->text(), why);
+
+    Radio(window, "&INDI camera")->click();
+    QVERIFY2(!status->text().contains("guide"), qPrintable(status->text()));
+    QCOMPARE(Find<QLabel>(window, "focusError")->text(), QStringLiteral("—"));
+
+    // A camera reading, then the screen again: the screen's own words come back.
+    reading::LiveReading frame;
+    frame.captured = true;
+    frame.reading.status = focus::ReadingStatus::Ok;
+    frame.reading.focusError = -0.4;
+    frame.reading.focusErrorSigma = 0.03;
+    live.Window()->Show(frame, reading::ReadingHistory(), -0.4);
+    QVERIFY(Find<QLabel>(window, "focusError")->text().startsWith("-0.40"));
+    Radio(window, "Screen under the &guide")->click();
+    QCOMPARE(status->text(), why);
+    QCOMPARE(Find<QLabel>(window, "focusError")->text(), QStringLiteral("—"));
+}
+
+void IndiSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
+{
+    using reading::BacklashMemory;
+    QVERIFY(!BacklashMemory::Recall("Focuser Simulator"));
+    BacklashMemory::Keep("Focuser Simulator", {410, 30});
+    BacklashMemory::Keep("Moonlite / 2", {120, 15});
+    QCOMPARE(BacklashMemory::Recall("Focuser Simulator")->steps, 410);
+    QCOMPARE(BacklashMemory::Recall("Focuser Simulator")->toldSteps(), 470);
+    QCOMPARE(BacklashMemory::Recall("Moonlite / 2")->steps, 120);
+    QVERIFY(!BacklashMemory::Recall("Moonlite"));
+    QVERIFY(!BacklashMemory::Recall(QString()));
+    // Damaged settings are not trusted.
+    QSettings("Sparvel", "sparvel-mask-guide").setValue("backlash/Broken", QStringList{"-5", "x"});
+    QVERIFY(!BacklashMemory::Recall("Broken"));
+
+    // The window says what it knows of the focuser chosen, and nothing of another.
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    const QWidget &window = *live.Window();
+    Radio(window, "&INDI camera")->click();
+    auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
+    panel->ShowDevices("pi.local:7624", {"ZWO CCD"}, {"Focuser Simulator", "Other Focuser"});
+    QLabel *note = Find<QLabel>(window, "indiBacklashNote");
+    QVERIFY2(note->text().contains("410 ± 30"), qPrintable(note->text()));
+    QVERIFY(note->isVisibleTo(&window));
+    Find<QComboBox>(window, "indiFocuser")->setCurrentIndex(2);
+    QVERIFY(!note->isVisibleTo(&window));
+}
 
 void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
 {
@@ -131,7 +202,7 @@ void IndiSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
     QCOMPARE(request.devices.server, QStringLiteral("pi.local:7624"));
     QCOMPARE(request.devices.camera, QStringLiteral("ZWO CCD"));
     QCOMPARE(request.devices.focuser, QStringLiteral("Focuser Simulator"));
-    QVERIFY(!request.backlashSteps); // "the focuser's own"
+    QVERIFY(!request.backlashSteps); // auto
 
     Find<QSpinBox>(panel, "indiBacklash")->setValue(400);
     focus->click();

@@ -52,6 +52,18 @@ void ReadingRecord::meanUsesOnlyTheLastReadingsThatHadOne()
     QCOMPARE(*history.MeanOfLast(3), 1.5);
     QCOMPARE(*history.MeanOfLast(100), 13.0 / 3);
     QCOMPARE(*history.MeanOfLast(1), 2.0);
+
+    // The focuser moved: the mean starts again, the plot keeps what came before.
+    history.RestartMean();
+    QVERIFY(!history.MeanOfLast(3));
+    history.Add(400, -4.0);
+    history.Add(500, std::nullopt);
+    QCOMPARE(*history.MeanOfLast(3), -4.0);
+    QCOMPARE(history.Samples().size(), std::size_t(6));
+    history.Clear();
+    history.Add(600, 1.0);
+    history.Add(700, 3.0);
+    QCOMPARE(*history.MeanOfLast(3), 2.0);
 }
 
 void ReadingRecord::meanIsGoneWhenTheStarIsLost()
