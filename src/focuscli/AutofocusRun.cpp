@@ -2,8 +2,6 @@
 
 #include "autofocus/AutofocusLoop.h"
 #include "autofocus/DefocusUnits.h"
-#include "devices/IndiCamera.h"
-#include "devices/IndiFocuser.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/StopSignal.h"
 
@@ -109,7 +107,7 @@ std::string SummaryTableLine(const autofocus::AutofocusResult &result, const Dev
     return line;
 }
 
-autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, devices::IndiFocuser &focuser,
+autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, autofocus::Focuser &focuser,
                                         const std::atomic<bool> &stop)
 {
     autofocus::AutofocusOptions loop;
@@ -125,8 +123,9 @@ autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, devices::I
 
 } // namespace
 
-int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
-                 const DeviceOptions &options, std::ostream &out, std::ostream &err)
+int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
+                 const std::function<std::string()> &deviceFault, const DeviceOptions &options,
+                 std::ostream &out, std::ostream &err)
 {
     std::atomic<bool> stop{false};
     autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, focuser, stop));
@@ -163,13 +162,12 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
     out.flush();
     if (result.outcome == autofocus::AutofocusResult::Outcome::Focused)
         return kAllRead;
-    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed &&
-        (!camera.fault().empty() || !focuser.fault().empty()))
-    {
-        err << "sparvel-focus: " << (focuser.fault().empty() ? camera.fault() : focuser.fault())
-            << "\n";
-        return kUnreadableOrBadUsage;
-    }
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed)
+        if (const std::string fault = deviceFault(); !fault.empty())
+        {
+            err << "sparvel-focus: " << fault << "\n";
+            return kUnreadableOrBadUsage;
+        }
     return kSomeWithoutReading;
 }
 

@@ -19,9 +19,15 @@ struct DeviceOptions
         Listen,    // read what the camera sends, expose nothing
         Autofocus, // the closed loop
     };
+    enum class Backend
+    {
+        Indi,   // device names on an INDI server
+        Alpaca, // device numbers on an ASCOM Alpaca server
+    };
     Mode mode = Mode::Frames;
-    std::string server; // HOST[:PORT] as given
-    std::string camera;
+    Backend backend = Backend::Indi;
+    std::string server;  // HOST[:PORT] as given
+    std::string camera;  // INDI: the device's name; Alpaca: its number
     std::string focuser; // empty: none
     double exposureSeconds = 1.0;
     int frames = 1;
@@ -50,8 +56,11 @@ class DeviceOptionSet
     std::optional<QString> readNumbers(const QCommandLineParser &parser,
                                        DeviceOptions &options) const;
     std::optional<QString> readMode(const QCommandLineParser &parser, DeviceOptions &options) const;
+    std::optional<QString> readServer(const QCommandLineParser &parser,
+                                      DeviceOptions &options) const;
 
     QCommandLineOption indi_;
+    QCommandLineOption alpaca_;
     QCommandLineOption camera_;
     QCommandLineOption focuser_;
     QCommandLineOption exposure_;
