@@ -146,6 +146,8 @@ CameraFrame AlpacaCamera::nextFrame(std::chrono::milliseconds)
 void AlpacaCamera::stop()
 {
     client_.stop();
+    // A long exposure would otherwise run on, keeping the camera from the next program.
+    client_.put(device_, "abortexposure", {});
 }
 
 std::string AlpacaCamera::fault() const

@@ -30,6 +30,16 @@ expect_failure "relative focuser" "focuser 1 at $SERVER is a relative focuser" 5
 nobody=$(free_port)
 expect_failure "nothing listening" "nothing answers at 127.0.0.1:$nobody" 5 -- \
     "$SPARVEL_FOCUS" --alpaca "127.0.0.1:$nobody" --camera 0
+# A server that takes the connection and never answers: the request's timeout ends it.
+python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+print(s.getsockname()[1], flush=True); time.sleep(60)' >"$WORK/silent.port" &
+silent=$!
+for _ in $(seq 50); do [ -s "$WORK/silent.port" ] && break; sleep 0.1; done
+expect_failure "silent server" "camera 0 at 127.0.0.1:$(cat "$WORK/silent.port"): connected: no answer within 5 s" 15 -- \
+    "$SPARVEL_FOCUS" --alpaca "127.0.0.1:$(cat "$WORK/silent.port")" --camera 0
+kill "$silent"
+wait "$silent" 2>/dev/null
 expect_failure "bad address" "--alpaca wants HOST:PORT" 2 -- \
     "$SPARVEL_FOCUS" --alpaca "127.0.0.1:99999" --camera 0
 expect_failure "camera by name" "--camera wants a whole number" 2 -- \
