@@ -231,16 +231,22 @@ AlpacaReply AlpacaClient::send(const Call &call)
              reply->error() == QNetworkReply::TimeoutError)
         answer.problem = what + ": no answer within " + Seconds(call.timeout);
     else if (reply->error() == QNetworkReply::ConnectionRefusedError)
-        answer.problem = "nothing answers at " + server_.text() + " (connection refused)";
+        answer.problem = (answered_ ? "the Alpaca server at " + server_.text() + " went away"
+                                    : "nothing answers at " + server_.text()) +
+                         " (connection refused during " + what + ")";
+    else if (reply->error() == QNetworkReply::RemoteHostClosedError && answered_)
+        answer.problem = "the Alpaca server at " + server_.text() +
+                         " went away (the connection closed during " + what + ")";
     else if (reply->error() == QNetworkReply::HostNotFoundError)
         answer.problem = "the host '" + server_.host + "' is not known";
     else if (status != 0 && status != 200)
         answer.problem = what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll());
     else if (reply->error() != QNetworkReply::NoError)
-        answer.problem = "the connection to " + server_.text() + " failed during " + what + ": " +
-                         reply->errorString().toStdString();
+        answer.problem =
+            what + ": the connection failed (" + reply->errorString().toStdString() + ")";
     else
     {
+        answered_ = true;
         answer.body = reply->readAll();
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     }

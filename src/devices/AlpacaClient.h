@@ -86,6 +86,7 @@ class AlpacaClient
     std::atomic<std::uint32_t> transaction_{0};
     std::atomic<std::uint64_t> stops_{0};
     std::atomic<bool> stopped_{false};
+    std::atomic<bool> answered_{false}; // the server has answered once: a refusal means it left
 };
 
 } // namespace devices

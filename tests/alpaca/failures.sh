@@ -85,7 +85,7 @@ wait "$runner"
 status=$?
 [ "$status" = 2 ] || fail "server killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
 elapsed_below "$killed" "$(now)" 3 || fail "server killed: the command did not stop at once"
-grep -q "^sparvel-focus: .*127.0.0.1:$PORT" "$WORK/run.err" ||
+grep -q "^sparvel-focus: the Alpaca server at 127.0.0.1:$PORT went away" "$WORK/run.err" ||
     fail "server killed: $(cat "$WORK/run.err")"
 echo "server killed during exposures: $(cat "$WORK/run.err")"
 
@@ -105,7 +105,7 @@ wait "$runner"
 status=$?
 [ "$status" = 2 ] || fail "server killed mid-move: status $status ($(cat "$WORK/run.err"))"
 elapsed_below "$killed" "$(now)" 3 || fail "server killed mid-move: the command did not stop"
-grep -q "^sparvel-focus: .*127.0.0.1:$PORT" "$WORK/run.err" ||
+grep -q "^sparvel-focus: the Alpaca server at 127.0.0.1:$PORT went away" "$WORK/run.err" ||
     fail "server killed mid-move: $(cat "$WORK/run.err")"
 echo "server killed during a move: $(cat "$WORK/run.err")"
 echo "PASS"
