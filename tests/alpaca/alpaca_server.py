@@ -294,7 +294,10 @@ class Handler(BaseHTTPRequestHandler):
             if parts == ["state"]:
                 state.update_focuser()
                 error, optical = state.optics.truth()
+                exposing = state.exposure is not None and \
+                    time.monotonic() < state.exposure[0] + state.exposure[1]
                 return self.answer({"focus_error": error, "optical_position": optical,
+                                    "exposing": exposing,
                                     "position": state.position, "moving": state.moving,
                                     "exposures": state.exposures,
                                     "exposed_while_moving": state.exposed_while_moving,

@@ -63,6 +63,23 @@ grep -q '"status":"no_star"' <<<"$out" || fail "no star: $out"
 grep -q '"focus_error_px":null' <<<"$out" || fail "no star measured something: $out"
 settings "no_star=0"
 
+# Ctrl-C during a long exposure: status 1 at once, and the camera's exposure aborted.
+"$SPARVEL_FOCUS" --alpaca "127.0.0.1:$PORT" --camera 0 --frames 3 --exposure 30 \
+    >"$WORK/stop.out" 2>"$WORK/stop.err" &
+runner=$!
+for _ in $(seq 100); do
+    [ "$(truth exposing)" = True ] && break
+    sleep 0.1
+done
+signalled=$(now)
+kill -INT "$runner"
+wait "$runner"
+status=$?
+[ "$status" = 1 ] || fail "Ctrl-C: status $status, wanted 1 ($(cat "$WORK/stop.err"))"
+elapsed_below "$signalled" "$(now)" 2 || fail "Ctrl-C: the command did not stop at once"
+[ "$(truth exposing)" = False ] || fail "Ctrl-C: the exposure was not aborted"
+echo "Ctrl-C: stopped, the exposure aborted"
+
 # The table form, as with --indi.
 out=$("$SPARVEL_FOCUS" --alpaca "127.0.0.1:$PORT" --camera 0 --exposure 0.1) ||
     fail "table: status $?: $out"
