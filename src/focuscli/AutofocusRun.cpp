@@ -2,8 +2,6 @@
 
 #include "autofocus/AutofocusLoop.h"
 #include "autofocus/DefocusUnits.h"
-#include "devices/IndiCamera.h"
-#include "devices/IndiFocuser.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/StopSignal.h"
 
@@ -139,8 +137,9 @@ autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, const std:
 
 } // namespace
 
-int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
-                 const DeviceOptions &options, std::ostream &out, std::ostream &err)
+int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
+                 const std::function<std::string()> &deviceFault, const DeviceOptions &options,
+                 std::ostream &out, std::ostream &err)
 {
     std::atomic<bool> stop{false};
     autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, stop));
@@ -179,13 +178,12 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
     if (result.outcome == autofocus::AutofocusResult::Outcome::Focused ||
         result.outcome == autofocus::AutofocusResult::Outcome::Measured)
         return kAllRead;
-    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed &&
-        (!camera.fault().empty() || !focuser.fault().empty()))
-    {
-        err << "sparvel-focus: " << (focuser.fault().empty() ? camera.fault() : focuser.fault())
-            << "\n";
-        return kUnreadableOrBadUsage;
-    }
+    if (result.outcome == autofocus::AutofocusResult::Outcome::Failed)
+        if (const std::string fault = deviceFault(); !fault.empty())
+        {
+            err << "sparvel-focus: " << fault << "\n";
+            return kUnreadableOrBadUsage;
+        }
     return kSomeWithoutReading;
 }
 

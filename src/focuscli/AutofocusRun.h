@@ -1,23 +1,23 @@
 #pragma once
 
+#include "autofocus/FocusCamera.h"
+#include "autofocus/Focuser.h"
 #include "focuscli/DeviceOptions.h"
 
+#include <functional>
 #include <ostream>
-
-namespace devices
-{
-class IndiCamera;
-class IndiFocuser;
-} // namespace devices
+#include <string>
 
 namespace focuscli
 {
 
 // The closed loop on the command line: a line for each exposure, then the summary (a table
 // line or JSON). 0 focused; 1 stopped or failed without focus; 2 when a device or the
-// server failed. Ctrl-C aborts the focuser's motion and ends with "stopped". In the
-// MeasureBacklash mode only the backlash is measured: 0 when it was.
-int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
-                 const DeviceOptions &options, std::ostream &out, std::ostream &err);
+// server failed (`deviceFault` names it, empty when the devices met none). Ctrl-C aborts the
+// focuser's motion and ends with "stopped". In the MeasureBacklash mode only the backlash is
+// measured: 0 when it was.
+int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
+                 const std::function<std::string()> &deviceFault, const DeviceOptions &options,
+                 std::ostream &out, std::ostream &err);
 
 } // namespace focuscli

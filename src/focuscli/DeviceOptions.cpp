@@ -43,8 +43,11 @@ DeviceOptionSet::DeviceOptionSet()
             "Read frames from a camera on the INDI server at HOST (port 7624 unless "
             "given).",
             "HOST[:PORT]"),
-      camera_("camera", "The INDI camera, by its device name.", "DEVICE"),
-      focuser_("focuser", "The INDI focuser, by its device name.", "DEVICE"),
+      alpaca_("alpaca", "Read frames from an ASCOM camera through the Alpaca server at HOST:PORT.",
+              "HOST:PORT"),
+      camera_("camera", "The camera: its INDI device name, or its Alpaca device number.", "DEVICE"),
+      focuser_("focuser", "The focuser: its INDI device name, or its Alpaca device number.",
+               "DEVICE"),
       exposure_("exposure", "Exposure time in seconds (default 1).", "SECONDS"),
       frames_("frames", "Take N exposures and read each (default 1).", "N"),
       listen_("listen", "Read every frame the camera sends, while another program takes "
@@ -68,16 +71,16 @@ DeviceOptionSet::DeviceOptionSet()
 void DeviceOptionSet::addTo(QCommandLineParser &parser) const
 {
     for (const QCommandLineOption *option :
-         {&indi_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_, &backlash_,
-          &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
+         {&indi_, &alpaca_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_,
+          &backlash_, &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
         parser.addOption(*option);
 }
 
 bool DeviceOptionSet::anyGiven(const QCommandLineParser &parser) const
 {
     for (const QCommandLineOption *option :
-         {&indi_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_, &backlash_,
-          &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
+         {&indi_, &alpaca_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_,
+          &backlash_, &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
         if (parser.isSet(*option))
             return true;
     return false;
@@ -88,22 +91,44 @@ std::variant<DeviceOptions, QString> DeviceOptionSet::read(const QCommandLinePar
 {
     DeviceOptions options;
     options.json = json;
-    if (!parser.isSet(indi_))
-        return QString("the camera options need --indi HOST[:PORT]");
-    if (!parser.isSet(camera_))
-        return QString("--indi needs --camera DEVICE");
-    if (!parser.positionalArguments().isEmpty())
-        return QString("give either image files or --indi, not both");
-    options.server = parser.value(indi_).toStdString();
-    options.camera = parser.value(camera_).toStdString();
-    options.focuser = parser.value(focuser_).toStdString();
-    if (options.camera.empty() || (parser.isSet(focuser_) && options.focuser.empty()))
-        return QString("a device name cannot be empty");
+    if (std::optional<QString> problem = readServer(parser, options))
+        return *problem;
     if (std::optional<QString> problem = readMode(parser, options))
         return *problem;
     if (std::optional<QString> problem = readNumbers(parser, options))
         return *problem;
     return options;
+}
+
+std::optional<QString> DeviceOptionSet::readServer(const QCommandLineParser &parser,
+                                                   DeviceOptions &options) const
+{
+    if (parser.isSet(indi_) && parser.isSet(alpaca_))
+        return QString("give either --indi or --alpaca, not both");
+    if (!parser.isSet(indi_) && !parser.isSet(alpaca_))
+        return QString("the camera options need --indi HOST[:PORT] or --alpaca HOST:PORT");
+    const bool alpaca = parser.isSet(alpaca_);
+    const QString server = alpaca ? "--alpaca" : "--indi";
+    if (!parser.isSet(camera_))
+        return server + " needs --camera " + (alpaca ? "N" : "DEVICE");
+    if (!parser.positionalArguments().isEmpty())
+        return "give either image files or " + server + ", not both";
+    options.backend = alpaca ? DeviceOptions::Backend::Alpaca : DeviceOptions::Backend::Indi;
+    options.server = parser.value(alpaca ? alpaca_ : indi_).toStdString();
+    options.camera = parser.value(camera_).toStdString();
+    options.focuser = parser.value(focuser_).toStdString();
+    if (options.camera.empty() || (parser.isSet(focuser_) && options.focuser.empty()))
+        return QString("a device name cannot be empty");
+    if (!alpaca)
+        return std::nullopt;
+    // Alpaca names its devices by number.
+    int number = 0;
+    std::optional<QString> problem = ReadWhole(parser, camera_, 0, 1'000'000, number);
+    if (!problem && parser.isSet(focuser_))
+        problem = ReadWhole(parser, focuser_, 0, 1'000'000, number);
+    if (!problem && parser.isSet(listen_))
+        problem = "--listen needs --indi: an Alpaca camera tells nobody of others' frames";
+    return problem;
 }
 
 std::optional<QString> DeviceOptionSet::readMode(const QCommandLineParser &parser,

@@ -20,9 +20,15 @@ struct DeviceOptions
         Autofocus,       // the closed loop
         MeasureBacklash, // the focuser's play, measured alone
     };
+    enum class Backend
+    {
+        Indi,   // device names on an INDI server
+        Alpaca, // device numbers on an ASCOM Alpaca server
+    };
     Mode mode = Mode::Frames;
-    std::string server; // HOST[:PORT] as given
-    std::string camera;
+    Backend backend = Backend::Indi;
+    std::string server;  // HOST[:PORT] as given
+    std::string camera;  // INDI: the device's name; Alpaca: its number
     std::string focuser; // empty: none
     double exposureSeconds = 1.0;
     int frames = 1;
@@ -53,8 +59,11 @@ class DeviceOptionSet
     std::optional<QString> readMode(const QCommandLineParser &parser, DeviceOptions &options) const;
     std::optional<QString> readMeasureMode(const QCommandLineParser &parser,
                                            DeviceOptions &options) const;
+    std::optional<QString> readServer(const QCommandLineParser &parser,
+                                      DeviceOptions &options) const;
 
     QCommandLineOption indi_;
+    QCommandLineOption alpaca_;
     QCommandLineOption camera_;
     QCommandLineOption focuser_;
     QCommandLineOption exposure_;

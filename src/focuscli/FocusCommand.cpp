@@ -8,6 +8,10 @@
 #ifdef SPARVEL_HAVE_INDI
 #include "focuscli/IndiCommand.h"
 #endif
+#ifdef SPARVEL_HAVE_ALPACA
+#include "focuscli/AlpacaCommand.h"
+#include "focuscli/AlpacaDiscoverCommand.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,8 +33,10 @@ const char *const kDescription =
     "spike passes from the crossing point of the outer two, along its normal. Each file is\n"
     "read alone, unless --series is given.\n"
     "\n"
-    "With --indi it reads the frames of a camera on an INDI server instead, and with\n"
-    "--autofocus drives the focuser there until the focus error is within the tolerance.\n"
+    "With --indi it reads the frames of a camera on an INDI server instead (with --alpaca,\n"
+    "an ASCOM camera through an Alpaca server), and with --autofocus drives the focuser\n"
+    "there until the focus error is within the tolerance. --alpaca-discover [ADDRESS] lists\n"
+    "the Alpaca servers that answer and their devices.\n"
     "\n"
     "Exit status: 0 when every file gave a reading, 1 when some gave none, 2 when a file\n"
     "could not be read or the options are wrong. With --autofocus: 0 when focused, 1 when\n"
@@ -97,11 +103,31 @@ int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &opt
 {
     if (const QString *problem = std::get_if<QString>(&options))
         return usageError(*problem);
+    const DeviceOptions &chosen = std::get<DeviceOptions>(options);
+    if (chosen.backend == DeviceOptions::Backend::Alpaca)
+#ifdef SPARVEL_HAVE_ALPACA
+        return AlpacaCommand(out_, err_).run(chosen);
+#else
+        return usageError("this build of sparvel-focus cannot reach Alpaca devices (built "
+                          "without Qt Network)");
+#endif
 #ifdef SPARVEL_HAVE_INDI
-    return IndiCommand(out_, err_).run(std::get<DeviceOptions>(options));
+    return IndiCommand(out_, err_).run(chosen);
 #else
     return usageError("this build of sparvel-focus cannot reach INDI devices (built without "
                       "libindi)");
+#endif
+}
+
+int FocusCommand::runDiscovery(const QStringList &addresses, bool json)
+{
+#ifdef SPARVEL_HAVE_ALPACA
+    return AlpacaDiscoverCommand(out_, err_).run(addresses, json);
+#else
+    Q_UNUSED(addresses);
+    Q_UNUSED(json);
+    return usageError("this build of sparvel-focus cannot reach Alpaca devices (built without "
+                      "Qt Network)");
 #endif
 }
 
@@ -124,6 +150,11 @@ int FocusCommand::run(const QStringList &arguments)
     parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
     const DeviceOptionSet deviceOptions;
     deviceOptions.addTo(parser);
+    const QCommandLineOption discover(
+        "alpaca-discover",
+        "List the Alpaca servers that answer on the local network, or at the ADDRESS given "
+        "(ADDRESS[:PORT], PORT the discovery port), and their devices.");
+    parser.addOption(discover);
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -148,6 +179,8 @@ int FocusCommand::run(const QStringList &arguments)
             return usageError("--star wants X,Y in pixels, such as 512,384; got '" +
                               parser.value(star) + "'");
     }
+    if (parser.isSet(discover))
+        return runDiscovery(parser.positionalArguments(), parser.isSet(json));
     if (deviceOptions.anyGiven(parser))
     {
         if (parser.isSet(series))

@@ -36,6 +36,7 @@ class FocusCommand
   private:
     int usageError(const QString &problem);
     int runWithDevices(const std::variant<DeviceOptions, QString> &options);
+    int runDiscovery(const QStringList &addresses, bool json);
 
     std::ostream &out_;
     std::ostream &err_;

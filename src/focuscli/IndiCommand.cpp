@@ -1,21 +1,14 @@
 #include "focuscli/IndiCommand.h"
 
-#include "devices/FrameStream.h"
 #include "devices/IndiCamera.h"
 #include "devices/IndiConnection.h"
 #include "devices/IndiFocuser.h"
 #ifdef SPARVEL_HAVE_AUTOFOCUS
 #include "focuscli/AutofocusRun.h"
 #endif
-#include "focus/SignContinuity.h"
-#include "focuscli/FileReport.h"
 #include "focuscli/FocusCommand.h"
-#include "focuscli/ReportJson.h"
-#include "focuscli/ReportTable.h"
-#include "focuscli/StopSignal.h"
+#include "focuscli/FrameRun.h"
 
-#include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -26,55 +19,6 @@ namespace
 {
 
 constexpr int kIndiPort = 7624;
-
-FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &frame,
-                         focus::SignContinuity &spikeAngle, std::ostream &err)
-{
-    if (frame.outcome == devices::CameraFrame::Outcome::Undecodable)
-    {
-        FileReport report;
-        report.file = label;
-        report.status = FileStatus::Unreadable;
-        report.message = frame.message;
-        return report;
-    }
-    focus::FocusReading reading = devices::ReadCameraFrame(frame).reading;
-    // Counted in frames, not seconds: a camera's exposures may each be longer than a pause.
-    if (const std::optional<std::string> afresh = spikeAngle.follow(reading))
-        err << "sparvel-focus: frame " << label << ": the sign starts afresh: " << *afresh << "\n";
-    return ReportOnReading(label, reading);
-}
-
-// Prints each frame's row as it comes, as the file reader does for files. The frames are one
-// telescope's, so the central spike's angle is kept continuous from frame to frame.
-class FramePrinter
-{
-  public:
-    FramePrinter(std::ostream &out, std::ostream &err, bool json, bool withPosition)
-        : out_(out), err_(err), json_(json), table_(withPosition ? 16 : 6, "FRAME")
-    {
-        if (!json_)
-            out_ << table_.header() << "\n";
-    }
-
-    int print(int frame, std::optional<int> position, const devices::CameraFrame &camera)
-    {
-        std::string label = std::to_string(frame);
-        if (position)
-            label += " at " + std::to_string(*position);
-        const FileReport report = ReportOnFrame(label, camera, spikeAngle_, err_);
-        out_ << (json_ ? FrameJsonLine(frame, position, report) : table_.row(report)) << "\n";
-        out_.flush();
-        return ExitStatusOf(report);
-    }
-
-  private:
-    std::ostream &out_;
-    std::ostream &err_;
-    bool json_;
-    ReportTable table_;
-    focus::SignContinuity spikeAngle_;
-};
 
 } // namespace
 
@@ -111,40 +55,15 @@ int IndiCommand::run(const DeviceOptions &options)
         options.mode == DeviceOptions::Mode::MeasureBacklash)
     {
 #ifdef SPARVEL_HAVE_AUTOFOCUS
-        return RunAutofocus(camera, *focuser, options, out_, err_);
+        return RunAutofocus(
+            camera, *focuser,
+            [&] { return focuser->fault().empty() ? camera.fault() : focuser->fault(); }, options,
+            out_, err_);
 #else
         return problem("this build of sparvel-focus has no autofocus loop");
 #endif
     }
-    return readFrames(camera, focuser.get(), options);
-}
-
-int IndiCommand::readFrames(devices::FrameCamera &camera, devices::IndiFocuser *focuser,
-                            const DeviceOptions &options)
-{
-    std::atomic<bool> stopped{false};
-    StopSignal signal(
-        [&]
-        {
-            stopped = true;
-            camera.stop();
-        });
-    const bool listening = options.mode == DeviceOptions::Mode::Listen;
-    devices::FrameStream frames(camera,
-                                listening ? std::nullopt : std::optional(options.exposureSeconds));
-    FramePrinter printer(out_, err_, options.json, focuser != nullptr);
-    int status = kAllRead;
-    for (int frame = 1; listening || frame <= options.frames;)
-    {
-        const devices::CameraFrame received = frames.next();
-        if (received.outcome == devices::CameraFrame::Outcome::Stopped || stopped)
-            return listening ? status : std::max(status, int(kSomeWithoutReading));
-        if (received.outcome == devices::CameraFrame::Outcome::Failed)
-            return problem(received.message);
-        const std::optional<int> position = focuser ? focuser->position() : std::nullopt;
-        status = std::max(status, printer.print(frame++, position, received));
-    }
-    return status;
+    return RunFrames(camera, focuser.get(), options, out_, err_);
 }
 
 } // namespace focuscli

@@ -6,9 +6,7 @@
 
 namespace devices
 {
-class FrameCamera;
 class IndiConnection;
-class IndiFocuser;
 } // namespace devices
 
 namespace focuscli
@@ -24,8 +22,6 @@ class IndiCommand
     int run(const DeviceOptions &options);
 
   private:
-    int readFrames(devices::FrameCamera &camera, devices::IndiFocuser *focuser,
-                   const DeviceOptions &options);
     int problem(const std::string &message);
 
     std::ostream &out_;

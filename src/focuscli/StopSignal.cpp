@@ -1,5 +1,57 @@
 #include "focuscli/StopSignal.h"
 
+#ifdef _WIN32
+// Windows runs console control handlers on a thread of their own: the stop runs there.
+#include <atomic>
+#include <windows.h>
+
+namespace focuscli
+{
+
+namespace
+{
+
+std::atomic<bool> signalled{false};
+std::atomic<StopSignal *> current{nullptr};
+std::function<void()> *handlerAction = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type)
+{
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT)
+        return FALSE;
+    signalled = true;
+    if (current.load() && handlerAction && *handlerAction)
+        (*handlerAction)();
+    return TRUE;
+}
+
+} // namespace
+
+StopSignal::StopSignal(std::function<void()> onStop) : onStop_(std::move(onStop))
+{
+    signalled = false;
+    handlerAction = &onStop_;
+    current = this;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+StopSignal::~StopSignal()
+{
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    current = nullptr;
+    handlerAction = nullptr;
+}
+
+bool StopSignal::received() const
+{
+    return signalled;
+}
+
+void StopSignal::watch() {}
+
+} // namespace focuscli
+
+#else
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -84,3 +136,5 @@ void StopSignal::watch()
 }
 
 } // namespace focuscli
+
+#endif

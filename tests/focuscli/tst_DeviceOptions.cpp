@@ -14,6 +14,9 @@ class DeviceOptionsTest : public QObject
     void defaultsAndValues();
     void wrongOptionsTurnedAway_data();
     void wrongOptionsTurnedAway();
+    void alpacaDevicesByNumber();
+    void wrongAlpacaOptionsTurnedAway_data();
+    void wrongAlpacaOptionsTurnedAway() { wrongOptionsTurnedAway(); }
 
   private:
     static std::variant<focuscli::DeviceOptions, QString> parse(const QStringList &arguments);
@@ -136,6 +139,36 @@ void DeviceOptionsTest::wrongOptionsTurnedAway()
     const QStringList lines = QString::fromStdString(err.str()).trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[1].startsWith("Try "));
+}
+
+void DeviceOptionsTest::alpacaDevicesByNumber()
+{
+    const auto parsed = parse({"--alpaca", "192.168.1.20:11111", "--camera", "0", "--focuser", "2",
+                               "--autofocus", "--backlash", "400"});
+    QVERIFY(std::holds_alternative<focuscli::DeviceOptions>(parsed));
+    const auto &options = std::get<focuscli::DeviceOptions>(parsed);
+    QCOMPARE(options.backend, focuscli::DeviceOptions::Backend::Alpaca);
+    QCOMPARE(options.server, std::string("192.168.1.20:11111"));
+    QCOMPARE(options.camera, std::string("0"));
+    QCOMPARE(options.focuser, std::string("2"));
+    QCOMPARE(options.mode, focuscli::DeviceOptions::Mode::Autofocus);
+}
+
+void DeviceOptionsTest::wrongAlpacaOptionsTurnedAway_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("words");
+    const QStringList server{"--alpaca", "localhost:11111"};
+    QTest::newRow("both servers") << server + QStringList{"--indi", "localhost", "--camera", "0"}
+                                  << "not both";
+    QTest::newRow("no camera") << server << "--camera N";
+    QTest::newRow("camera by name") << server + QStringList{"--camera", "CCD"} << "whole number";
+    QTest::newRow("negative focuser")
+        << server + QStringList{"--camera", "0", "--focuser", "-1"} << "--focuser";
+    QTest::newRow("listening") << server + QStringList{"--camera", "0", "--listen"}
+                               << "--listen needs --indi";
+    QTest::newRow("files as well")
+        << server + QStringList{"--camera", "0", "a.fits"} << "--alpaca, not both";
 }
 
 QTEST_GUILESS_MAIN(DeviceOptionsTest)

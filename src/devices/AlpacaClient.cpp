@@ -1,0 +1,283 @@
+#include "devices/AlpacaClient.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace devices
+{
+
+namespace
+{
+
+constexpr std::int64_t kLargestJsonReply = 1 << 20; // any reply but an image
+constexpr int kPollMs = 20;                         // how soon a stop or a deadline is seen
+
+std::string Seconds(std::chrono::milliseconds time)
+{
+    return QString::number(time.count() / 1000.0, 'g', 3).toStdString() + " s";
+}
+
+std::string FirstLine(const QByteArray &body)
+{
+    const QString text = QString::fromUtf8(body.left(400)).simplified();
+    return text.isEmpty() ? std::string() : ": " + text.left(200).toStdString();
+}
+
+} // namespace
+
+AlpacaClient::AlpacaClient(ServerAddress server, DeviceTimeouts timeouts)
+    : server_(std::move(server)), timeouts_(timeouts),
+      manager_(std::make_unique<QNetworkAccessManager>()),
+      clientId_(QRandomGenerator::global()->bounded(1u, 65536u))
+{
+    // Alpaca devices are on the observatory's own network: a desktop's web proxy is not
+    // the way to them.
+    manager_->setProxy(QNetworkProxy::NoProxy);
+}
+
+AlpacaClient::~AlpacaClient() = default;
+
+std::string AlpacaClient::name(const AlpacaDevice &device) const
+{
+    return device.type.toStdString() + " " + std::to_string(device.number) + " at " +
+           server_.text();
+}
+
+void AlpacaClient::stop()
+{
+    stopped_ = true;
+    ++stops_;
+}
+
+bool AlpacaClient::pause(std::chrono::milliseconds interval)
+{
+    const QDeadlineTimer end(interval.count());
+    while (!stopped_ && !end.hasExpired())
+    {
+        QEventLoop loop;
+        QTimer::singleShot(std::min<qint64>(kPollMs, std::max<qint64>(end.remainingTime(), 1)),
+                           &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !stopped_;
+}
+
+QUrl AlpacaClient::url(const QString &path, const AlpacaParameters &query) const
+{
+    QUrl url;
+    url.setScheme("http");
+    url.setHost(QString::fromStdString(server_.host));
+    url.setPort(server_.port);
+    url.setPath(path);
+    if (!query.isEmpty())
+    {
+        QUrlQuery items;
+        items.setQueryItems(query);
+        url.setQuery(items);
+    }
+    return url;
+}
+
+AlpacaParameters AlpacaClient::withTransaction(AlpacaParameters parameters)
+{
+    parameters.append({"ClientID", QString::number(clientId_)});
+    parameters.append({"ClientTransactionID", QString::number(++transaction_)});
+    return parameters;
+}
+
+AlpacaClient::Call AlpacaClient::deviceCall(const AlpacaDevice &device, const QString &method,
+                                            AlpacaParameters parameters, QByteArray verb)
+{
+    Call call;
+    call.what = QString::fromStdString(name(device)) + ": " + method;
+    call.verb = verb;
+    const QString path =
+        "/api/v1/" + device.type + "/" + QString::number(device.number) + "/" + method;
+    parameters = withTransaction(std::move(parameters));
+    if (verb == "GET")
+        call.request = QNetworkRequest(url(path, parameters));
+    else
+    {
+        call.request = QNetworkRequest(url(path, {}));
+        call.request.setHeader(QNetworkRequest::ContentTypeHeader,
+                               "application/x-www-form-urlencoded");
+        QUrlQuery form;
+        form.setQueryItems(parameters);
+        call.body = form.toString(QUrl::FullyEncoded).toUtf8();
+    }
+    call.timeout = timeouts_.server;
+    call.largestBytes = kLargestJsonReply;
+    return call;
+}
+
+AlpacaReply AlpacaClient::get(const AlpacaDevice &device, const QString &method)
+{
+    return send(deviceCall(device, method, {}, "GET"));
+}
+
+AlpacaReply AlpacaClient::put(const AlpacaDevice &device, const QString &method,
+                              const AlpacaParameters &parameters)
+{
+    return send(deviceCall(device, method, parameters, "PUT"));
+}
+
+AlpacaReply AlpacaClient::getImage(const AlpacaDevice &device, std::int64_t largestBytes)
+{
+    Call call = deviceCall(device, "imagearray", {}, "GET");
+    call.request.setRawHeader("Accept", "application/imagebytes, application/json");
+    call.timeout = timeouts_.frameMargin;
+    call.largestBytes = largestBytes;
+    call.json = false;
+    return send(call);
+}
+
+std::string AlpacaClient::connect(const AlpacaDevice &device)
+{
+    const AlpacaReply connected = get(device, "connected");
+    if (!connected.ok())
+        return connected.problem;
+    if (connected.value.toBool())
+        return {};
+    if (const AlpacaReply answer = put(device, "connected", {{"Connected", "true"}}); !answer.ok())
+        return answer.problem;
+    // A driver may take a moment to reach its hardware.
+    const QDeadlineTimer end(timeouts_.device.count());
+    while (!end.hasExpired())
+    {
+        const AlpacaReply now = get(device, "connected");
+        if (!now.ok())
+            return now.problem;
+        if (now.value.toBool())
+            return {};
+        if (!pause(std::chrono::milliseconds(100)))
+            return "stopped";
+    }
+    return name(device) + " did not connect within " + Seconds(timeouts_.device);
+}
+
+AlpacaReply AlpacaClient::management(const QString &what)
+{
+    Call call;
+    call.what = QString::fromStdString(server_.text()) + ": " + what;
+    call.verb = "GET";
+    call.request = QNetworkRequest(url("/management/v1/" + what, withTransaction({})));
+    call.timeout = timeouts_.server;
+    call.largestBytes = kLargestJsonReply;
+    return send(call);
+}
+
+AlpacaReply AlpacaClient::send(const Call &call)
+{
+    // Halting a focuser comes from the thread that caught the signal: it gets a manager of
+    // its own, as Qt's network objects belong to one thread.
+    std::unique_ptr<QNetworkAccessManager> local;
+    QNetworkAccessManager *manager = manager_.get();
+    if (QThread::currentThread() != manager_->thread())
+    {
+        local = std::make_unique<QNetworkAccessManager>();
+        local->setProxy(QNetworkProxy::NoProxy);
+        manager = local.get();
+    }
+    QNetworkRequest request = call.request;
+    request.setTransferTimeout(int(call.timeout.count()));
+    QNetworkReply *reply = manager->sendCustomRequest(request, call.verb, call.body);
+    const std::uint64_t stopsAtStart = stops_;
+    const QDeadlineTimer deadline(call.timeout.count());
+    bool tooLarge = false;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64 total)
+                     {
+                         if (received > call.largestBytes || total > call.largestBytes)
+                         {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop,
+                     [&]
+                     {
+                         if (stops_ != stopsAtStart || deadline.hasExpired())
+                             reply->abort();
+                     });
+    poll.start(kPollMs);
+    if (!reply->isFinished())
+        loop.exec();
+    poll.stop();
+
+    AlpacaReply answer;
+    const std::string what = call.what.toStdString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (stops_ != stopsAtStart)
+    {
+        answer.stopped = true;
+        answer.problem = "stopped";
+    }
+    else if (tooLarge)
+        answer.problem = what + ": the reply is larger than any answer could be (more than " +
+                         std::to_string(call.largestBytes) + " bytes)";
+    else if (deadline.hasExpired() || reply->error() == QNetworkReply::OperationCanceledError ||
+             reply->error() == QNetworkReply::TimeoutError)
+        answer.problem = what + ": no answer within " + Seconds(call.timeout);
+    else if (reply->error() == QNetworkReply::ConnectionRefusedError)
+        answer.problem = (answered_ ? "the Alpaca server at " + server_.text() + " went away"
+                                    : "nothing answers at " + server_.text()) +
+                         " (connection refused during " + what + ")";
+    else if (reply->error() == QNetworkReply::RemoteHostClosedError && answered_)
+        answer.problem = "the Alpaca server at " + server_.text() +
+                         " went away (the connection closed during " + what + ")";
+    else if (reply->error() == QNetworkReply::HostNotFoundError)
+        answer.problem = "the host '" + server_.host + "' is not known";
+    else if (status != 0 && status != 200)
+        answer.problem = what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll());
+    else if (reply->error() != QNetworkReply::NoError)
+        answer.problem =
+            what + ": the connection failed (" + reply->errorString().toStdString() + ")";
+    else
+    {
+        answered_ = true;
+        answer.body = reply->readAll();
+        answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    }
+    reply->deleteLater();
+    if (answer.ok() && call.json)
+        return readJson(call, std::move(answer));
+    return answer;
+}
+
+AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
+{
+    const std::string what = call.what.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (!document.isObject())
+    {
+        reply.problem = what + ": the reply is not an Alpaca answer" + FirstLine(reply.body);
+        return reply;
+    }
+    const QJsonObject object = document.object();
+    reply.deviceError = object.value("ErrorNumber").toInt();
+    if (reply.deviceError != 0)
+    {
+        const QString message = object.value("ErrorMessage").toString().simplified().left(300);
+        reply.problem = what + ": " +
+                        (message.isEmpty() ? std::string("the device reported an error")
+                                           : message.toStdString()) +
+                        " (ErrorNumber " + std::to_string(reply.deviceError) + ")";
+        return reply;
+    }
+    reply.value = object.value("Value");
+    return reply;
+}
+
+} // namespace devices

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/ServerAddress.h"
+
+#include <QHostAddress>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devices
+{
+
+// One device a server says it offers, from /management/v1/configureddevices.
+struct AlpacaConfiguredDevice
+{
+    std::string server; // host:port
+    std::string type;   // "Camera", "Focuser", ...
+    int number = 0;
+    std::string name;
+    std::string uniqueId;
+};
+
+// Alpaca's discovery: the datagram "alpacadiscovery1" to UDP port 32227, each server
+// answering with the port of its REST API.
+class AlpacaDiscovery
+{
+  public:
+    static constexpr int kDiscoveryPort = 32227;
+
+    // Asks `address` (the local network by broadcast when empty) and gathers the answers for
+    // `wait`; a single address ends the wait at its answer. The reason in `problem` when no
+    // datagram could be sent.
+    static std::vector<ServerAddress> findServers(const std::optional<QHostAddress> &address,
+                                                  int discoveryPort, std::chrono::milliseconds wait,
+                                                  std::string &problem);
+
+    // The server's devices, or the reason in `problem` when it did not say.
+    static std::vector<AlpacaConfiguredDevice> configuredDevices(const ServerAddress &server,
+                                                                 std::string &problem);
+};
+
+} // namespace devices

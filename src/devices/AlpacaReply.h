@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <string>
+
+namespace devices
+{
+
+// One answer from an Alpaca server. `problem` empty: the request succeeded and the device
+// reported no error; otherwise it names what failed, with the device's own ErrorMessage when
+// the device reported the error (`deviceError` its ErrorNumber).
+struct AlpacaReply
+{
+    std::string problem;
+    int deviceError = 0;
+    bool stopped = false; // a stop was asked for while waiting
+    QJsonValue value;     // the JSON reply's Value
+    QByteArray body;      // the raw reply, for images
+    QString contentType;  // the reply's media type, for images
+    bool ok() const { return problem.empty(); }
+};
+
+} // namespace devices

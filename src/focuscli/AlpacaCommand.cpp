@@ -1,0 +1,69 @@
+#include "focuscli/AlpacaCommand.h"
+
+#include "devices/AlpacaCamera.h"
+#include "devices/AlpacaClient.h"
+#include "devices/AlpacaFocuser.h"
+#ifdef SPARVEL_HAVE_AUTOFOCUS
+#include "focuscli/AutofocusRun.h"
+#endif
+#include "focuscli/FocusCommand.h"
+#include "focuscli/FrameRun.h"
+
+#include <memory>
+#include <optional>
+
+namespace focuscli
+{
+
+namespace
+{
+
+// The port ASCOM Remote and most Alpaca devices use unless set otherwise.
+constexpr int kAlpacaPort = 11111;
+
+} // namespace
+
+AlpacaCommand::AlpacaCommand(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
+
+int AlpacaCommand::problem(const std::string &message)
+{
+    err_ << "sparvel-focus: " << message << "\n";
+    return kUnreadableOrBadUsage;
+}
+
+int AlpacaCommand::run(const DeviceOptions &options)
+{
+    const std::optional<devices::ServerAddress> address =
+        devices::ParseServerAddress(options.server, kAlpacaPort);
+    if (!address)
+        return problem("--alpaca wants HOST:PORT, such as 192.168.1.20:11111; got '" +
+                       options.server + "'");
+    devices::AlpacaClient client(*address);
+    devices::AlpacaCamera camera(client, std::stoi(options.camera));
+    std::unique_ptr<devices::AlpacaFocuser> focuser;
+    if (!options.focuser.empty())
+    {
+        focuser = std::make_unique<devices::AlpacaFocuser>(client, std::stoi(options.focuser));
+        if (std::string failure = focuser->prepare(); !failure.empty())
+            return problem(failure);
+        camera.waitForFocuser(focuser.get());
+    }
+    if (std::string failure = camera.prepare(); !failure.empty())
+        return problem(failure);
+
+    if (options.mode == DeviceOptions::Mode::Autofocus ||
+        options.mode == DeviceOptions::Mode::MeasureBacklash)
+    {
+#ifdef SPARVEL_HAVE_AUTOFOCUS
+        return RunAutofocus(
+            camera, *focuser,
+            [&] { return focuser->fault().empty() ? camera.fault() : focuser->fault(); }, options,
+            out_, err_);
+#else
+        return problem("this build of sparvel-focus has no autofocus loop");
+#endif
+    }
+    return RunFrames(camera, focuser.get(), options, out_, err_);
+}
+
+} // namespace focuscli

@@ -1,0 +1,103 @@
+#include "focuscli/FrameRun.h"
+
+#include "devices/FrameStream.h"
+#include "focus/SignContinuity.h"
+#include "focuscli/FileReport.h"
+#include "focuscli/FocusCommand.h"
+#include "focuscli/ReportJson.h"
+#include "focuscli/ReportTable.h"
+#include "focuscli/StopSignal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+namespace focuscli
+{
+
+namespace
+{
+
+FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &frame,
+                         focus::SignContinuity &spikeAngle, std::ostream &err)
+{
+    if (frame.outcome == devices::CameraFrame::Outcome::Undecodable)
+    {
+        FileReport report;
+        report.file = label;
+        report.status = FileStatus::Unreadable;
+        report.message = frame.message;
+        return report;
+    }
+    focus::FocusReading reading = devices::ReadCameraFrame(frame).reading;
+    // Counted in frames, not seconds: a camera's exposures may each be longer than a pause.
+    if (const std::optional<std::string> afresh = spikeAngle.follow(reading))
+        err << "sparvel-focus: frame " << label << ": the sign starts afresh: " << *afresh << "\n";
+    return ReportOnReading(label, reading);
+}
+
+// Prints each frame's row as it comes, as the file reader does for files. The frames are one
+// telescope's, so the central spike's angle is kept continuous from frame to frame.
+class FramePrinter
+{
+  public:
+    FramePrinter(std::ostream &out, std::ostream &err, bool json, bool withPosition)
+        : out_(out), err_(err), json_(json), table_(withPosition ? 16 : 6, "FRAME")
+    {
+        if (!json_)
+            out_ << table_.header() << "\n";
+    }
+
+    int print(int frame, std::optional<int> position, const devices::CameraFrame &camera)
+    {
+        std::string label = std::to_string(frame);
+        if (position)
+            label += " at " + std::to_string(*position);
+        const FileReport report = ReportOnFrame(label, camera, spikeAngle_, err_);
+        out_ << (json_ ? FrameJsonLine(frame, position, report) : table_.row(report)) << "\n";
+        out_.flush();
+        return ExitStatusOf(report);
+    }
+
+  private:
+    std::ostream &out_;
+    std::ostream &err_;
+    bool json_;
+    ReportTable table_;
+    focus::SignContinuity spikeAngle_;
+};
+
+} // namespace
+
+int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
+              const DeviceOptions &options, std::ostream &out, std::ostream &err)
+{
+    std::atomic<bool> stopped{false};
+    StopSignal signal(
+        [&]
+        {
+            stopped = true;
+            camera.stop();
+        });
+    const bool listening = options.mode == DeviceOptions::Mode::Listen;
+    devices::FrameStream frames(camera,
+                                listening ? std::nullopt : std::optional(options.exposureSeconds));
+    FramePrinter printer(out, err, options.json, focuser != nullptr);
+    int status = kAllRead;
+    for (int frame = 1; listening || frame <= options.frames;)
+    {
+        const devices::CameraFrame received = frames.next();
+        if (received.outcome == devices::CameraFrame::Outcome::Stopped || stopped)
+            return listening ? status : std::max(status, int(kSomeWithoutReading));
+        if (received.outcome == devices::CameraFrame::Outcome::Failed)
+        {
+            err << "sparvel-focus: " << received.message << "\n";
+            return kUnreadableOrBadUsage;
+        }
+        const std::optional<int> position = focuser ? focuser->position() : std::nullopt;
+        status = std::max(status, printer.print(frame++, position, received));
+    }
+    return status;
+}
+
+} // namespace focuscli

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "autofocus/Focuser.h"
+#include "devices/FrameCamera.h"
+#include "focuscli/DeviceOptions.h"
+
+#include <ostream>
+
+namespace focuscli
+{
+
+// Frames from a camera, each read and printed as it comes (a table row or a JSON line), with
+// the focuser's position when there is a focuser. The exit status as for files; a device or
+// connection fault ends it with status 2 and a one-line message on `err`; Ctrl-C ends it.
+int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
+              const DeviceOptions &options, std::ostream &out, std::ostream &err);
+
+} // namespace focuscli

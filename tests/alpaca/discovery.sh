@@ -1,0 +1,39 @@
+#!/bin/bash
+# Discovery, asked of loopback only (never a broadcast from a test): the test server answers
+# the datagram with its port, and its devices are listed as a table or JSON lines. An address
+# where nobody answers gives status 1; a bad address status 2.
+source "$(dirname "$0")/alpaca_server.sh"
+start_server
+
+out=$("$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$DISCOVERY_PORT") ||
+    fail "table: status $?: $out"
+echo "$out"
+head -1 <<<"$out" | grep -q '^SERVER *TYPE *NUMBER *NAME' || fail "table header: $out"
+grep -q "^127.0.0.1:$PORT *Camera *0 *Sparvel Test Camera$" <<<"$out" || fail "camera 0: $out"
+grep -q "^127.0.0.1:$PORT *Focuser *0 *Sparvel Test Focuser$" <<<"$out" || fail "focuser: $out"
+[ "$(wc -l <<<"$out")" = 5 ] || fail "four devices wanted: $out"
+
+out=$("$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$DISCOVERY_PORT" --json) ||
+    fail "json: status $?: $out"
+grep -qx "{\"name\":\"Sparvel Test Colour Camera\",\"number\":1,\"server\":\"127.0.0.1:$PORT\",\"type\":\"Camera\",\"unique_id\":\"sparvel-camera-1\"}" <<<"$out" ||
+    fail "json: $out"
+
+# What discovery found is what --alpaca takes.
+server=$(sed -n 's/.*"server":"\([^"]*\)".*/\1/p' <<<"$out" | head -1)
+"$SPARVEL_FOCUS" --alpaca "$server" --camera 0 --exposure 0.1 >/dev/null ||
+    fail "the server found does not give frames"
+
+nobody=$(free_port)
+start=$(now)
+"$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$nobody" >"$WORK/out" 2>"$WORK/err"
+status=$?
+[ "$status" = 1 ] || fail "nobody: status $status: $(cat "$WORK/err")"
+grep -q "^sparvel-focus: no Alpaca server answered at 127.0.0.1" "$WORK/err" ||
+    fail "nobody: $(cat "$WORK/err")"
+elapsed_below "$start" "$(now)" 5 || fail "nobody: the wait was not bounded"
+
+"$SPARVEL_FOCUS" --alpaca-discover "not an address" >"$WORK/out" 2>"$WORK/err"
+status=$?
+[ "$status" = 2 ] || fail "bad address: status $status"
+grep -q "wants an IP address" "$WORK/err" || fail "bad address: $(cat "$WORK/err")"
+echo "PASS"
