@@ -6,18 +6,18 @@ source "$(dirname "$0")/indi_server.sh"
 start_server
 json_values() { sed -n "s/.*\"$1\":\\([^,}]*\\).*/\\1/p" <<<"$2"; }
 
-# A field turning by 0.15 degrees a frame from 179.1 to 181.05; 1500 steps inside focus
+# A field turning by 0.2 degrees a frame from 179.3 to 181.1; 1500 steps inside focus
 # gives e = -3 px along the normal at the first angle, and so at every later one.
 focuser_to 48500
-setprop "$CAMERA.SPARVEL_SIMULATION.ANGLE=179.1"
-setprop "$CAMERA.SPARVEL_SIMULATION.TURN=0.15"
-out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.1 --frames 14 \
+setprop "$CAMERA.SPARVEL_SIMULATION.ANGLE=179.3"
+setprop "$CAMERA.SPARVEL_SIMULATION.TURN=0.2"
+out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.2 --frames 10 \
     --json) || fail "--frames through 180 gave status $?: $out"
-[ "$(grep -c '"status":"ok"' <<<"$out")" = 14 ] || fail "14 readings wanted: $out"
+[ "$(grep -c '"status":"ok"' <<<"$out")" = 10 ] || fail "10 readings wanted: $out"
 json_values focus_error_px "$out" | awk '$1 < -3.3 || $1 > -2.7 { bad = 1 } END { exit bad }' ||
     fail "every frame should read e = -3 px: $(json_values focus_error_px "$out" | tr '\n' ' ')"
 last_phi=$(json_values phi_central "$(tail -1 <<<"$out")")
-awk -v p="$last_phi" 'BEGIN { exit !(p > 180.5 && p < 181.5) }' ||
+awk -v p="$last_phi" 'BEGIN { exit !(p > 180.6 && p < 181.6) }' ||
     fail "the angle should run on past 180, not fold back: $last_phi"
 echo "frames through 180: e $(json_values focus_error_px "$out" | head -1) ... \
 $(json_values focus_error_px "$out" | tail -1), phi ends at $last_phi"
