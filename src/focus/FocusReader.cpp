@@ -45,6 +45,12 @@ constexpr double LargestSigmaThroughHoles = 0.1;
 // four of their own sigmas. This much of |e| is added to sigma (in quadrature), which brings
 // every one of them within two sigmas.
 constexpr double SymmetryBiasShare = 0.03;
+// The skewness measured within the window understates a real out-of-focus profile's lopsidedness,
+// and with it the allowance below: at 1x the 0.05 px slack of the accuracy goal hides what is
+// left, but it grows with the pattern. On pupil-simulated frames enlarged 2 to 8 times, readings
+// made at a larger scale missed by up to 9 % of e, 3.3 of their sigmas. This share of e is added
+// to sigma (in quadrature) for readings made at a scale above the ordinary one.
+constexpr double LargerScaleBiasShare = 0.03;
 // Far out of focus the core is a wide disc and, where the frame cuts the spikes short (a large
 // scale, a star near the edge), only their part just outside it is left: there the lopsided
 // profiles sit on the disc's halo and the reading missed by up to 16 % of e on the analytic
@@ -167,6 +173,10 @@ struct Outcome
     double width = 0.0;      // the spikes' median RMS width, pixels
     double allowance = 0.0;  // what lopsided profiles may move e by, pixels
     double coreRadius = 0.0; // of the star the outcome is about
+    // The lines measured (central, then the outer two) and the star, for measuring the same
+    // spikes again at another scale.
+    std::array<SpikeLine, 3> lines;
+    Star star;
 };
 
 class PatternMeasurement
@@ -184,6 +194,8 @@ class PatternMeasurement
         FocusReading &r = outcome.reading;
         if (r.ok())
             r.focusErrorSigma = std::hypot(r.focusErrorSigma, outcome.allowance);
+        if (r.ok() && scale_ > 1)
+            r.focusErrorSigma = std::hypot(r.focusErrorSigma, LargerScaleBiasShare * r.focusError);
         return outcome;
     }
 
@@ -354,7 +366,12 @@ class PatternMeasurement
             s.slopeVariance = 0.0;
         }
         const FocusGeometry allowance = MeasureFocus(biased[0], biased[1], biased[2]);
-        return {reading, widths[1], allowance.ok ? allowance.sigma : 0.0};
+        return {reading,
+                widths[1],
+                allowance.ok ? allowance.sigma : 0.0,
+                star_.coreRadius,
+                {spikes[0].line(), before.line(), after.line()},
+                star_};
     }
 
     const FocusImage &image_;
@@ -372,6 +389,15 @@ double FocusErrorAlong(const FocusReading &reading, double phi)
                  b = phi * std::numbers::pi / 180.0;
     const double alignment = std::sin(a) * std::sin(b) + std::cos(a) * std::cos(b);
     return alignment < 0.0 ? -reading.focusError : reading.focusError;
+}
+
+// Two readings of one frame agree within ScalesAgreeSigmas of their difference plus the slack
+// for the larger of their scales.
+bool Agree(const FocusReading &a, const FocusReading &b, int scale)
+{
+    const double apart = std::abs(FocusErrorAlong(a, b.phiCentral) - b.focusError);
+    return apart <= ScalesAgreeSigmas * std::hypot(a.focusErrorSigma, b.focusErrorSigma) +
+                        ScalesAgreeSlack * scale;
 }
 
 bool WellFormed(const FocusImage &image)
@@ -461,32 +487,52 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
     std::vector<std::pair<int, Outcome>> outcomes;
     const Outcome *kept = nullptr;
     int keptScale = 0;
-    for (int scale = 1;; scale *= 2)
+    const auto fits = [&](int scale)
     {
-        if (scale > 1 &&
-            std::min(image.width, image.height) / (block * scale) < SmallestReducedSide)
-            break;
+        return scale == 1 ||
+               std::min(image.width, image.height) / (block * scale) >= SmallestReducedSide;
+    };
+    outcomes.reserve(8);
+    const auto readAt = [&](int scale)
+    {
         outcomes.push_back({scale, ReadAtScale(image, noise, block, scale, options)});
         const Outcome &o = outcomes.back().second;
         if (o.reading.ok() && o.width <= WidestAtScale * scale)
         {
             kept = &o;
             keptScale = scale;
+        }
+        return &o;
+    };
+    std::vector<int> skipped;
+    for (int scale = 1, next = 2; fits(scale); scale = next, next = 2 * scale)
+    {
+        const Outcome &o = *readAt(scale);
+        if (kept)
             break;
+        // Spikes measured too wide for this scale are at least that wide (a window too narrow
+        // for them understates their width): the scales they are still too wide for are skipped,
+        // unless the scale they fit gives no reading.
+        while (o.reading.ok() && o.width > WidestAtScale * next && fits(2 * next))
+        {
+            skipped.push_back(next);
+            next *= 2;
         }
         // Spikes too faint to measure at a scale whose core fits them stay so at larger ones.
         if (o.reading.status == ReadingStatus::TooFaint &&
             o.coreRadius <= LargestCoreAtScale * scale)
             break;
     }
+    for (std::size_t i = 0; i < skipped.size() && !kept; ++i)
+        readAt(skipped[i]);
     if (!kept)
     {
-        // No scale's spikes matched it: the ordinary one's reading if its spikes were measured
-        // wide only because they are (an unusually wide spike at 1x, nothing larger to try), or
-        // the most telling refusal.
+        // No scale's spikes matched it: the reading whose spikes come nearest to its scale's
+        // width (an unusually wide spike at 1x, nothing larger to try; a larger scale too faint),
+        // or the most telling refusal.
         const Outcome *refusal = nullptr;
         for (const auto &[scale, o] : outcomes)
-            if (o.reading.ok() && !kept)
+            if (o.reading.ok() && (!kept || o.width / scale < kept->width / keptScale))
             {
                 kept = &o;
                 keptScale = scale;
@@ -503,12 +549,16 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
     {
         if (&o == kept || !o.reading.ok())
             continue;
-        const double apart = std::abs(FocusErrorAlong(o.reading, kept->reading.phiCentral) -
-                                      kept->reading.focusError);
-        const double allowed = ScalesAgreeSigmas * std::hypot(o.reading.focusErrorSigma,
-                                                              kept->reading.focusErrorSigma) +
-                               ScalesAgreeSlack * std::max(scale, keptScale);
-        if (apart > allowed)
+        if (Agree(o.reading, kept->reading, std::max(scale, keptScale)))
+            continue;
+        // A scale too small for the spikes reads them with a window, bands and a search cut for
+        // narrower ones: on clear frames enlarged 4 to 8 times its centroids moved by pixels and
+        // its outer lines settled up to 10 degrees off the spikes. So its triple is measured
+        // again as the kept scale measures, and that reading must agree. A triple that the kept
+        // scale's fit cannot hold at all was not the spikes and says nothing about e.
+        const Outcome again =
+            PatternMeasurement(image, noise, kept->star, keptScale).measure(o.lines);
+        if (again.reading.ok() && !Agree(again.reading, kept->reading, keptScale))
             return Refusal(ReadingStatus::NoPattern,
                            "the pattern read at two scales gives two different focus errors");
     }

@@ -20,11 +20,13 @@ constexpr double MinimumPieceSnr = 2.0;
 // far side, narrow enough to keep the noise down.
 constexpr double WindowSigmas = 3.0;
 constexpr double SmallestHalfWidth = 3.0;
-// The window's margin beyond WindowSigmas widths: a pixel, or at the larger scales this share of
-// the width, so that a window about a wide spike cuts its profile where it cuts an ordinary far-out
-// spike's (RMS 2.3 px: 3 x 2.3 + 1 px), which is what the 1x figures and the bias allowance
-// below were measured with.
-constexpr double WideMargin = 0.43;
+// The window's margin beyond WindowSigmas widths: a pixel per unit of scale, so that the window
+// about a pattern k times the size cuts every profile where the ordinary window cuts the profile
+// k times narrower, which is what the 1x figures and the bias allowance below were measured
+// with. (A margin of 0.43 widths matched only spikes of 2.3 px RMS per unit of scale: narrower
+// ones were cut closer, which moved a lopsided profile's centroid further and hid more of its
+// skewness, so that enlarged frames read up to 10 % of e off, beyond their sigma.)
+constexpr double WindowMargin = 1.0;
 constexpr double LargestHalfWidth = 16.0;
 // Pieces read through a hole (the guide's centre line along the spike) count only when there
 // are enough of them to tell a lopsided profile, which their symmetric centres would misplace,
@@ -140,6 +142,14 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     std::vector<ProfileSample> &samples = result.samples;
     if (!InsideFrame(line, image_.width, image_.height, tFrom, tTo))
         return result;
+    // Pieces where the fit must not look, known before the walk: their pixels are passed over.
+    std::vector<char> keptOutPieces(static_cast<std::size_t>(pieceCount));
+    for (int k = 0; k < pieceCount; ++k)
+    {
+        const double t0 = -reach + k * pieceLength_;
+        keptOutPieces[static_cast<std::size_t>(k)] =
+            keptOut(line, t0, t0 + pieceLength_, outer, keepOut);
+    }
     const double ux = line.ux, uy = line.uy, nx = -uy, ny = ux;
     const double qx = line.point.x, qy = line.point.y;
     // Walk the strip along its major axis, one column (or row) at a time.
@@ -170,7 +180,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 continue;
             const double o = nx * dx + ny * dy;
             const int k = int((t + reach) / pieceLength_);
-            if (k < 0 || k >= pieceCount || std::abs(o) > outer)
+            if (k < 0 || k >= pieceCount || std::abs(o) > outer ||
+                keptOutPieces[static_cast<std::size_t>(k)])
                 continue;
             Piece &piece = pieces[static_cast<std::size_t>(k)];
             const bool inFrame = i >= 0 && i < majorSize && j >= 0 && j < minorSize;
@@ -225,8 +236,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         const Piece &p = pieces[static_cast<std::size_t>(k)];
         if (p.spoiled || p.n < 3 || p.bn < MinimumBandPixels || p.bandLow < 2 || p.bandHigh < 2)
             continue;
-        const double t0 = -reach + k * pieceLength_;
-        if (keptOut(line, t0, t0 + pieceLength_, outer, keepOut))
+        if (keptOutPieces[static_cast<std::size_t>(k)])
             continue;
         // The sky across the piece: a straight line through the bands.
         const double bMean = p.bo / p.bn, bSpread = p.boo - p.bo * bMean;
@@ -366,8 +376,7 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
         result.halvesMismatch = std::max(offsetMiss, slopeMiss);
     }
     if (adaptWidth && width > 0.0)
-        result.halfWidth = std::clamp(WindowSigmas * width +
-                                          std::max(1.0, scale_ > 1.0 ? WideMargin * width : 0.0),
+        result.halfWidth = std::clamp(WindowSigmas * width + WindowMargin * scale_,
                                       SmallestHalfWidth, LargestHalfWidth * scale_);
     return result;
 }
