@@ -6,11 +6,11 @@ repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
     fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev
-    qt6-multimedia-dev)
+    qt6-multimedia-dev libcpp-httplib-dev)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base
     pulseaudio pulseaudio-utils
-    indi-bin)
+    indi-bin curl chromium)
 BENCH_PACKAGES=(libbenchmark-dev)
 # Reading the screen in a Wayland session: PipeWire for the build; for the tests a headless
 # GNOME compositor with Xwayland, PipeWire, WirePlumber, the GNOME screen-cast portal, the

@@ -40,7 +40,7 @@ std::string ProgressTableLine(const autofocus::AutofocusProgress &progress)
                   autofocus::ActivityName(progress.activity), r.ok() ? "" : r.message.c_str());
 }
 
-std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
+QJsonObject ProgressJsonObject(const autofocus::AutofocusProgress &progress)
 {
     const focus::FocusReading &r = progress.reading;
     QJsonObject object;
@@ -51,7 +51,12 @@ std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
     object["focus_error_px"] = r.ok() ? QJsonValue(r.focusError) : QJsonValue();
     object["focus_error_sigma_px"] = r.ok() ? QJsonValue(r.focusErrorSigma) : QJsonValue();
     object["message"] = QString::fromStdString(r.message);
-    return Compact(object);
+    return object;
+}
+
+std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
+{
+    return Compact(ProgressJsonObject(progress));
 }
 
 // The defocus at the focal plane, when the pixel size and the focal ratio are known.
@@ -126,7 +131,8 @@ autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, devices::I
 } // namespace
 
 int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
-                 const DeviceOptions &options, std::ostream &out, std::ostream &err)
+                 const DeviceOptions &options, std::ostream &out, std::ostream &err,
+                 const ReadingSink &readings)
 {
     std::atomic<bool> stop{false};
     autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, focuser, stop));
@@ -144,6 +150,8 @@ int RunAutofocus(devices::IndiCamera &camera, devices::IndiFocuser &focuser,
             out << (options.json ? ProgressJsonLine(progress) : ProgressTableLine(progress))
                 << "\n";
             out.flush();
+            if (readings)
+                readings(ProgressJsonObject(progress));
         });
     autofocus::AutofocusResult result;
     {

@@ -7,6 +7,11 @@
 #ifdef SPARVEL_HAVE_INDI
 #include "focuscli/IndiCommand.h"
 #endif
+#ifdef SPARVEL_HAVE_SERVE
+#include "serve/ReadingBoard.h"
+#include "serve/ReadingServer.h"
+#include "serve/ServeAddress.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -79,8 +84,15 @@ int ExitStatusOf(const FileReport &report)
 }
 
 FocusCommand::FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure)
-    : out_(out), err_(err), measure_(std::move(measure))
+    : out_(out), err_(err), measure_(std::move(measure)),
+      say_([this](const std::string &line) { err_ << line << "\n"
+                                                  << std::flush; })
 {
+}
+
+void FocusCommand::onNotice(std::function<void(const std::string &)> say)
+{
+    say_ = std::move(say);
 }
 
 int FocusCommand::usageError(const QString &problem)
@@ -90,15 +102,44 @@ int FocusCommand::usageError(const QString &problem)
     return kUnreadableOrBadUsage;
 }
 
-int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &options)
+int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &options,
+                                 const QString &serveAt)
 {
     if (const QString *problem = std::get_if<QString>(&options))
         return usageError(*problem);
 #ifdef SPARVEL_HAVE_INDI
+    if (!serveAt.isEmpty())
+        return runServed(std::get<DeviceOptions>(options), serveAt);
     return IndiCommand(out_, err_).run(std::get<DeviceOptions>(options));
 #else
     return usageError("this build of sparvel-focus cannot reach INDI devices (built without "
                       "libindi)");
+#endif
+}
+
+int FocusCommand::runServed(const DeviceOptions &options, const QString &serveAt)
+{
+#if defined(SPARVEL_HAVE_SERVE) && defined(SPARVEL_HAVE_INDI)
+    std::string problem;
+    const std::optional<serve::ServeAddress> address =
+        serve::ParseServeAddress(serveAt.toStdString(), problem);
+    if (!address)
+        return usageError(QString::fromStdString(problem));
+    serve::ReadingBoard board;
+    serve::ReadingServer server(*address, board);
+    if (const std::string failure = server.start(); !failure.empty())
+    {
+        err_ << "sparvel-focus: " << failure << "\n";
+        return kUnreadableOrBadUsage;
+    }
+    say_("sparvel-focus: " + serve::ListeningNotice(*address));
+    return IndiCommand(out_, err_, [&board](const QJsonObject &reading) { board.publish(reading); })
+        .run(options);
+#else
+    (void)options;
+    (void)serveAt;
+    return usageError("this build of sparvel-focus cannot serve the readings (built without "
+                      "cpp-httplib)");
 #endif
 }
 
@@ -111,8 +152,15 @@ int FocusCommand::run(const QStringList &arguments)
     const QCommandLineOption json("json", "Print one JSON object a line instead of a table.");
     const QCommandLineOption star(
         "star", "Look for the star near X,Y (pixels from the top-left corner, y down).", "X,Y");
+    const QCommandLineOption serveAt(
+        "serve",
+        "While reading a camera, serve the readings and a page for a phone over HTTP. A PORT "
+        "alone listens on this computer only; ADDRESS:PORT (such as 0.0.0.0:8080) on the "
+        "network.",
+        "[ADDRESS:]PORT");
     parser.addOption(json);
     parser.addOption(star);
+    parser.addOption(serveAt);
     parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
     const DeviceOptionSet deviceOptions;
     deviceOptions.addTo(parser);
@@ -137,8 +185,14 @@ int FocusCommand::run(const QStringList &arguments)
             return usageError("--star wants X,Y in pixels, such as 512,384; got '" +
                               parser.value(star) + "'");
     }
+    if (parser.isSet(serveAt) && parser.value(serveAt).trimmed().isEmpty())
+        return usageError("--serve wants PORT or ADDRESS:PORT, such as 8080");
     if (deviceOptions.anyGiven(parser))
-        return runWithDevices(deviceOptions.read(parser, parser.isSet(json)));
+        return runWithDevices(deviceOptions.read(parser, parser.isSet(json)),
+                              parser.value(serveAt));
+    if (parser.isSet(serveAt))
+        return usageError("--serve needs a camera: --indi HOST --camera NAME with --listen, "
+                          "--frames or --autofocus");
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError("no image files given");

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace focuscli
 {
@@ -43,8 +44,9 @@ FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &f
 class FramePrinter
 {
   public:
-    FramePrinter(std::ostream &out, bool json, bool withPosition)
-        : out_(out), json_(json), table_(withPosition ? 16 : 6, "FRAME")
+    FramePrinter(std::ostream &out, bool json, bool withPosition, ReadingSink readings)
+        : out_(out), json_(json), table_(withPosition ? 16 : 6, "FRAME"),
+          readings_(std::move(readings))
     {
         if (!json_)
             out_ << table_.header() << "\n";
@@ -58,6 +60,8 @@ class FramePrinter
         const FileReport report = ReportOnFrame(label, camera);
         out_ << (json_ ? FrameJsonLine(frame, position, report) : table_.row(report)) << "\n";
         out_.flush();
+        if (readings_)
+            readings_(FrameJsonObject(frame, position, report));
         return ExitStatusOf(report);
     }
 
@@ -65,11 +69,15 @@ class FramePrinter
     std::ostream &out_;
     bool json_;
     ReportTable table_;
+    ReadingSink readings_;
 };
 
 } // namespace
 
-IndiCommand::IndiCommand(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
+IndiCommand::IndiCommand(std::ostream &out, std::ostream &err, ReadingSink readings)
+    : out_(out), err_(err), readings_(std::move(readings))
+{
+}
 
 int IndiCommand::problem(const std::string &message)
 {
@@ -101,7 +109,7 @@ int IndiCommand::run(const DeviceOptions &options)
     if (options.mode == DeviceOptions::Mode::Autofocus)
     {
 #ifdef SPARVEL_HAVE_AUTOFOCUS
-        return RunAutofocus(camera, *focuser, options, out_, err_);
+        return RunAutofocus(camera, *focuser, options, out_, err_, readings_);
 #else
         return problem("this build of sparvel-focus has no autofocus loop");
 #endif
@@ -122,7 +130,7 @@ int IndiCommand::readFrames(devices::FrameCamera &camera, devices::IndiFocuser *
     const bool listening = options.mode == DeviceOptions::Mode::Listen;
     devices::FrameStream frames(camera,
                                 listening ? std::nullopt : std::optional(options.exposureSeconds));
-    FramePrinter printer(out_, options.json, focuser != nullptr);
+    FramePrinter printer(out_, options.json, focuser != nullptr, readings_);
     int status = kAllRead;
     for (int frame = 1; listening || frame <= options.frames;)
     {
