@@ -9,6 +9,7 @@
 #include "reading/FocusReadingWindow.h"
 #include "reading/GuideTurn.h"
 #include "reading/IndiFocusSource.h"
+#include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 
@@ -187,6 +188,8 @@ void LiveFocusReading::Received(const LiveReading &result)
     const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
     m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
+    if (m_publish)
+        m_publish(LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance()));
     if (m_log.IsOpen())
     {
         const bool written = m_log.Write(result, mean);
@@ -195,6 +198,11 @@ void LiveFocusReading::Received(const LiveReading &result)
             m_window->ShowLog(m_log.Path(), m_log.Error());
         m_logWorking = written;
     }
+}
+
+void LiveFocusReading::PublishTo(std::function<void(const QJsonObject &)> publish)
+{
+    m_publish = std::move(publish);
 }
 
 // Through the sliders' ordinary assignment, so that the panel's own handlers redraw the
