@@ -189,7 +189,13 @@ void LiveFocusReading::Received(const LiveReading &result)
     m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
     if (m_publish)
-        m_publish(LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance()));
+    {
+        QJsonObject reading =
+            LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance());
+        const QString direction = m_cues->KnownDirection();
+        reading["which_way_in"] = direction.isEmpty() ? QJsonValue() : QJsonValue(direction);
+        m_publish(reading);
+    }
     if (m_log.IsOpen())
     {
         const bool written = m_log.Write(result, mean);
