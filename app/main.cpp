@@ -6,9 +6,16 @@
 #include "reading/LaunchOptions.h"
 #include "reading/LiveFocusReading.h"
 #include "wayland/HideGuideButton.h"
+#ifdef SPARVEL_HAVE_SERVE
+#include "serve/ReadingBoard.h"
+#include "serve/ReadingServer.h"
+#include "serve/ServeAddress.h"
+#endif
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -35,6 +42,30 @@ std::unique_ptr<reading::LiveFocusReading> StartFocusReading(const QString &logP
     std::unique_ptr<capture::ScreenCapture> screen = capture::OpenScreenCapture(whyNot);
     return std::make_unique<reading::LiveFocusReading>(std::move(screen), whyNot, logPath);
 }
+#ifdef SPARVEL_HAVE_SERVE
+// The live reading served over HTTP while the program runs.
+struct ServedReading
+{
+    serve::ReadingBoard board;
+    std::unique_ptr<serve::ReadingServer> server;
+};
+
+// Checked before any window opens, so that a bad address ends the program in a line.
+std::unique_ptr<ServedReading> StartServing(const QString &serveAt, std::string &problem)
+{
+    const std::optional<serve::ServeAddress> address =
+        serve::ParseServeAddress(serveAt.toStdString(), problem);
+    if (!address)
+        return nullptr;
+    auto served = std::make_unique<ServedReading>();
+    served->server = std::make_unique<serve::ReadingServer>(*address, served->board);
+    problem = served->server->start();
+    if (!problem.empty())
+        return nullptr;
+    std::fprintf(stderr, "sparvel-mask-guide: %s\n", serve::ListeningNotice(*address).c_str());
+    return served;
+}
+#endif
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,6 +80,28 @@ int main(int argc, char *argv[])
         return options.exitStatus;
     }
 
+#ifdef SPARVEL_HAVE_SERVE
+    std::unique_ptr<ServedReading> served;
+    if (!options.serveAt.isEmpty())
+    {
+        std::string problem;
+        served = StartServing(options.serveAt, problem);
+        if (!served)
+        {
+            std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.c_str());
+            return 2;
+        }
+    }
+#else
+    if (!options.serveAt.isEmpty())
+    {
+        std::fputs("sparvel-mask-guide: this build cannot serve the readings (built without "
+                   "cpp-httplib)\n",
+                   stderr);
+        return 2;
+    }
+#endif
+
     PreferX11OnWayland();
     TApplication application(argv[0]);
     Application->Initialize();
@@ -59,6 +112,11 @@ int main(int argc, char *argv[])
     std::unique_ptr<reading::LiveFocusReading> focusReading;
     if (options.focusReading)
         focusReading = StartFocusReading(options.logPath);
+#ifdef SPARVEL_HAVE_SERVE
+    if (served)
+        focusReading->PublishTo([board = &served->board](const QJsonObject &reading)
+                                { board->publish(reading); });
+#endif
     Application->Run();
     return 0;
 }

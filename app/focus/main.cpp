@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 // A sanitizer build keeps the standard error open: its reports are written there, and a
 // failure without them could not be told apart.
@@ -48,6 +49,18 @@ class QuietDecoders
 #endif
         qInstallMessageHandler(nullptr);
     }
+    // A line the user needs while the command runs (where the readings are served), past the
+    // silenced standard error.
+    void say(const std::string &line) const
+    {
+        const std::string text = line + "\n";
+#ifdef SPARVEL_CAN_SILENCE_STDERR
+        const int fd = savedStderr_ >= 0 ? savedStderr_ : STDERR_FILENO;
+        [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+#else
+        std::cerr << text << std::flush;
+#endif
+    }
     QuietDecoders(const QuietDecoders &) = delete;
     QuietDecoders &operator=(const QuietDecoders &) = delete;
 
@@ -67,6 +80,7 @@ int main(int argc, char *argv[])
     {
         QuietDecoders quiet;
         focuscli::FocusCommand command(std::cout, messages);
+        command.onNotice([&quiet](const std::string &line) { quiet.say(line); });
         status = command.run(QCoreApplication::arguments());
         std::cout.flush();
     }

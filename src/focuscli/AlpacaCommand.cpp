@@ -10,6 +10,7 @@
 #include "focuscli/FrameRun.h"
 
 #include <memory>
+#include <utility>
 #include <optional>
 
 namespace focuscli
@@ -23,7 +24,10 @@ constexpr int kAlpacaPort = 11111;
 
 } // namespace
 
-AlpacaCommand::AlpacaCommand(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
+AlpacaCommand::AlpacaCommand(std::ostream &out, std::ostream &err, ReadingSink readings)
+    : out_(out), err_(err), readings_(std::move(readings))
+{
+}
 
 int AlpacaCommand::problem(const std::string &message)
 {
@@ -58,12 +62,12 @@ int AlpacaCommand::run(const DeviceOptions &options)
         return RunAutofocus(
             camera, *focuser,
             [&] { return focuser->fault().empty() ? camera.fault() : focuser->fault(); }, options,
-            out_, err_);
+            out_, err_, readings_);
 #else
         return problem("this build of sparvel-focus has no autofocus loop");
 #endif
     }
-    return RunFrames(camera, focuser.get(), options, out_, err_);
+    return RunFrames(camera, focuser.get(), options, out_, err_, readings_);
 }
 
 } // namespace focuscli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/ReportJson.h"
 
 #include <ostream>
 #include <string>
@@ -15,7 +16,8 @@ namespace focuscli
 class AlpacaCommand
 {
   public:
-    AlpacaCommand(std::ostream &out, std::ostream &err);
+    // Each reading also goes to `readings` when it is set.
+    AlpacaCommand(std::ostream &out, std::ostream &err, ReadingSink readings = {});
     int run(const DeviceOptions &options);
 
   private:
@@ -23,6 +25,7 @@ class AlpacaCommand
 
     std::ostream &out_;
     std::ostream &err_;
+    ReadingSink readings_;
 };
 
 } // namespace focuscli

@@ -39,7 +39,7 @@ std::string ProgressTableLine(const autofocus::AutofocusProgress &progress)
                   autofocus::ActivityName(progress.activity), r.ok() ? "" : r.message.c_str());
 }
 
-std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
+QJsonObject ProgressJsonObject(const autofocus::AutofocusProgress &progress)
 {
     const focus::FocusReading &r = progress.reading;
     QJsonObject object;
@@ -50,7 +50,12 @@ std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
     object["focus_error_px"] = r.ok() ? QJsonValue(r.focusError) : QJsonValue();
     object["focus_error_sigma_px"] = r.ok() ? QJsonValue(r.focusErrorSigma) : QJsonValue();
     object["message"] = QString::fromStdString(r.message);
-    return Compact(object);
+    return object;
+}
+
+std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
+{
+    return Compact(ProgressJsonObject(progress));
 }
 
 // The defocus at the focal plane, when the pixel size and the focal ratio are known.
@@ -139,7 +144,7 @@ autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, const std:
 
 int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
                  const std::function<std::string()> &deviceFault, const DeviceOptions &options,
-                 std::ostream &out, std::ostream &err)
+                 std::ostream &out, std::ostream &err, const ReadingSink &readings)
 {
     std::atomic<bool> stop{false};
     autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, stop));
@@ -158,6 +163,8 @@ int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
             out << (options.json ? ProgressJsonLine(progress) : ProgressTableLine(progress))
                 << "\n";
             out.flush();
+            if (readings)
+                readings(ProgressJsonObject(progress));
         });
     autofocus::AutofocusResult result;
     {

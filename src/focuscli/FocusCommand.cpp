@@ -12,6 +12,11 @@
 #include "focuscli/AlpacaCommand.h"
 #include "focuscli/AlpacaDiscoverCommand.h"
 #endif
+#ifdef SPARVEL_HAVE_SERVE
+#include "serve/ReadingBoard.h"
+#include "serve/ReadingServer.h"
+#include "serve/ServeAddress.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -88,8 +93,15 @@ int ExitStatusOf(const FileReport &report)
 }
 
 FocusCommand::FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure)
-    : out_(out), err_(err), measure_(std::move(measure))
+    : out_(out), err_(err), measure_(std::move(measure)),
+      say_([this](const std::string &line) { err_ << line << "\n"
+                                                  << std::flush; })
 {
+}
+
+void FocusCommand::onNotice(std::function<void(const std::string &)> say)
+{
+    say_ = std::move(say);
 }
 
 int FocusCommand::usageError(const QString &problem)
@@ -99,21 +111,31 @@ int FocusCommand::usageError(const QString &problem)
     return kUnreadableOrBadUsage;
 }
 
-int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &options)
+int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &options,
+                                 const QString &serveAt)
 {
     if (const QString *problem = std::get_if<QString>(&options))
         return usageError(*problem);
     const DeviceOptions &chosen = std::get<DeviceOptions>(options);
-    if (chosen.backend == DeviceOptions::Backend::Alpaca)
+    if (!serveAt.isEmpty())
+        return runServed(chosen, serveAt);
+    return runOn(chosen, {});
+}
+
+// The camera's backend, each reading also handed to `readings` when it is set.
+int FocusCommand::runOn(const DeviceOptions &options, const ReadingSink &readings)
+{
+    if (options.backend == DeviceOptions::Backend::Alpaca)
 #ifdef SPARVEL_HAVE_ALPACA
-        return AlpacaCommand(out_, err_).run(chosen);
+        return AlpacaCommand(out_, err_, readings).run(options);
 #else
         return usageError("this build of sparvel-focus cannot reach Alpaca devices (built "
                           "without Qt Network)");
 #endif
 #ifdef SPARVEL_HAVE_INDI
-    return IndiCommand(out_, err_).run(chosen);
+    return IndiCommand(out_, err_, readings).run(options);
 #else
+    (void)readings;
     return usageError("this build of sparvel-focus cannot reach INDI devices (built without "
                       "libindi)");
 #endif
@@ -131,6 +153,31 @@ int FocusCommand::runDiscovery(const QStringList &addresses, bool json)
 #endif
 }
 
+int FocusCommand::runServed(const DeviceOptions &options, const QString &serveAt)
+{
+#ifdef SPARVEL_HAVE_SERVE
+    std::string problem;
+    const std::optional<serve::ServeAddress> address =
+        serve::ParseServeAddress(serveAt.toStdString(), problem);
+    if (!address)
+        return usageError(QString::fromStdString(problem));
+    serve::ReadingBoard board;
+    serve::ReadingServer server(*address, board);
+    if (const std::string failure = server.start(); !failure.empty())
+    {
+        err_ << "sparvel-focus: " << failure << "\n";
+        return kUnreadableOrBadUsage;
+    }
+    say_("sparvel-focus: " + serve::ListeningNotice(*address));
+    return runOn(options, [&board](const QJsonObject &reading) { board.publish(reading); });
+#else
+    (void)options;
+    (void)serveAt;
+    return usageError("this build of sparvel-focus cannot serve the readings (built without "
+                      "cpp-httplib)");
+#endif
+}
+
 int FocusCommand::run(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -144,9 +191,16 @@ int FocusCommand::run(const QStringList &arguments)
         "series", "Read the files as one telescope's frames, in the order given: the central "
                   "spike's angle is kept continuous, so that the sign of the focus error holds "
                   "when the pattern turns through 0/180 degrees.");
+    const QCommandLineOption serveAt(
+        "serve",
+        "While reading a camera, serve the readings and a page for a phone over HTTP. A PORT "
+        "alone listens on this computer only; ADDRESS:PORT (such as 0.0.0.0:8080) on the "
+        "network.",
+        "[ADDRESS:]PORT");
     parser.addOption(json);
     parser.addOption(star);
     parser.addOption(series);
+    parser.addOption(serveAt);
     parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
     const DeviceOptionSet deviceOptions;
     deviceOptions.addTo(parser);
@@ -181,13 +235,19 @@ int FocusCommand::run(const QStringList &arguments)
     }
     if (parser.isSet(discover))
         return runDiscovery(parser.positionalArguments(), parser.isSet(json));
+    if (parser.isSet(serveAt) && parser.value(serveAt).trimmed().isEmpty())
+        return usageError("--serve wants PORT or ADDRESS:PORT, such as 8080");
     if (deviceOptions.anyGiven(parser))
     {
         if (parser.isSet(series))
             return usageError("--series is for files: a camera's frames are always read as a "
                               "series");
-        return runWithDevices(deviceOptions.read(parser, parser.isSet(json)));
+        return runWithDevices(deviceOptions.read(parser, parser.isSet(json)),
+                              parser.value(serveAt));
     }
+    if (parser.isSet(serveAt))
+        return usageError("--serve needs a camera: --indi HOST --camera NAME or --alpaca "
+                          "HOST:PORT --camera N, with --listen, --frames or --autofocus");
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError("no image files given");

@@ -4,7 +4,9 @@
 #include "focuscli/FileReport.h"
 
 #include <QStringList>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <variant>
 
 namespace focuscli
@@ -32,15 +34,20 @@ class FocusCommand
 
     // `arguments` as QCoreApplication::arguments() gives them, the program's name first.
     int run(const QStringList &arguments);
+    // Where lines the user needs at once go (`err` may be shown only at the end).
+    void onNotice(std::function<void(const std::string &)> say);
 
   private:
     int usageError(const QString &problem);
-    int runWithDevices(const std::variant<DeviceOptions, QString> &options);
+    int runWithDevices(const std::variant<DeviceOptions, QString> &options, const QString &serveAt);
+    int runOn(const DeviceOptions &options, const ReadingSink &readings);
+    int runServed(const DeviceOptions &options, const QString &serveAt);
     int runDiscovery(const QStringList &addresses, bool json);
 
     std::ostream &out_;
     std::ostream &err_;
     FrameMeasure measure_;
+    std::function<void(const std::string &)> say_;
 };
 
 } // namespace focuscli

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace focuscli
 {
@@ -41,8 +42,10 @@ FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &f
 class FramePrinter
 {
   public:
-    FramePrinter(std::ostream &out, std::ostream &err, bool json, bool withPosition)
-        : out_(out), err_(err), json_(json), table_(withPosition ? 16 : 6, "FRAME")
+    FramePrinter(std::ostream &out, std::ostream &err, bool json, bool withPosition,
+                 ReadingSink readings)
+        : out_(out), err_(err), json_(json), table_(withPosition ? 16 : 6, "FRAME"),
+          readings_(std::move(readings))
     {
         if (!json_)
             out_ << table_.header() << "\n";
@@ -56,6 +59,8 @@ class FramePrinter
         const FileReport report = ReportOnFrame(label, camera, spikeAngle_, err_);
         out_ << (json_ ? FrameJsonLine(frame, position, report) : table_.row(report)) << "\n";
         out_.flush();
+        if (readings_)
+            readings_(FrameJsonObject(frame, position, report));
         return ExitStatusOf(report);
     }
 
@@ -65,12 +70,14 @@ class FramePrinter
     bool json_;
     ReportTable table_;
     focus::SignContinuity spikeAngle_;
+    ReadingSink readings_;
 };
 
 } // namespace
 
 int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
-              const DeviceOptions &options, std::ostream &out, std::ostream &err)
+              const DeviceOptions &options, std::ostream &out, std::ostream &err,
+              const ReadingSink &readings)
 {
     std::atomic<bool> stopped{false};
     StopSignal signal(
@@ -82,7 +89,7 @@ int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
     const bool listening = options.mode == DeviceOptions::Mode::Listen;
     devices::FrameStream frames(camera,
                                 listening ? std::nullopt : std::optional(options.exposureSeconds));
-    FramePrinter printer(out, err, options.json, focuser != nullptr);
+    FramePrinter printer(out, err, options.json, focuser != nullptr, readings);
     int status = kAllRead;
     for (int frame = 1; listening || frame <= options.frames;)
     {

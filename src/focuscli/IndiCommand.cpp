@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace focuscli
 {
@@ -22,7 +23,10 @@ constexpr int kIndiPort = 7624;
 
 } // namespace
 
-IndiCommand::IndiCommand(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
+IndiCommand::IndiCommand(std::ostream &out, std::ostream &err, ReadingSink readings)
+    : out_(out), err_(err), readings_(std::move(readings))
+{
+}
 
 int IndiCommand::problem(const std::string &message)
 {
@@ -58,12 +62,12 @@ int IndiCommand::run(const DeviceOptions &options)
         return RunAutofocus(
             camera, *focuser,
             [&] { return focuser->fault().empty() ? camera.fault() : focuser->fault(); }, options,
-            out_, err_);
+            out_, err_, readings_);
 #else
         return problem("this build of sparvel-focus has no autofocus loop");
 #endif
     }
-    return RunFrames(camera, focuser.get(), options, out_, err_);
+    return RunFrames(camera, focuser.get(), options, out_, err_, readings_);
 }
 
 } // namespace focuscli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/ReportJson.h"
 
 #include <ostream>
 
@@ -18,7 +19,8 @@ namespace focuscli
 class IndiCommand
 {
   public:
-    IndiCommand(std::ostream &out, std::ostream &err);
+    // Each reading also goes to `readings` when it is set.
+    IndiCommand(std::ostream &out, std::ostream &err, ReadingSink readings = {});
     int run(const DeviceOptions &options);
 
   private:
@@ -26,6 +28,7 @@ class IndiCommand
 
     std::ostream &out_;
     std::ostream &err_;
+    ReadingSink readings_;
 };
 
 } // namespace focuscli

@@ -50,14 +50,19 @@ std::string ReportJsonLine(const FileReport &report)
     return Compact(ReportObject(report));
 }
 
-std::string FrameJsonLine(int frame, std::optional<int> position, const FileReport &report)
+QJsonObject FrameJsonObject(int frame, std::optional<int> position, const FileReport &report)
 {
     QJsonObject object = ReportObject(report);
     object.remove("file");
     object["frame"] = frame;
     if (position)
         object["position"] = *position;
-    return Compact(object);
+    return object;
+}
+
+std::string FrameJsonLine(int frame, std::optional<int> position, const FileReport &report)
+{
+    return Compact(FrameJsonObject(frame, position, report));
 }
 
 } // namespace focuscli

@@ -2,6 +2,8 @@
 
 #include "focuscli/FileReport.h"
 
+#include <QJsonObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,5 +17,10 @@ std::string ReportJsonLine(const FileReport &report);
 // The same for a camera's frame: "frame" (counted from 1) in place of "file", and the
 // focuser's position when there is a focuser.
 std::string FrameJsonLine(int frame, std::optional<int> position, const FileReport &report);
+QJsonObject FrameJsonObject(int frame, std::optional<int> position, const FileReport &report);
+
+// Where a camera's readings go besides the output, as the objects of its JSON lines (the
+// reading server); empty: nowhere.
+using ReadingSink = std::function<void(const QJsonObject &)>;
 
 } // namespace focuscli

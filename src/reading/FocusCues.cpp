@@ -51,8 +51,9 @@ void FocusCues::Received(const LiveReading &result, std::optional<double> mean, 
 void FocusCues::ShowDirection(std::optional<double> mean, double phi, double tolerance)
 {
     const TurnTeacher::Advice advice = m_teacher.AdviceFor(mean, phi, tolerance);
-    m_bar->ShowDirection(DirectionInWords(m_teacher, advice, mean),
-                         m_teacher.CurrentState() != TurnTeacher::State::Untaught);
+    const QString words = DirectionInWords(m_teacher, advice, mean);
+    m_knownDirection = m_teacher.CurrentState() == TurnTeacher::State::Taught ? words : QString();
+    m_bar->ShowDirection(words, m_teacher.CurrentState() != TurnTeacher::State::Untaught);
 }
 
 void FocusCues::PlayCurrentCue()

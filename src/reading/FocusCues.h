@@ -28,6 +28,8 @@ class FocusCues : public QObject
     FocusCuesBar *Bar() const { return m_bar; }
     void Received(const LiveReading &result, std::optional<double> mean, double tolerance);
     void Stop();
+    // Which way to turn, in words, once the user has taught which way is in; empty before.
+    QString KnownDirection() const { return m_knownDirection; }
 
   private:
     void SwitchSound(bool on);
@@ -41,6 +43,7 @@ class FocusCues : public QObject
     TurnTeacher m_teacher;
     QTimer m_soundWatch;
     std::int64_t m_lastMs = 0;
+    QString m_knownDirection;
 };
 
 } // namespace reading

@@ -20,6 +20,10 @@ QString HelpText(const QString &program)
                "  --focus-reading  Also open the \"Focus Reading\" window, which reads the\n"
                "                   focus error of the star under the guide ten times a second.\n"
                "  --log <file>     With --focus-reading: append every reading to <file> as CSV.\n"
+               "  --serve <[ADDRESS:]PORT>\n"
+               "                   With --focus-reading: serve the readings and a page for a\n"
+               "                   phone over HTTP. A PORT alone listens on this computer\n"
+               "                   only; ADDRESS:PORT (such as 0.0.0.0:8080) on the network.\n"
                "  -h, --help       Show this help and exit.\n"
                "  -v, --version    Show the version and exit.\n")
         .arg(program);
@@ -45,10 +49,12 @@ LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &ve
     QCommandLineParser parser;
     const QCommandLineOption reading(QStringLiteral("focus-reading"));
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("file"));
+    const QCommandLineOption serveAt(QStringLiteral("serve"), QString(),
+                                     QStringLiteral("[ADDRESS:]PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption showVersion(
         QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({reading, log, help, showVersion});
+    parser.addOptions({reading, log, serveAt, help, showVersion});
     if (!parser.parse(arguments))
         return EndWith(2, program + QStringLiteral(": ") + parser.errorText() + QLatin1Char('\n'),
                        true);
@@ -66,7 +72,12 @@ LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &ve
         return EndWith(2, program + QStringLiteral(": --log needs --focus-reading\n"), true);
     if (parser.isSet(log) && parser.value(log).isEmpty())
         return EndWith(2, program + QStringLiteral(": --log needs a file name\n"), true);
+    if (parser.isSet(serveAt) && !parser.isSet(reading))
+        return EndWith(2, program + QStringLiteral(": --serve needs --focus-reading\n"), true);
+    if (parser.isSet(serveAt) && parser.value(serveAt).isEmpty())
+        return EndWith(2, program + QStringLiteral(": --serve needs a port\n"), true);
     LaunchOptions options;
+    options.serveAt = parser.value(serveAt);
     options.focusReading = parser.isSet(reading);
     options.logPath = parser.value(log);
     return options;

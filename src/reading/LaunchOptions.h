@@ -12,6 +12,7 @@ struct LaunchOptions
 {
     bool focusReading = false;
     QString logPath;
+    QString serveAt; // [ADDRESS:]PORT to serve the readings at; empty: not served
     // Set when the program should print `output` and end with `exitStatus` instead of starting
     // (help, version, a bad option).
     bool exitNow = false;

@@ -9,6 +9,7 @@
 #include "reading/FocusReadingWindow.h"
 #include "reading/GuideTurn.h"
 #include "reading/IndiFocusSource.h"
+#include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 
@@ -209,6 +210,14 @@ void LiveFocusReading::Received(const LiveReading &received)
     const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
     m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
+    if (m_publish)
+    {
+        QJsonObject reading =
+            LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance());
+        const QString direction = m_cues->KnownDirection();
+        reading["which_way_in"] = direction.isEmpty() ? QJsonValue() : QJsonValue(direction);
+        m_publish(reading);
+    }
     if (m_log.IsOpen())
     {
         const bool written = m_log.Write(result, mean);
@@ -217,6 +226,11 @@ void LiveFocusReading::Received(const LiveReading &received)
             m_window->ShowLog(m_log.Path(), m_log.Error());
         m_logWorking = written;
     }
+}
+
+void LiveFocusReading::PublishTo(std::function<void(const QJsonObject &)> publish)
+{
+    m_publish = std::move(publish);
 }
 
 // Through the sliders' ordinary assignment, so that the panel's own handlers redraw the

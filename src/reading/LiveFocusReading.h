@@ -6,7 +6,9 @@
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
 
+#include <QJsonObject>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,8 @@ class LiveFocusReading : public QObject
     ~LiveFocusReading() override;
 
     FocusReadingWindow *Window() const { return m_window.get(); }
+    // Each reading also goes to `publish` (the reading server), as LiveReadingJson gives it.
+    void PublishTo(std::function<void(const QJsonObject &)> publish);
     bool Reading() const { return m_session != nullptr; }
 
     // What to read now: the square under the guide with the program's own pixels over it,
@@ -57,6 +61,7 @@ class LiveFocusReading : public QObject
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;
+    std::function<void(const QJsonObject &)> m_publish;
 };
 
 } // namespace reading

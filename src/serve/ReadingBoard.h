@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace serve
+{
+
+// One published reading: its number in the sequence and its JSON text.
+struct PostedReading
+{
+    std::uint64_t sequence = 0;
+    std::string json;
+};
+
+// The latest reading, shared between the thread that reads frames and the server's
+// connections. Publishing never waits for a client: it swaps the text under a short lock
+// and wakes the streams.
+class ReadingBoard
+{
+  public:
+    ReadingBoard();
+
+    // Adds "sequence" (one more than the last) and "time" (UTC, ISO 8601) to the fields.
+    void publish(QJsonObject fields);
+    PostedReading latest() const;
+    // The first reading after `sequence`, or nothing when `timeout` passes or the board closes.
+    std::optional<PostedReading> waitAfter(std::uint64_t sequence,
+                                           std::chrono::milliseconds timeout) const;
+    // Ends every wait now; the streams then finish.
+    void close();
+    bool closed() const;
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    PostedReading latest_;
+    bool closed_ = false;
+};
+
+} // namespace serve

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "serve/ReadingBoard.h"
+#include "serve/ServeAddress.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib
+{
+class Server;
+}
+
+namespace serve
+{
+
+struct ConnectionCount;
+
+// Serves the board's readings over HTTP, read-only: GET / the page, GET /api/v1/reading the
+// latest reading, GET /api/v1/readings a stream of them (Server-Sent Events). Nothing else:
+// other paths 404, other methods 405, and no file from the disk.
+class ReadingServer
+{
+  public:
+    ReadingServer(const ServeAddress &address, ReadingBoard &board);
+    ~ReadingServer();
+    ReadingServer(const ReadingServer &) = delete;
+    ReadingServer &operator=(const ReadingServer &) = delete;
+
+    // Binds every address and starts answering; what went wrong, in one line, or empty.
+    std::string start();
+    // Closes the streams and the listening sockets. A client still holding a connection
+    // after a short grace is left to the process's end rather than waited for.
+    void stop();
+
+  private:
+    void configure(httplib::Server &server) const;
+
+    ServeAddress address_;
+    ReadingBoard &board_;
+    std::string page_;
+    std::shared_ptr<ConnectionCount> connections_;
+    std::vector<std::unique_ptr<httplib::Server>> servers_;
+    std::vector<std::thread> listeners_;
+};
+
+} // namespace serve
