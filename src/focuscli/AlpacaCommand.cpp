@@ -10,8 +10,8 @@
 #include "focuscli/FrameRun.h"
 
 #include <memory>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace focuscli
 {

@@ -2,6 +2,7 @@
 
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/ReportJson.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,4 +1,4 @@
-// The reading at every scale of the pattern (issue 21): frames drawn at 1/2 to 8 times the
+// The reading at every scale of the pattern: frames drawn at 1/2 to 8 times the
 // size, or enlarged by bicubic resampling as a zoomed capture view shows them, and a table of
 // hard cases. The property held everywhere: a number within 3 of its own sigmas (+ 0.05 px) of
 // the truth, or no number.
