@@ -2,6 +2,9 @@
 
 #include "devices/FrameStream.h"
 #include "focus/SignContinuity.h"
+#ifdef SPARVEL_HAVE_AUTOFOCUS
+#include "focuscli/AutofocusRun.h"
+#endif
 #include "focuscli/FileReport.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/ReportJson.h"
@@ -105,6 +108,22 @@ int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
         status = std::max(status, printer.print(frame++, position, received));
     }
     return status;
+}
+
+int RunCameraMode(devices::FrameCamera &camera, autofocus::Focuser *focuser,
+                  const std::function<std::string()> &deviceFault, const DeviceOptions &options,
+                  std::ostream &out, std::ostream &err, const ReadingSink &readings)
+{
+    if (options.mode != DeviceOptions::Mode::Autofocus &&
+        options.mode != DeviceOptions::Mode::MeasureBacklash)
+        return RunFrames(camera, focuser, options, out, err, readings);
+#ifdef SPARVEL_HAVE_AUTOFOCUS
+    return RunAutofocus(camera, *focuser, deviceFault, options, out, err, readings);
+#else
+    (void)deviceFault;
+    err << "sparvel-focus: this build of sparvel-focus has no autofocus loop\n";
+    return kUnreadableOrBadUsage;
+#endif
 }
 
 } // namespace focuscli

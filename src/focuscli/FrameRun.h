@@ -5,7 +5,9 @@
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/ReportJson.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
 
 namespace focuscli
 {
@@ -17,5 +19,11 @@ namespace focuscli
 int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
               const DeviceOptions &options, std::ostream &out, std::ostream &err,
               const ReadingSink &readings = {});
+
+// What the options ask of the prepared camera and focuser: the closed loop, the backlash alone
+// (both need the focuser) or frames. `deviceFault` names a device's fault, empty when none.
+int RunCameraMode(devices::FrameCamera &camera, autofocus::Focuser *focuser,
+                  const std::function<std::string()> &deviceFault, const DeviceOptions &options,
+                  std::ostream &out, std::ostream &err, const ReadingSink &readings);
 
 } // namespace focuscli

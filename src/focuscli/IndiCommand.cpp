@@ -3,9 +3,6 @@
 #include "devices/IndiCamera.h"
 #include "devices/IndiConnection.h"
 #include "devices/IndiFocuser.h"
-#ifdef SPARVEL_HAVE_AUTOFOCUS
-#include "focuscli/AutofocusRun.h"
-#endif
 #include "focuscli/FocusCommand.h"
 #include "focuscli/FrameRun.h"
 
@@ -55,19 +52,10 @@ int IndiCommand::run(const DeviceOptions &options)
     if (std::string failure = camera.prepare(); !failure.empty())
         return problem(failure);
 
-    if (options.mode == DeviceOptions::Mode::Autofocus ||
-        options.mode == DeviceOptions::Mode::MeasureBacklash)
-    {
-#ifdef SPARVEL_HAVE_AUTOFOCUS
-        return RunAutofocus(
-            camera, *focuser,
-            [&] { return focuser->fault().empty() ? camera.fault() : focuser->fault(); }, options,
-            out_, err_, readings_);
-#else
-        return problem("this build of sparvel-focus has no autofocus loop");
-#endif
-    }
-    return RunFrames(camera, focuser.get(), options, out_, err_, readings_);
+    return RunCameraMode(
+        camera, focuser.get(),
+        [&] { return focuser && !focuser->fault().empty() ? focuser->fault() : camera.fault(); },
+        options, out_, err_, readings_);
 }
 
 } // namespace focuscli

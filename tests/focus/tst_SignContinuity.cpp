@@ -155,13 +155,13 @@ void SignContinuityTest::readFramesKeepTheirSignThroughTheTurn()
     std::optional<double> relation; // +1: along the truth's normal, -1: against it
     for (std::size_t i = 0; i < angles.size(); ++i)
     {
-        AnalyticFrameSpec spec;
-        spec.phiCentral = angles[i];
-        spec.focusError = AlongFoldedNormal(angles[i], focusError);
-        spec.theta = 20.0;
-        spec.readNoise = 40.0;
-        spec.seed = 100 + i;
-        FocusReading r = focus::ReadFocus(focustest::MakeAnalyticFrame(spec));
+        AnalyticFrameSpec frameShape;
+        frameShape.phiCentral = angles[i];
+        frameShape.focusError = AlongFoldedNormal(angles[i], focusError);
+        frameShape.theta = 20.0;
+        frameShape.readNoise = 40.0;
+        frameShape.seed = 100 + i;
+        FocusReading r = focus::ReadFocus(focustest::MakeAnalyticFrame(frameShape));
         QVERIFY2(r.ok(), r.message.c_str());
         QVERIFY(!continuity.follow(r));
         // The angle read lies a whole number of half turns from the truth's.

@@ -49,20 +49,20 @@ struct WobblingStar : capture::ScreenCapture
 
     capture::CapturedFrame Grab(const QRect &rect) override
     {
-        focustest::AnalyticFrameSpec spec;
-        spec.width = rect.width();
-        spec.height = rect.height();
-        spec.crossing = {rect.width() / 2.0, rect.height() / 2.0};
+        focustest::AnalyticFrameSpec frameShape;
+        frameShape.width = rect.width();
+        frameShape.height = rect.height();
+        frameShape.crossing = {rect.width() / 2.0, rect.height() / 2.0};
         const int grab = grabs++;
-        spec.phiCentral = Angles[grab % std::size(Angles)];
+        frameShape.phiCentral = Angles[grab % std::size(Angles)];
         // The generator draws e along the normal at the angle folded into [0, 180).
-        spec.focusError = spec.phiCentral < 0.0 ? -Error : Error;
-        spec.readNoise = 40.0;
-        spec.seed = 7 + grab;
+        frameShape.focusError = frameShape.phiCentral < 0.0 ? -Error : Error;
+        frameShape.readNoise = 40.0;
+        frameShape.seed = 7 + grab;
         capture::CapturedFrame frame;
         frame.ok = true;
         frame.area = rect;
-        frame.image = focustest::MakeAnalyticFrame(spec);
+        frame.image = focustest::MakeAnalyticFrame(frameShape);
         return frame;
     }
 };
