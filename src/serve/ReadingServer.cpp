@@ -1,5 +1,7 @@
 #include "serve/ReadingServer.h"
 
+#include <string_view>
+
 #include "serve/ConnectionThreads.h"
 
 #include <QFile>
@@ -46,6 +48,25 @@ void ListenAlone(socket_t sock)
 #else
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 #endif
+}
+
+// The page carries the latest reading, so that it shows one at once, before its stream is up
+// (a phone on a weak network). Inside a <script> element only "<" can end it early.
+constexpr std::string_view kLatestMark = "<script id=\"latest\" type=\"application/json\">null";
+
+std::string PageWithLatest(const std::string &page, const std::string &json)
+{
+    const std::size_t at = page.find(kLatestMark);
+    if (at == std::string::npos)
+        return page;
+    std::string data;
+    data.reserve(json.size());
+    for (const char c : json)
+        data += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    std::string out = page;
+    const std::size_t value = at + kLatestMark.size() - 4;
+    out.replace(value, 4, data);
+    return out;
 }
 
 std::string Event(const PostedReading &reading)
@@ -163,7 +184,8 @@ void ReadingServer::configure(httplib::Server &server) const
                    NoStore(response);
                    response.set_header("Content-Security-Policy", kPageSecurity);
                    response.set_header("Referrer-Policy", "no-referrer");
-                   response.set_content(page_, "text/html; charset=utf-8");
+                   response.set_content(PageWithLatest(page_, board_.latest().json),
+                                        "text/html; charset=utf-8");
                });
     server.Get("/api/v1/reading",
                [this](const httplib::Request &, httplib::Response &response)

@@ -17,13 +17,20 @@ page_dom() {
         --user-data-dir="$(mktemp -d "$WORK/profile.XXXX")" --timeout="$ms" "$@" --dump-dom \
         "http://127.0.0.1:$HTTP/" 2>>"$WORK/chromium.log"
 }
-# The same, run longer each time until the page holds the pattern (a loaded machine starts
-# the browser slowly).
-page_showing() { # pattern
-    local ms dom
-    for ms in 6000 15000 30000; do
-        dom=$(page_dom "$ms")
-        grep -q "$1" <<<"$dom" && break
+# The same until the page holds the pattern. The dump comes when the page has loaded, which
+# may be before the stream's first event has been drawn, so the browser is run again, for at
+# most a minute.
+page_showing() { # pattern...: all of them
+    local dom pattern missing end=$((SECONDS + 60))
+    while :; do
+        dom=$(page_dom 15000)
+        missing=
+        for pattern in "$@"; do
+            grep -q "$pattern" <<<"$dom" || missing=1
+        done
+        [ -z "$missing" ] && break
+        [ "$SECONDS" -lt "$end" ] || break
+        sleep 0.5
     done
     echo "$dom"
 }
@@ -44,7 +51,7 @@ start_server
 start_serving
 
 # Before any frame: no number, and why.
-dom=$(page_showing 'data-sequence="0"')
+dom=$(page_showing 'data-sequence="0"' 'data-opened="1"')
 [ "$(text_of error "$dom")" = "—" ] || fail "no number before a frame: $(text_of error "$dom")"
 [ "$(text_of verdict "$dom")" = "no reading" ] || fail "verdict: $(text_of verdict "$dom")"
 text_of message "$dom" | grep -q 'no frame' || fail "the reason: $(text_of message "$dom")"
@@ -54,7 +61,7 @@ expose_and_wait 1
 expose_and_wait 2
 [ "$(status_of /api/v1/reading)" = 200 ] || fail "the reading"
 reading=$(cat "$WORK/body")
-dom=$(page_showing 'data-sequence="2"')
+dom=$(page_showing 'data-sequence="2"' 'data-opened="1"')
 grep -q 'data-sequence="2"' <<<"$dom" || fail "the page follows the stream: $(head -c 400 <<<"$dom")"
 [ "$(text_of link "$dom")" = live ] || fail "the stream is live: $(text_of link "$dom")"
 want=$(signed "$(field focus_error_px "$reading")")px
