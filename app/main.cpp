@@ -36,11 +36,18 @@ QString BuildFeatures()
     return text;
 }
 
-std::unique_ptr<reading::LiveFocusReading> StartFocusReading(const QString &logPath)
+std::unique_ptr<reading::LiveFocusReading> StartFocusReading(guide::GuideState &guide,
+                                                             const QString &logPath)
 {
     QString whyNot;
     std::unique_ptr<capture::ScreenCapture> screen = capture::OpenScreenCapture(whyNot);
-    return std::make_unique<reading::LiveFocusReading>(std::move(screen), whyNot, logPath);
+    reading::GuideWindows windows{Form1, Form2,
+                                  []
+                                  {
+                                      return Form1->WindowShape();
+                                  }};
+    return std::make_unique<reading::LiveFocusReading>(guide, std::move(windows), std::move(screen),
+                                                       whyNot, logPath);
 }
 #ifdef SPARVEL_HAVE_SERVE
 // The live reading served over HTTP while the program runs.
@@ -103,15 +110,17 @@ int main(int argc, char *argv[])
 #endif
 
     PreferX11OnWayland();
+    // Outlives the forms, which follow it until they are gone.
+    guide::GuideState guide;
     TApplication application(argv[0]);
     Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
+    Application->CreateForm(Form1, guide);
+    Application->CreateForm(Form2, guide);
     // Only through XWayland, where the guide keeps clicks from native windows.
     wayland::AddHideGuideButtonIfNeeded(Form2, Form1);
     std::unique_ptr<reading::LiveFocusReading> focusReading;
     if (options.focusReading)
-        focusReading = StartFocusReading(options.logPath);
+        focusReading = StartFocusReading(guide, options.logPath);
 #ifdef SPARVEL_HAVE_SERVE
     if (served)
         focusReading->PublishTo([board = &served->board](const QJsonObject &reading)
