@@ -1,20 +1,16 @@
 #include "MainForm.h"
 #include "SparvelMaskControls.h"
-#include "capture/OpenScreenCapture.h"
 #include "forms/Application.h"
 #include "forms/WindowSystem.h"
+#include "guide/GuideState.h"
+#include "reading/FocusReadingLoader.h"
 #include "reading/LaunchOptions.h"
-#include "reading/LiveFocusReading.h"
 #include "wayland/HideGuideButton.h"
-#ifdef SPARVEL_HAVE_SERVE
-#include "serve/ReadingBoard.h"
-#include "serve/ReadingServer.h"
-#include "serve/ServeAddress.h"
-#endif
 
+#include <QFileInfo>
+#include <QObject>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace
@@ -36,36 +32,36 @@ QString BuildFeatures()
     return text;
 }
 
-std::unique_ptr<reading::LiveFocusReading> StartFocusReading(const QString &logPath)
+// Before the application object exists, which would otherwise say where the program is.
+QString ExecutableDir(const char *argv0)
 {
-    QString whyNot;
-    std::unique_ptr<capture::ScreenCapture> screen = capture::OpenScreenCapture(whyNot);
-    return std::make_unique<reading::LiveFocusReading>(std::move(screen), whyNot, logPath);
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!self.isEmpty())
+        return QFileInfo(self).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
-#ifdef SPARVEL_HAVE_SERVE
-// The live reading served over HTTP while the program runs.
-struct ServedReading
-{
-    serve::ReadingBoard board;
-    std::unique_ptr<serve::ReadingServer> server;
-};
 
-// Checked before any window opens, so that a bad address ends the program in a line.
-std::unique_ptr<ServedReading> StartServing(const QString &serveAt, std::string &problem)
+// Loaded and made ready before any window opens, so that a missing module or a bad address
+// ends the program in a line.
+std::unique_ptr<reading::FocusReadingModule>
+PrepareFocusReading(const reading::LaunchOptions &options, const char *argv0)
 {
-    const std::optional<serve::ServeAddress> address =
-        serve::ParseServeAddress(serveAt.toStdString(), problem);
-    if (!address)
+    QString problem;
+    std::unique_ptr<reading::FocusReadingModule> module =
+        reading::LoadFocusReading(ExecutableDir(argv0), problem);
+    if (!module)
+    {
+        std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.toLocal8Bit().constData());
         return nullptr;
-    auto served = std::make_unique<ServedReading>();
-    served->server = std::make_unique<serve::ReadingServer>(*address, served->board);
-    problem = served->server->start();
-    if (!problem.empty())
+    }
+    const std::string trouble = module->Prepare({options.logPath, options.serveAt});
+    if (!trouble.empty())
+    {
+        std::fprintf(stderr, "sparvel-mask-guide: %s\n", trouble.c_str());
         return nullptr;
-    std::fprintf(stderr, "sparvel-mask-guide: %s\n", serve::ListeningNotice(*address).c_str());
-    return served;
+    }
+    return module;
 }
-#endif
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,43 +76,31 @@ int main(int argc, char *argv[])
         return options.exitStatus;
     }
 
-#ifdef SPARVEL_HAVE_SERVE
-    std::unique_ptr<ServedReading> served;
-    if (!options.serveAt.isEmpty())
+    // Only a reading loads the module, and with it the devices, capture, sound and server.
+    std::unique_ptr<reading::FocusReadingModule> readingModule;
+    if (options.focusReading)
     {
-        std::string problem;
-        served = StartServing(options.serveAt, problem);
-        if (!served)
-        {
-            std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.c_str());
+        readingModule = PrepareFocusReading(options, argv[0]);
+        if (!readingModule)
             return 2;
-        }
     }
-#else
-    if (!options.serveAt.isEmpty())
-    {
-        std::fputs("sparvel-mask-guide: this build cannot serve the readings (built without "
-                   "cpp-httplib)\n",
-                   stderr);
-        return 2;
-    }
-#endif
 
     PreferX11OnWayland();
+    // Outlives the forms, which follow it until they are gone.
+    guide::GuideState guide;
     TApplication application(argv[0]);
     Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
+    Application->CreateForm(Form1, guide);
+    Application->CreateForm(Form2, guide);
     // Only through XWayland, where the guide keeps clicks from native windows.
     wayland::AddHideGuideButtonIfNeeded(Form2, Form1);
-    std::unique_ptr<reading::LiveFocusReading> focusReading;
-    if (options.focusReading)
-        focusReading = StartFocusReading(options.logPath);
-#ifdef SPARVEL_HAVE_SERVE
-    if (served)
-        focusReading->PublishTo([board = &served->board](const QJsonObject &reading)
-                                { board->publish(reading); });
-#endif
+    std::unique_ptr<QObject> focusReading;
+    if (readingModule)
+        focusReading = readingModule->Start(guide, {Form1, Form2,
+                                                    []
+                                                    {
+                                                        return Form1->WindowShape();
+                                                    }});
     Application->Run();
     return 0;
 }

@@ -30,7 +30,7 @@ void BM_Nudge(benchmark::State &state)
     double pixelsPerSecond = 0;
     for (auto _ : state)
     {
-        Form1->SetLeft(MinLeft);
+        Form1->SetLeft(Form1->NudgeLimits.minLeft);
         RealForms::ProcessEvents();
         const int from = Form1->Left();
         QElapsedTimer held;
@@ -47,7 +47,7 @@ void BM_Nudge(benchmark::State &state)
     state.counters["px_per_s"] = pixelsPerSecond;
     state.counters["nominal_px_per_s"] = nominal;
     state.counters["of_nominal"] = pixelsPerSecond / nominal;
-    state.counters["room_px"] = MaxLeft - MinLeft;
+    state.counters["room_px"] = Form1->NudgeLimits.maxLeft - Form1->NudgeLimits.minLeft;
 }
 BENCHMARK(BM_Nudge)->ArgName("speed")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kSecond);

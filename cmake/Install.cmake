@@ -56,6 +56,10 @@ endif()
 install(TARGETS sparvel-mask-guide
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   BUNDLE DESTINATION .)
+# The focus reading's module, where the installed program looks for it.
+if(NOT WIN32)
+  install(TARGETS sparvel-focus-reading LIBRARY DESTINATION ${SPARVEL_READING_MODULE_INSTALL_DIR})
+endif()
 
 # The command-line reader and its manual page, gzipped as Debian keeps manual pages.
 if(TARGET sparvel-focus)

@@ -1,6 +1,5 @@
 #include "MainForm.h"
 
-#include "SparvelMaskControls.h"
 #include "forms/Screen.h"
 #include "guide/GuideGeometry.h"
 #include "guide/Nudge.h"
@@ -8,19 +7,15 @@
 
 #include <functional>
 
-TColor CentreLineColour = 0;
-TColor LargeTickColour = 0;
-TColor SmallTickColour = 0;
-int NudgeDirection = 0;
-int MinTop = 0;
-int MaxTop = 0;
-int MinLeft = 0;
-int MaxLeft = 0;
-
 TForm1 *Form1 = nullptr;
 
 // The layout's child pointers start out empty rather than undefined.
-TForm1::TForm1() : Ui_TForm1() {}
+TForm1::TForm1(guide::GuideState &guide) : Ui_TForm1(), m_guide(guide) {}
+
+TForm1::~TForm1()
+{
+    m_guide.Unsubscribe(m_subscription);
+}
 
 void TForm1::LoadLayout()
 {
@@ -29,7 +24,7 @@ void TForm1::LoadLayout()
     Position = poScreenCenter;
     Timer1 = new TTimer(this);
     // Until an arrow gives a direction a tick moves nothing, so it need not wake the program.
-    Timer1->SetQuiet(NudgeDirection == guide::NudgeNone);
+    Timer1->SetQuiet(m_guide.NudgeDirection() == guide::NudgeNone);
 
     OnCreate = std::bind_front(&TForm1::FormCreate, this);
     OnShow = std::bind_front(&TForm1::FormShow, this);
@@ -41,9 +36,9 @@ void TForm1::LoadLayout()
 
 void TForm1::FormCreate(TObject *)
 {
-    BaseCircleWidth = 223;
+    BaseCircleWidth = guide::StartCircle.width;
     Shape1->SetWidth(BaseCircleWidth);
-    BaseCircleHeight = 201;
+    BaseCircleHeight = guide::StartCircle.height;
     Shape1->SetHeight(BaseCircleHeight);
 
     const guide::OverlayLayout layout = guide::OverlayLayoutOn(Screen->Area());
@@ -51,14 +46,57 @@ void TForm1::FormCreate(TObject *)
     SetWidth(Height());
     SetTop(layout.top);
     SetLeft(layout.left);
-    MinTop = layout.bounds.minTop;
-    MaxTop = layout.bounds.maxTop;
-    MinLeft = layout.bounds.minLeft;
-    MaxLeft = layout.bounds.maxLeft;
+    NudgeLimits = layout.bounds;
 
-    CentreLineColour = clRed;
-    LargeTickColour = clRed;
-    SmallTickColour = clLime;
+    // Given before the overlay follows the guide, so that they draw nothing yet.
+    m_guide.SetColour(guide::GuidePart::CentreLine, clRed);
+    m_guide.SetColour(guide::GuidePart::LargeTicks, clRed);
+    m_guide.SetColour(guide::GuidePart::SmallTicks, clLime);
+    m_subscription = m_guide.Subscribe(std::bind_front(&TForm1::GuideChanged, this));
+}
+
+void TForm1::GuideChanged(guide::GuideChange change)
+{
+    switch (change)
+    {
+    case guide::GuideChange::Size:
+    {
+        const guide::CircleSize size =
+            guide::CircleSizeAt(m_guide.SizeStep(), {BaseCircleWidth, BaseCircleHeight});
+        Shape1->SetWidth(size.width);
+        Shape1->SetHeight(size.height);
+        RepositionControls();
+        PaintBox1Paint(PaintBox1);
+        break;
+    }
+    case guide::GuideChange::Angle:
+    case guide::GuideChange::Colour:
+        PaintBox1Paint(PaintBox1);
+        break;
+    case guide::GuideChange::NudgeSpeed:
+    {
+        const int interval = guide::NudgeIntervalForSpeed(m_guide.NudgeSpeed());
+        if (interval > 0 && Timer1)
+            Timer1->SetInterval(interval);
+        break;
+    }
+    case guide::GuideChange::NudgeStarted:
+        if (!Timer1)
+            break;
+        Timer1->SetEnabled(true);
+        Timer1->SetQuiet(false);
+        Timer1Timer(Timer1);
+        break;
+    case guide::GuideChange::NudgeStopped:
+        if (Timer1)
+            Timer1->SetEnabled(false);
+        break;
+    case guide::GuideChange::PutAway:
+        // With the timer gone, nothing moves the overlay any more.
+        delete Timer1;
+        Timer1 = nullptr;
+        break;
+    }
 }
 
 void TForm1::FormShow(TObject *)
@@ -82,15 +120,18 @@ void TForm1::RepositionControls()
 
 void TForm1::PaintBox1Paint(TObject *Sender)
 {
+    PaintGuide(Sender, m_guide);
+}
+
+void TForm1::PaintGuide(TObject *Sender, const guide::GuideState &state)
+{
     // Drawn outside a paint event, the new guide goes on the screen as this call ends.
     const TCanvas::Drawing drawing = PaintBox1->Canvas->BeginDrawing();
     TCanvas *Canvas = PaintBox1->Canvas;
     const auto *box = qobject_cast<TPaintBox *>(Sender);
 
-    // Without a control panel the guide stands at angle 0.
-    const bool panel = Form2 != nullptr && Form2->TrackBar2 != nullptr;
-    const int c = panel ? Form2->TrackBar2->Position() : 0;
-    const int f = panel ? Form2->TrackBar3->Position() : 0;
+    const int c = state.Coarse();
+    const int f = state.FineTenths();
     const int R = Shape1->Height() / 2;
     const int L = Shape1->Width() / 2;
     const int cx = PaintBox1->Width() / 2;
@@ -104,7 +145,8 @@ void TForm1::PaintBox1Paint(TObject *Sender)
     {
         const bool large = guide::IsLargeDirection(k);
         Canvas->MoveTo(cx, cy);
-        Canvas->Pen.Color = large ? LargeTickColour : SmallTickColour;
+        Canvas->Pen.Color =
+            state.Colour(large ? guide::GuidePart::LargeTicks : guide::GuidePart::SmallTicks);
         const int r = large ? R + 10 : R + 5;
         const guide::Offset d = guide::DirectionOffset(r, c, f, k);
         if (guide::HasSpoke(k))
@@ -123,7 +165,7 @@ void TForm1::PaintBox1Paint(TObject *Sender)
         Canvas->LineTo(cx + d.dx, cy + d.dy);
     }
 
-    Canvas->Pen.Color = CentreLineColour;
+    Canvas->Pen.Color = state.Colour(guide::GuidePart::CentreLine);
     Canvas->Pen.Width = 2;
 
     const guide::Offset line = guide::PolarOffset(L, guide::AngleRadians(f, c + 90));
@@ -141,8 +183,8 @@ void TForm1::PaintBox1Paint(TObject *Sender)
 
 void TForm1::Timer1Timer(TObject *)
 {
-    const guide::NudgeBounds bounds{MinTop, MaxTop, MinLeft, MaxLeft};
-    const guide::Point next = guide::NudgeStep(NudgeDirection, {Left(), Top()}, bounds);
+    const guide::Point next =
+        guide::NudgeStep(m_guide.NudgeDirection(), {Left(), Top()}, NudgeLimits);
     if (next.y != Top())
         SetTop(next.y);
     if (next.x != Left())

@@ -2,43 +2,44 @@
 
 #include "forms/Form.h"
 #include "forms/Timer.h"
-#include "guide/Colour.h"
+#include "guide/GuideState.h"
+#include "guide/OverlayPlacement.h"
 #include "ui_MainForm.h"
 
-// Guide settings shared by the overlay and the control panel. All are 0 until the overlay's
-// creation handler gives them their start values.
-extern TColor CentreLineColour;
-extern TColor LargeTickColour;
-extern TColor SmallTickColour;
-extern int NudgeDirection;
-// Bounds of the overlay's corner while it is nudged.
-extern int MinTop;
-extern int MaxTop;
-extern int MinLeft;
-extern int MaxLeft;
-
-// The see-through overlay on which the guide is drawn.
+// The see-through overlay on which the guide is drawn, as `guide` says, from its creation on.
 class TForm1 : public TForm, public Ui_TForm1
 {
     Q_OBJECT
 
   public:
-    TForm1();
+    explicit TForm1(guide::GuideState &guide);
+    ~TForm1() override;
+
+    const guide::GuideState &Guide() const { return m_guide; }
 
     TTimer *Timer1 = nullptr;
     int BaseCircleWidth = 0;
     int BaseCircleHeight = 0;
+    // Bounds of the overlay's corner while it is nudged; 0 until its creation.
+    guide::NudgeBounds NudgeLimits;
 
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
     void FormResize(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &CloseAction);
     void PaintBox1Paint(TObject *Sender);
+    void PaintGuide(TObject *Sender, const guide::GuideState &state);
     void Timer1Timer(TObject *Sender);
     void RepositionControls();
 
   protected:
     void LoadLayout() override;
+
+  private:
+    void GuideChanged(guide::GuideChange change);
+
+    guide::GuideState &m_guide;
+    int m_subscription = 0;
 };
 
 extern TForm1 *Form1;

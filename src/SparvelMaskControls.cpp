@@ -1,9 +1,7 @@
 #include "SparvelMaskControls.h"
 
-#include "MainForm.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
-#include "guide/GuideGeometry.h"
 #include "guide/Nudge.h"
 #include "guide/OverlayPlacement.h"
 
@@ -13,7 +11,27 @@
 TForm2 *Form2 = nullptr;
 
 // The layout's child pointers start out empty rather than undefined.
-TForm2::TForm2() : Ui_TForm2() {}
+TForm2::TForm2(guide::GuideState &guide) : Ui_TForm2(), m_guide(guide)
+{
+    m_subscription = m_guide.Subscribe(std::bind_front(&TForm2::GuideChanged, this));
+}
+
+TForm2::~TForm2()
+{
+    m_guide.Unsubscribe(m_subscription);
+}
+
+// Turned from elsewhere (the focus reading), the sliders show the new angle without writing
+// it back: the guide has drawn it already.
+void TForm2::GuideChanged(guide::GuideChange change)
+{
+    if (change != guide::GuideChange::Angle || !TrackBar2 || !TrackBar3)
+        return;
+    m_followingGuide = true;
+    TrackBar2->SetPosition(m_guide.Coarse());
+    TrackBar3->SetPosition(m_guide.FineTenths());
+    m_followingGuide = false;
+}
 
 void TForm2::LoadLayout()
 {
@@ -56,9 +74,9 @@ void TForm2::FormShow(TObject *)
     // Activating the panel puts focus where the tab order starts.
     TabOrder().constFirst()->setFocus();
     RadioGroup1Click(this);
-    lblCenterline->SetFontColor(CentreLineColour);
-    lblLarge->SetFontColor(LargeTickColour);
-    lblSmall->SetFontColor(SmallTickColour);
+    lblCenterline->SetFontColor(m_guide.Colour(guide::GuidePart::CentreLine));
+    lblLarge->SetFontColor(m_guide.Colour(guide::GuidePart::LargeTicks));
+    lblSmall->SetFontColor(m_guide.Colour(guide::GuidePart::SmallTicks));
     const guide::Point corner = guide::ControlPanelCornerOn(Screen->Area(), Height());
     SetTop(corner.y);
     SetLeft(corner.x);
@@ -66,8 +84,7 @@ void TForm2::FormShow(TObject *)
 
 void TForm2::FormClose(TObject *, TCloseAction &)
 {
-    delete Form1->Timer1;
-    Form1->Timer1 = nullptr;
+    m_guide.PutAway();
     Application->Terminate();
 }
 
@@ -99,136 +116,125 @@ bool TForm2::focusNextPrevChild(bool next)
 
 void TForm2::RadioGroup1Click(TObject *)
 {
-    const int interval = guide::NudgeIntervalForSpeed(RadioGroup1->ItemIndex());
-    if (interval > 0 && Form1->Timer1)
-        Form1->Timer1->SetInterval(interval);
-}
-
-// Once the panel has released the timer on closing, nothing moves the overlay any more.
-void TForm2::StartNudge(int direction)
-{
-    if (!Form1->Timer1)
-        return;
-    NudgeDirection = direction;
-    Form1->Timer1->SetEnabled(true);
-    Form1->Timer1->SetQuiet(false);
-    Form1->Timer1Timer(Form1->Timer1);
+    m_guide.SetNudgeSpeed(RadioGroup1->ItemIndex());
 }
 
 void TForm2::SpeedButton1MouseDown(TObject *, TMouseButton, TShiftState, int, int)
 {
-    StartNudge(guide::NudgeUp);
+    m_guide.StartNudge(guide::NudgeUp);
 }
 
 void TForm2::SpeedButton2MouseDown(TObject *, TMouseButton, TShiftState, int, int)
 {
-    StartNudge(guide::NudgeDown);
+    m_guide.StartNudge(guide::NudgeDown);
 }
 
 void TForm2::SpeedButton3MouseDown(TObject *, TMouseButton, TShiftState, int, int)
 {
-    StartNudge(guide::NudgeLeft);
+    m_guide.StartNudge(guide::NudgeLeft);
 }
 
 void TForm2::SpeedButton4MouseDown(TObject *, TMouseButton, TShiftState, int, int)
 {
-    StartNudge(guide::NudgeRight);
+    m_guide.StartNudge(guide::NudgeRight);
 }
 
 void TForm2::SpeedButton1MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    if (Form1->Timer1)
-        Form1->Timer1->SetEnabled(false);
+    m_guide.StopNudge();
 }
 
 // Guide adjustments ----------------------------------------------------------------------
 
 void TForm2::TrackBar1Change(TObject *)
 {
-    const int P = TrackBar1->Position();
-    const guide::CircleSize size =
-        guide::CircleSizeAt(P, {Form1->BaseCircleWidth, Form1->BaseCircleHeight});
-    Form1->Shape1->SetWidth(size.width);
-    Form1->Shape1->SetHeight(size.height);
-    Form1->RepositionControls();
-    Form1->PaintBox1Paint(Form1->PaintBox1);
+    m_guide.SetSizeStep(TrackBar1->Position());
+}
+
+// Both sliders as they stand, so that fine's report from within a coarse step writes the new
+// coarse angle too.
+void TForm2::WriteAngle()
+{
+    m_guide.SetAngle(TrackBar2->Position(), TrackBar3->Position());
 }
 
 void TForm2::TrackBar2Change(TObject *)
 {
-    // Reports itself, and so redraws, only when fine was off 0.
+    if (m_followingGuide)
+        return;
+    // Reports itself, and so writes and redraws, only when fine was off 0.
     TrackBar3->SetPosition(0);
-    Form1->PaintBox1Paint(Form1->PaintBox1);
+    WriteAngle();
 }
 
 void TForm2::TrackBar3Change(TObject *)
 {
-    Form1->PaintBox1Paint(Form1->PaintBox1);
+    if (!m_followingGuide)
+        WriteAngle();
 }
 
-void TForm2::ChooseColour(TColor &variable, TLabel *label, TColor colour)
+void TForm2::ChooseColour(guide::GuidePart part, TLabel *label, TColor colour)
 {
-    variable = colour;
     label->SetFontColor(colour);
-    Form1->PaintBox1Paint(Form1->PaintBox1);
+    m_guide.SetColour(part, colour);
 }
 
 void TForm2::Shape6MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(CentreLineColour, lblCenterline, clRed);
+    ChooseColour(guide::GuidePart::CentreLine, lblCenterline, clRed);
 }
 
 void TForm2::Shape7MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(CentreLineColour, lblCenterline, clBlue);
+    ChooseColour(guide::GuidePart::CentreLine, lblCenterline, clBlue);
 }
 
 void TForm2::Shape8MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(CentreLineColour, lblCenterline, clAqua);
+    ChooseColour(guide::GuidePart::CentreLine, lblCenterline, clAqua);
 }
 
 void TForm2::Shape9MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(CentreLineColour, lblCenterline, clLime);
+    ChooseColour(guide::GuidePart::CentreLine, lblCenterline, clLime);
 }
 
 void TForm2::Shape10MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(LargeTickColour, lblLarge, clRed);
+    ChooseColour(guide::GuidePart::LargeTicks, lblLarge, clRed);
 }
 
 void TForm2::Shape11MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(LargeTickColour, lblLarge, clBlue);
+    ChooseColour(guide::GuidePart::LargeTicks, lblLarge, clBlue);
 }
 
 void TForm2::Shape12MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(LargeTickColour, lblLarge, clAqua);
+    ChooseColour(guide::GuidePart::LargeTicks, lblLarge, clAqua);
 }
 
 void TForm2::Shape13MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(LargeTickColour, lblLarge, clLime);
+    ChooseColour(guide::GuidePart::LargeTicks, lblLarge, clLime);
 }
 
 void TForm2::Shape14MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(SmallTickColour, lblSmall, clRed);
+    ChooseColour(guide::GuidePart::SmallTicks, lblSmall, clRed);
 }
 
 void TForm2::Shape15MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(SmallTickColour, lblSmall, clBlue);
+    ChooseColour(guide::GuidePart::SmallTicks, lblSmall, clBlue);
 }
 
 void TForm2::Shape16MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(SmallTickColour, lblSmall, clAqua);
+    ChooseColour(guide::GuidePart::SmallTicks, lblSmall, clAqua);
 }
 
 void TForm2::Shape17MouseUp(TObject *, TMouseButton, TShiftState, int, int)
 {
-    ChooseColour(SmallTickColour, lblSmall, clLime);
+    ChooseColour(guide::GuidePart::SmallTicks, lblSmall, clLime);
 }

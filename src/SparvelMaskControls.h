@@ -2,15 +2,18 @@
 
 #include "forms/Form.h"
 #include "forms/Label.h"
+#include "guide/GuideState.h"
 #include "ui_SparvelMaskControls.h"
 
-// The control panel: size, angle, colours, nudge speed and the four arrows.
+// The control panel: size, angle, colours, nudge speed and the four arrows, written to
+// `guide`. Its angle sliders follow the guide when something else turns it.
 class TForm2 : public TForm, public Ui_TForm2
 {
     Q_OBJECT
 
   public:
-    TForm2();
+    explicit TForm2(guide::GuideState &guide);
+    ~TForm2() override;
 
     void FormClose(TObject *Sender, TCloseAction &CloseAction);
     void FormShow(TObject *Sender);
@@ -45,9 +48,14 @@ class TForm2 : public TForm, public Ui_TForm2
     bool focusNextPrevChild(bool next) override;
 
   private:
-    void ChooseColour(TColor &variable, TLabel *label, TColor colour);
-    void StartNudge(int direction);
+    void ChooseColour(guide::GuidePart part, TLabel *label, TColor colour);
+    void WriteAngle();
+    void GuideChanged(guide::GuideChange change);
     QList<QWidget *> TabOrder() const;
+
+    guide::GuideState &m_guide;
+    int m_subscription = 0;
+    bool m_followingGuide = false;
 };
 
 extern TForm2 *Form2;

@@ -45,8 +45,8 @@ RealForms::RealForms()
 {
     m_application = std::make_unique<TApplication>();
     Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
+    Application->CreateForm(Form1, m_guide);
+    Application->CreateForm(Form2, m_guide);
     QElapsedTimer waited;
     waited.start();
     while (!(Exposed(Form1) && Exposed(Form2)) && waited.elapsed() < 10000)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/Application.h"
+#include "guide/GuideState.h"
 
 #include <memory>
 
@@ -27,6 +28,7 @@ class RealForms
     static double ServerCpuNanoseconds();
 
   private:
+    guide::GuideState m_guide;
     std::unique_ptr<TApplication> m_application;
     bool m_shown = false;
 };

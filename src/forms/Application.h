@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class QApplication;
@@ -25,11 +26,12 @@ class TApplication
     void Initialize();
 
     // The global variable holds the new form before any code of the form runs. The class
-    // is the variable's unless given.
-    template <class TFormClass = void, class TVariable> void CreateForm(TVariable *&reference)
+    // is the variable's unless given; `arguments` go to its constructor.
+    template <class TFormClass = void, class TVariable, class... Arguments>
+    void CreateForm(TVariable *&reference, Arguments &&...arguments)
     {
         using TClass = std::conditional_t<std::is_void_v<TFormClass>, TVariable, TFormClass>;
-        auto *form = new TClass;
+        auto *form = new TClass(std::forward<Arguments>(arguments)...);
         reference = form;
         Adopt(form);
     }

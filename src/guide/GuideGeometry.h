@@ -46,4 +46,7 @@ struct CircleSize
 // The guide's circle at size-slider position p, scaled from its size at position 30.
 CircleSize CircleSizeAt(int position, CircleSize atThirty);
 
+// The circle the guide starts with, at position 30.
+inline constexpr CircleSize StartCircle{223, 201};
+
 } // namespace guide

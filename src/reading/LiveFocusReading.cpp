@@ -1,8 +1,7 @@
 #include "reading/LiveFocusReading.h"
 
-#include "MainForm.h"
-#include "SparvelMaskControls.h"
 #include "capture/ScreenCapture.h"
+#include "guide/GuideGeometry.h"
 #include "reading/ClearPlacement.h"
 #include "reading/FocusCues.h"
 #include "reading/FocusCuesBar.h"
@@ -56,16 +55,13 @@ void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)
     window->move(Framed(window) ? frameTopLeft
                                 : frameTopLeft + QPoint(UsualFrame.left(), UsualFrame.top()));
 }
-
-int CircleRadius(double factor)
-{
-    return static_cast<int>(std::lround(Form1->Shape1->Height() / 2.0 * factor));
-}
 } // namespace
 
-LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> capture,
+LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows windows,
+                                   std::unique_ptr<capture::ScreenCapture> capture,
                                    const QString &whyNoCapture, const QString &logPath)
-    : m_window(std::make_unique<FocusReadingWindow>())
+    : m_guide(guide), m_guideWindows(std::move(windows)),
+      m_window(std::make_unique<FocusReadingWindow>())
 {
     connect(m_window.get(), &FocusReadingWindow::Closed, this, &LiveFocusReading::Stop);
     connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
@@ -82,13 +78,12 @@ LiveFocusReading::LiveFocusReading(std::unique_ptr<capture::ScreenCapture> captu
         // carried that out, it may still show where it opened, where it is not masked.
         QElapsedTimer started;
         started.start();
-        QWidget *window = m_window.get();
-        auto target = [this, window, started]() -> std::optional<ReadingTarget>
+        auto target = [this, started]() -> std::optional<ReadingTarget>
         {
             // The screen is not read while a camera is the source.
             if (CameraChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
-            return TargetUnderGuide(window);
+            return TargetUnderGuide();
         };
         m_session = std::make_unique<ReadingSession>(std::move(capture), target);
         connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
@@ -147,36 +142,47 @@ void LiveFocusReading::PlaceWindows()
 {
     m_window->adjustSize();
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || !Form1)
+    QWidget *overlay = m_guideWindows.overlay;
+    if (!screen || !overlay)
         return;
     const QRect available = screen->availableGeometry();
-    const QRect mustStayClear = ReadingSquare(Form1->geometry(), CircleRadius(1.0));
-    const QRect betterClear = LargestReadingSquare(Form1->geometry(), CircleRadius(1.0));
+    const QRect mustStayClear = ReadingSquare(overlay->geometry(), CircleRadius(1.0));
+    const QRect betterClear = LargestReadingSquare(overlay->geometry(), CircleRadius(1.0));
     QList<QRect> taken;
-    if (Form2)
+    if (QWidget *panelWindow = m_guideWindows.panel)
     {
-        const QSize panel = FrameSize(Form2);
+        const QSize panel = FrameSize(panelWindow);
         const QPoint at = PlaceClear(panel, available, mustStayClear, betterClear, {});
-        MoveFrameTo(Form2, at);
+        MoveFrameTo(panelWindow, at);
         taken << QRect(at, panel);
     }
     m_window->move(
         PlaceClear(FrameSize(m_window.get()), available, mustStayClear, betterClear, taken));
 }
 
-std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide(const QWidget *readingWindow)
+// The guide's circle as its size step makes it, in device pixels at `factor`.
+int LiveFocusReading::CircleRadius(double factor) const
 {
-    if (!Form1 || !Form1->isVisible())
+    const int height = guide::CircleSizeAt(m_guide.SizeStep(), guide::StartCircle).height;
+    return static_cast<int>(std::lround(height / 2.0 * factor));
+}
+
+std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide() const
+{
+    const QWidget *guideWindow = m_guideWindows.overlay;
+    if (!guideWindow || !guideWindow->isVisible())
         return std::nullopt;
-    const double factor = Form1->devicePixelRatioF();
-    const QRect overlay = ToDevicePixels(Form1->geometry(), factor);
+    const double factor = guideWindow->devicePixelRatioF();
+    const QRect overlay = ToDevicePixels(guideWindow->geometry(), factor);
     const int radius = CircleRadius(factor);
     ReadingTarget target;
     target.square = ReadingSquare(overlay, radius);
     target.largest = LargestReadingSquare(overlay, radius);
-    target.own = Form1->WindowShape().translated(overlay.topLeft());
+    if (m_guideWindows.overlayShape)
+        target.own = m_guideWindows.overlayShape().translated(overlay.topLeft());
     const std::pair<const QWidget *, QString> windows[] = {
-        {Form2, QObject::tr("Control Panel")}, {readingWindow, QObject::tr("Focus Reading")}};
+        {m_guideWindows.panel, QObject::tr("Control Panel")},
+        {m_window.get(), QObject::tr("Focus Reading")}};
     for (const auto &[window, name] : windows)
         if (window && window->isVisible() && !window->isMinimized())
         {
@@ -233,15 +239,11 @@ void LiveFocusReading::PublishTo(std::function<void(const QJsonObject &)> publis
     m_publish = std::move(publish);
 }
 
-// Through the sliders' ordinary assignment, so that the panel's own handlers redraw the
-// guide as for any other change; coarse first, since a new coarse angle puts fine back to 0.
+// The guide redraws at the new angle and the panel's sliders follow it.
 void LiveFocusReading::TurnGuide(double phiCentral)
 {
-    if (!Form2 || !Form2->TrackBar2)
-        return;
     const SliderPositions sliders = SlidersForSpike(phiCentral);
-    Form2->TrackBar2->SetPosition(sliders.coarse);
-    Form2->TrackBar3->SetPosition(sliders.fineTenths);
+    m_guide.SetAngle(sliders.coarse, sliders.fineTenths);
 }
 
 void LiveFocusReading::SetLog(const QString &path)

@@ -2,6 +2,8 @@
 
 #include "capture/ScreenCapture.h"
 #include "focus/SignContinuity.h"
+#include "guide/GuideState.h"
+#include "reading/GuideWindows.h"
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
@@ -22,15 +24,17 @@ class ReadingSession;
 
 // The live focus reading beside the guide: reads the screen under the overlay ten times a
 // second while the "Focus Reading" window is open, shows and logs each reading, and turns
-// the guide onto the spike through the panel's sliders. Closing the window stops the
-// reading; the guide and the panel go on as before.
+// the guide onto the spike. Closing the window stops the reading; the guide and the panel go
+// on as before.
 class LiveFocusReading : public QObject
 {
     Q_OBJECT
 
   public:
-    // capture null: the reading window says why (whyNoCapture) and reads nothing.
-    LiveFocusReading(std::unique_ptr<capture::ScreenCapture> capture, const QString &whyNoCapture,
+    // capture null: the reading window says why (whyNoCapture) and reads nothing. `guide` and
+    // the windows outlive the reading.
+    LiveFocusReading(guide::GuideState &guide, GuideWindows windows,
+                     std::unique_ptr<capture::ScreenCapture> capture, const QString &whyNoCapture,
                      const QString &logPath);
     ~LiveFocusReading() override;
 
@@ -41,7 +45,7 @@ class LiveFocusReading : public QObject
 
     // What to read now: the square under the guide with the program's own pixels over it,
     // all in screen device pixels; nothing while the overlay is not on the screen.
-    static std::optional<ReadingTarget> TargetUnderGuide(const QWidget *readingWindow);
+    std::optional<ReadingTarget> TargetUnderGuide() const;
 
   private:
     void Received(const LiveReading &received);
@@ -52,7 +56,10 @@ class LiveFocusReading : public QObject
     void PlaceWindows();
     void AddCameraSource();
     bool CameraChosen() const;
+    int CircleRadius(double factor) const;
 
+    guide::GuideState &m_guide;
+    GuideWindows m_guideWindows;
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<ReadingSession> m_session;
     FocusCues *m_cues = nullptr;

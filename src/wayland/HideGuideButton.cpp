@@ -1,7 +1,5 @@
 #include "wayland/HideGuideButton.h"
 
-#include "MainForm.h"
-#include "SparvelMaskControls.h"
 #include "wayland/DesktopClickThrough.h"
 
 namespace wayland
@@ -14,7 +12,7 @@ const char *HideText = "Hide guide (clicks do not pass through it here)";
 const char *ShowText = "Show guide";
 } // namespace
 
-HideGuideButton::HideGuideButton(TForm2 *panel, TForm1 *guide)
+HideGuideButton::HideGuideButton(QWidget *panel, QWidget *guide)
     : QPushButton(QString::fromLatin1(HideText), panel), m_guide(guide)
 {
     setObjectName(QStringLiteral("HideGuideButton"));
@@ -47,7 +45,7 @@ void HideGuideButton::Toggle(bool hidden)
     setText(QString::fromLatin1(HideText));
 }
 
-bool AddHideGuideButtonIfNeeded(TForm2 *panel, TForm1 *guide)
+bool AddHideGuideButtonIfNeeded(QWidget *panel, QWidget *guide)
 {
     if (!panel || !guide || ClickThroughHere() == ClickThrough::Passes)
         return false;

@@ -2,9 +2,6 @@
 
 #include <QPushButton>
 
-class TForm1;
-class TForm2;
-
 namespace wayland
 {
 
@@ -16,16 +13,16 @@ class HideGuideButton : public QPushButton
     Q_OBJECT
 
   public:
-    HideGuideButton(TForm2 *panel, TForm1 *guide);
+    HideGuideButton(QWidget *panel, QWidget *guide);
 
   private:
     void Toggle(bool hidden);
 
-    TForm1 *m_guide;
+    QWidget *m_guide;
     QPoint m_place;
 };
 
 // Adds the button to the panel when this session needs it; true when it did.
-bool AddHideGuideButtonIfNeeded(TForm2 *panel, TForm1 *guide);
+bool AddHideGuideButtonIfNeeded(QWidget *panel, QWidget *guide);
 
 } // namespace wayland

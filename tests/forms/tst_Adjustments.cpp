@@ -190,18 +190,20 @@ void AdjustmentsTest::swatches()
     QFETCH(QString, swatch);
     QFETCH(int, row);
     QFETCH(int, colour);
-    TColor *variables[] = {&CentreLineColour, &LargeTickColour, &SmallTickColour};
+    const guide::GuidePart parts[] = {guide::GuidePart::CentreLine, guide::GuidePart::LargeTicks,
+                                      guide::GuidePart::SmallTicks};
     TLabel *labels[] = {Form2->lblCenterline, Form2->lblLarge, Form2->lblSmall};
-    const TColor others[] = {CentreLineColour, LargeTickColour, SmallTickColour};
+    const TColor others[] = {m_app->guideState.Colour(parts[0]), m_app->guideState.Colour(parts[1]),
+                             m_app->guideState.Colour(parts[2])};
 
     auto *shape = Form2->findChild<TShape *>(swatch);
     QCOMPARE(shape->BrushColor(), colour);
     QTest::mouseClick(Form2->windowHandle(), Qt::LeftButton, {}, CentreInPanel(shape));
-    QCOMPARE(*variables[row], colour);
+    QCOMPARE(m_app->guideState.Colour(parts[row]), colour);
     QCOMPARE(labels[row]->FontColor(), colour);
     for (int other = 0; other < 3; ++other)
         if (other != row)
-            QCOMPARE(*variables[other], others[other]);
+            QCOMPARE(m_app->guideState.Colour(parts[other]), others[other]);
     QCOMPARE(m_app->draws.size(), std::size_t(1));
     QCOMPARE(m_app->Picture(), m_app->FreshPicture());
 }
@@ -220,20 +222,20 @@ void AdjustmentsTest::swatchReleasesByButton()
     QWindow *panel = Form2->windowHandle();
     QTest::mousePress(panel, button, {}, CentreInPanel(Form2->Shape7));
     QTest::mouseRelease(panel, button, {}, CentreInPanel(Form2->Shape7));
-    QCOMPARE(CentreLineColour, clBlue);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::CentreLine), clBlue);
     // Pressed on one swatch, released over another: the second one chooses.
     QTest::mousePress(panel, button, {}, CentreInPanel(Form2->Shape8));
     QTest::mouseRelease(panel, button, {}, CentreInPanel(Form2->Shape9));
-    QCOMPARE(CentreLineColour, clLime);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::CentreLine), clLime);
     QCOMPARE(Form2->lblCenterline->FontColor(), clLime);
     // Pressed on a label, released over a swatch: it chooses too.
     QTest::mousePress(panel, button, {}, CentreInPanel(Form2->Label2));
     QTest::mouseRelease(panel, button, {}, CentreInPanel(Form2->Shape15));
-    QCOMPARE(SmallTickColour, clBlue);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::SmallTicks), clBlue);
     // Released away from the swatches: nothing.
     QTest::mousePress(panel, button, {}, CentreInPanel(Form2->Shape10));
     QTest::mouseRelease(panel, button, {}, CentreInPanel(Form2->Label1));
-    QCOMPARE(LargeTickColour, clRed);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::LargeTicks), clRed);
 }
 
 void AdjustmentsTest::leftPressKeepsTheSwatchItStartedOn()
@@ -241,10 +243,10 @@ void AdjustmentsTest::leftPressKeepsTheSwatchItStartedOn()
     QWindow *panel = Form2->windowHandle();
     QTest::mousePress(panel, Qt::LeftButton, {}, CentreInPanel(Form2->Shape12));
     QTest::mouseRelease(panel, Qt::LeftButton, {}, CentreInPanel(Form2->Shape13));
-    QCOMPARE(LargeTickColour, clAqua);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::LargeTicks), clAqua);
     QTest::mousePress(panel, Qt::LeftButton, {}, CentreInPanel(Form2->Shape11));
     QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(-40, -40));
-    QCOMPARE(LargeTickColour, clBlue);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::LargeTicks), clBlue);
 }
 
 void AdjustmentsTest::leftPressFromElsewhereChoosesNothing()
@@ -256,7 +258,7 @@ void AdjustmentsTest::leftPressFromElsewhereChoosesNothing()
         QTest::mousePress(panel, Qt::LeftButton, {}, CentreInPanel(start));
         QTest::mouseRelease(panel, Qt::LeftButton, {}, CentreInPanel(Form2->Shape7));
     }
-    QCOMPARE(CentreLineColour, clRed);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::CentreLine), clRed);
     QCOMPARE(Form2->lblCenterline->FontColor(), clRed);
 }
 

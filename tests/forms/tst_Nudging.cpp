@@ -89,21 +89,21 @@ void NudgingTest::eachArrowMovesItsWay()
     auto *button = Form2->findChild<TSpeedButton *>(arrow);
     const QPoint start = OverlayCorner();
     Press(button);
-    QCOMPARE(NudgeDirection, code);
+    QCOMPARE(Form1->Guide().NudgeDirection(), code);
     QCOMPARE(OverlayCorner(), start + step);
     QCOMPARE(Form1->pos(), start + step);
     Form1->Timer1Timer(Form1->Timer1);
     QCOMPARE(OverlayCorner(), start + 2 * step);
     ReleaseAt(CentreInPanel(button));
     QVERIFY(!Form1->Timer1->Enabled());
-    QCOMPARE(NudgeDirection, code);
+    QCOMPARE(Form1->Guide().NudgeDirection(), code);
 }
 
 void NudgingTest::holdingUpStopsAtTheBound()
 {
     Press(Form2->SpeedButton1);
     const int steps = 1 + TicksUntilStopped();
-    QCOMPARE(Form1->Top(), MinTop);
+    QCOMPARE(Form1->Top(), Form1->NudgeLimits.minTop);
     if (Screen->Height() == 1080)
         QCOMPARE(steps, 486);
     if (Screen->Height() == 768)
@@ -111,7 +111,7 @@ void NudgingTest::holdingUpStopsAtTheBound()
     ReleaseAt(CentreInPanel(Form2->SpeedButton1));
     Press(Form2->SpeedButton2);
     TicksUntilStopped();
-    QCOMPARE(Form1->Top(), MaxTop);
+    QCOMPARE(Form1->Top(), Form1->NudgeLimits.maxTop);
 }
 
 void NudgingTest::shortClickMovesOnePixel()
@@ -129,13 +129,13 @@ void NudgingTest::pressAtABoundDoesNothing()
     Press(Form2->SpeedButton3);
     TicksUntilStopped();
     ReleaseAt(CentreInPanel(Form2->SpeedButton3));
-    QCOMPARE(Form1->Left(), MinLeft);
+    QCOMPARE(Form1->Left(), Form1->NudgeLimits.minLeft);
     Press(Form2->SpeedButton3);
-    QCOMPARE(Form1->Left(), MinLeft);
+    QCOMPARE(Form1->Left(), Form1->NudgeLimits.minLeft);
     ReleaseAt(CentreInPanel(Form2->SpeedButton3));
     // The opposite arrow moves at once.
     Press(Form2->SpeedButton4);
-    QCOMPARE(Form1->Left(), MinLeft + 1);
+    QCOMPARE(Form1->Left(), Form1->NudgeLimits.minLeft + 1);
     ReleaseAt(CentreInPanel(Form2->SpeedButton4));
 }
 

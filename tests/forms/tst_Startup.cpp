@@ -80,7 +80,7 @@ void StartupTest::overlayGeometryAndBounds()
     QCOMPARE(CreatedAt, expected->created);
     QCOMPARE((Point{Form1->Left(), Form1->Top()}), expected->shown);
     QCOMPARE((Point{Form1->x(), Form1->y()}), expected->shown);
-    QCOMPARE((guide::NudgeBounds{MinTop, MaxTop, MinLeft, MaxLeft}), expected->bounds);
+    QCOMPARE(Form1->NudgeLimits, expected->bounds);
     // The circle shape stands centred and the paint box covers the whole overlay.
     QCOMPARE(Form1->Shape1->Left(), expected->side / 2 - 223 / 2);
     QCOMPARE(Form1->Shape1->Top(), expected->side / 2 - 201 / 2);
@@ -102,10 +102,10 @@ void StartupTest::controlPanelStartsAtItsPlace()
 void StartupTest::startValues()
 {
     AppFixture app;
-    QCOMPARE(CentreLineColour, clRed);
-    QCOMPARE(LargeTickColour, clRed);
-    QCOMPARE(SmallTickColour, clLime);
-    QCOMPARE(NudgeDirection, 0);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::CentreLine), clRed);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::LargeTicks), clRed);
+    QCOMPARE(Form1->Guide().Colour(guide::GuidePart::SmallTicks), clLime);
+    QCOMPARE(Form1->Guide().NudgeDirection(), 0);
     QCOMPARE(Form1->BaseCircleWidth, 223);
     QCOMPARE(Form1->BaseCircleHeight, 201);
     QCOMPARE(Form1->Shape1->size(), QSize(223, 201));

@@ -4,7 +4,8 @@
 # its files where a desktop looks for them, every library it links named in its dependencies,
 # and the program started from its menu entry on Xvfb with openbox: both windows appear and
 # closing the panel with Alt+F4 ends it with status 0. The command-line reader sparvel-focus
-# comes with it, with its manual page, and runs from the package.
+# comes with it, with its manual page, and runs from the package; so does the focus reading's
+# module, which the installed program finds.
 #
 # usage: deb_install.sh CPACK BUILD_DIR
 
@@ -99,9 +100,15 @@ names_package() { [ "$(dpkg-deb -f "$DEB" Package)" = "$PACKAGE" ]; }
 
 depends_on() { depends_names | grep -qx "$1"; }
 
+packed_files() { dpkg-deb --fsys-tarfile "$DEB" | tar -t | grep -v '/$' | sed 's|^\./||'; }
+
+# The focus reading's module, in the package's own folder of the library directory.
+READING_MODULE=$(packed_files | grep -E "^usr/lib/([^/]+/)?$PACKAGE/sparvel-focus-reading\.so\$" || true)
+
 expected_files() {
     local size
     echo "usr/bin/$PACKAGE"
+    [ -z "$READING_MODULE" ] || echo "$READING_MODULE"
     echo "usr/bin/sparvel-focus"
     echo "usr/share/man/man1/sparvel-focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
@@ -113,17 +120,17 @@ expected_files() {
     done
 }
 
-packed_files() { dpkg-deb --fsys-tarfile "$DEB" | tar -t | grep -v '/$' | sed 's|^\./||'; }
 
 has_exactly_the_expected_files() {
     diff <(expected_files | sort) <(packed_files | sort) >&2
 }
 
 check "the package is called $PACKAGE" names_package
+check "the package holds the focus reading's module in /usr/lib/$PACKAGE" [ -n "$READING_MODULE" ]
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, sparvel-focus and its manual, the menu entry, icons, metainfo, copyright and changelog" \
+check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
 
 # What Debian's own checker calls an error: a package that breaks policy.
@@ -209,8 +216,8 @@ library_package_is_a_dependency() {
 PROGRAM=$ROOT/usr/bin/$PACKAGE
 DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
 
-for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" | awk '$1 == "NEEDED" {print $2}' |
-    sort -u); do
+for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" ${READING_MODULE:+"$ROOT/$READING_MODULE"} |
+    awk '$1 == "NEEDED" {print $2}' | sort -u); do
     check "the package depends on the package providing $library" \
         library_package_is_a_dependency "$library"
 done
@@ -341,6 +348,32 @@ if wait_until 10 program_ended; then
 else
     check "closing the panel with Alt+F4 ends the program" false
 fi
+
+# The installed program finds its installed module: the reading window opens beside the guide.
+PATH=$PATH_FOR_MENU "${EXEC_WORDS[@]}" --focus-reading >"$TMP/reading.log" 2>&1 &
+APP_PID=$!
+reading_shown() {
+    kill -0 "$APP_PID" 2>/dev/null || {
+        echo "the program ended: $(tail -n 5 "$TMP/reading.log")" >&2
+        return 2
+    }
+    [ -n "$(visible_window "Focus Reading")" ]
+}
+reading_window_opens() {
+    local i rc
+    for ((i = 0; i < 200; i++)); do
+        rc=0
+        reading_shown || rc=$?
+        [ "$rc" -eq 0 ] && return 0
+        [ "$rc" -eq 2 ] && return 1
+        sleep 0.1
+    done
+    return 1
+}
+check "the installed $PACKAGE --focus-reading opens the \"Focus Reading\" window" reading_window_opens
+kill "$APP_PID" 2>/dev/null || true
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=
 
 if [ "$FAILED" -ne 0 ]; then
     echo "deb_install: $FAILED of $CHECKED checks failed" >&2

@@ -82,7 +82,7 @@ class FocusReadingWindowTest : public QObject
     void initTestCase();
     void showsNumberVerdictAndWords();
     void aReadingNotFollowedByAnotherIsNotShownAsCurrent();
-    void turnsTheGuideThroughThePanelsSliders();
+    void turnsTheGuideAndThePanelFollows();
     void withoutCaptureSaysWhyAndReadsNothing();
     void saysWhichCapturePathReads();
     void targetCoversTheSquareAndTheProgramsOwnPixels();
@@ -142,15 +142,16 @@ void FocusReadingWindowTest::aReadingNotFollowedByAnotherIsNotShownAsCurrent()
     QVERIFY(!window.findChild<QPushButton *>()->isEnabled());
 }
 
-void FocusReadingWindowTest::turnsTheGuideThroughThePanelsSliders()
+void FocusReadingWindowTest::turnsTheGuideAndThePanelFollows()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     app.draws.clear();
     emit live.Window()->TurnGuideRequested(123.46);
     QCOMPARE(Form2->TrackBar2->Position(), 33);
     QCOMPARE(Form2->TrackBar3->Position(), 5);
-    // Redrawn by the sliders' own handlers, last at the new angle.
+    // Redrawn at the new angle, which the panel's sliders then show.
     QVERIFY(!app.draws.empty());
     QCOMPARE(app.draws.back().coarse, 33);
     QCOMPARE(app.draws.back().fine, 5);
@@ -164,8 +165,8 @@ void FocusReadingWindowTest::turnsTheGuideThroughThePanelsSliders()
 void FocusReadingWindowTest::withoutCaptureSaysWhyAndReadsNothing()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("Capture not possible: a Wayland session."),
-                          QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("Capture not possible: a Wayland session."), QString());
     QVERIFY(!live.Reading());
     QCOMPARE(Text(*live.Window(), "status"),
              QStringLiteral("Capture not possible: a Wayland session."));
@@ -198,9 +199,9 @@ void FocusReadingWindowTest::saysWhichCapturePathReads()
 void FocusReadingWindowTest::targetCoversTheSquareAndTheProgramsOwnPixels()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QString(), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr, QString(), QString());
     AppFixture::ProcessEvents();
-    const auto target = LiveFocusReading::TargetUnderGuide(live.Window());
+    const auto target = live.TargetUnderGuide();
     QVERIFY(target);
     const double factor = Form1->devicePixelRatioF();
     const QRect overlay = Form1->geometry();
@@ -229,13 +230,13 @@ void FocusReadingWindowTest::readingModePutsPanelAndWindowClearOfWhatIsRead()
     // Where the panel opens by itself, it lies over what is read.
     QVERIFY(panelWithoutReading.intersects(largest));
 
-    LiveFocusReading live(nullptr, QString(), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr, QString(), QString());
     AppFixture::ProcessEvents();
     QCOMPARE(Form1->geometry(), overlay);
     QVERIFY(!Form2->frameGeometry().intersects(largest));
     QVERIFY(!live.Window()->frameGeometry().intersects(largest));
     QVERIFY(!live.Window()->frameGeometry().intersects(Form2->frameGeometry()));
-    const auto target = LiveFocusReading::TargetUnderGuide(live.Window());
+    const auto target = live.TargetUnderGuide();
     QVERIFY(target);
     QCOMPARE(target->windows.size(), 2);
     QCOMPARE(target->windows[0].name, QStringLiteral("Control Panel"));
@@ -248,7 +249,7 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
 {
     AppFixture app;
     {
-        LiveFocusReading live(nullptr, QString(), QString());
+        LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr, QString(), QString());
         auto *sound = live.Window()->findChild<QCheckBox *>(QStringLiteral("sound"));
         QVERIFY(sound);
         QVERIFY(!sound->isChecked());
@@ -266,7 +267,7 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
     QVERIFY(QSettings(QStringLiteral("Sparvel"), QStringLiteral("sparvel-mask-guide"))
                 .value(QLatin1String(reading::FocusCuesBar::SoundSetting))
                 .toBool());
-    LiveFocusReading again(nullptr, QString(), QString());
+    LiveFocusReading again(app.guideState, AppFixture::Windows(), nullptr, QString(), QString());
     QVERIFY(again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->isChecked());
     again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->setChecked(false);
     Form1->close();
@@ -282,7 +283,8 @@ void FocusReadingWindowTest::keepsOneSignWhileTheSpikeWobblesThroughZero()
     const QString logPath = dir.filePath("readings.csv");
     auto *screen = new WobblingStar;
     {
-        LiveFocusReading live(std::unique_ptr<capture::ScreenCapture>(screen), QString(), logPath);
+        LiveFocusReading live(app.guideState, AppFixture::Windows(),
+                              std::unique_ptr<capture::ScreenCapture>(screen), QString(), logPath);
         QTRY_VERIFY_WITH_TIMEOUT(screen->grabs >= 12, 20000);
         live.Window()->close();
         AppFixture::ProcessEvents();

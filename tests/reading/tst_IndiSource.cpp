@@ -75,7 +75,7 @@ void IndiSourceTest::theScreensWordsAreNotShownForTheCamera()
     AppFixture app;
     const QString why = QStringLiteral("No star under the guide's centre: move the guide onto "
                                        "the star.");
-    LiveFocusReading live(nullptr, why, QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr, why, QString());
     const QWidget &window = *live.Window();
     QLabel *status = Find<QLabel>(window, "status");
     QCOMPARE(status->text(), why);
@@ -114,7 +114,8 @@ void IndiSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
 
     // The window says what it knows of the focuser chosen, and nothing of another.
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
     Radio(window, "&INDI camera")->click();
     auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
@@ -129,7 +130,8 @@ void IndiSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
 void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
     auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
     QVERIFY(Radio(window, "Screen under the &guide")->isChecked());
@@ -165,7 +167,8 @@ void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
 void IndiSourceTest::aServerThatIsNotThereIsNamedAndTheWindowStaysUsable()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
     Radio(window, "&INDI camera")->click();
     // Port 1 (tcpmux) is served nowhere these days: the connection is refused at once.

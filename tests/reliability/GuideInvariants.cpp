@@ -87,14 +87,15 @@ QString GuideInvariants::Placement() const
 {
     const int left = Form1->Left();
     const int top = Form1->Top();
-    if (top < MinTop || top > MaxTop || left < MinLeft || left > MaxLeft)
+    if (top < Form1->NudgeLimits.minTop || top > Form1->NudgeLimits.maxTop ||
+        left < Form1->NudgeLimits.minLeft || left > Form1->NudgeLimits.maxLeft)
         return QStringLiteral("overlay corner (%1, %2) outside left %3..%4, top %5..%6")
             .arg(left)
             .arg(top)
-            .arg(MinLeft)
-            .arg(MaxLeft)
-            .arg(MinTop)
-            .arg(MaxTop);
+            .arg(Form1->NudgeLimits.minLeft)
+            .arg(Form1->NudgeLimits.maxLeft)
+            .arg(Form1->NudgeLimits.minTop)
+            .arg(Form1->NudgeLimits.maxTop);
     if (Form1->pos() != QPoint(left, top))
         return QStringLiteral("overlay window at (%1, %2), its corner says (%3, %4)")
             .arg(Form1->x())
@@ -111,9 +112,10 @@ QString GuideInvariants::Colours() const
         const char *name;
         TColor variable;
         const TLabel *label;
-    } pairs[] = {{"centre line", CentreLineColour, Form2->lblCenterline},
-                 {"large ticks", LargeTickColour, Form2->lblLarge},
-                 {"small ticks", SmallTickColour, Form2->lblSmall}};
+    } pairs[] = {
+        {"centre line", Form1->Guide().Colour(guide::GuidePart::CentreLine), Form2->lblCenterline},
+        {"large ticks", Form1->Guide().Colour(guide::GuidePart::LargeTicks), Form2->lblLarge},
+        {"small ticks", Form1->Guide().Colour(guide::GuidePart::SmallTicks), Form2->lblSmall}};
     for (const auto &pair : pairs)
     {
         const bool offered = pair.variable == clRed || pair.variable == clBlue ||
@@ -162,9 +164,10 @@ QString GuideInvariants::GuideSize() const
 // Once an arrow has set a direction, the overlay may only keep moving while a button is down.
 QString GuideInvariants::Nudge(Qt::MouseButtons held) const
 {
-    if (NudgeDirection != 0 && held == Qt::NoButton && Form1->Timer1 && Form1->Timer1->Enabled())
+    if (Form1->Guide().NudgeDirection() != 0 && held == Qt::NoButton && Form1->Timer1 &&
+        Form1->Timer1->Enabled())
         return QStringLiteral("the overlay keeps nudging (direction %1) with every button up")
-            .arg(NudgeDirection);
+            .arg(Form1->Guide().NudgeDirection());
     return {};
 }
 

@@ -6,14 +6,17 @@ StormTally::StormTally() : m_colours(Colours()) {}
 
 std::array<TColor, 3> StormTally::Colours()
 {
-    return {CentreLineColour, LargeTickColour, SmallTickColour};
+    return {Form1->Guide().Colour(guide::GuidePart::CentreLine),
+            Form1->Guide().Colour(guide::GuidePart::LargeTicks),
+            Form1->Guide().Colour(guide::GuidePart::SmallTicks)};
 }
 
 void StormTally::AfterEvent()
 {
     const int left = Form1->Left();
     const int top = Form1->Top();
-    if (left == MinLeft || left == MaxLeft || top == MinTop || top == MaxTop)
+    if (left == Form1->NudgeLimits.minLeft || left == Form1->NudgeLimits.maxLeft ||
+        top == Form1->NudgeLimits.minTop || top == Form1->NudgeLimits.maxTop)
         ++m_atABound;
     const std::array<TColor, 3> now = Colours();
     if (now != m_colours)

@@ -100,10 +100,10 @@ void DisplaysTest::windowsGoWhereTheRulesPutThem()
     QCOMPARE(QPoint(CreatedAt.x, CreatedAt.y), d.created);
     QCOMPARE(QPoint(Form1->Left(), Form1->Top()), d.shown);
     QCOMPARE(Form1->pos(), d.shown);
-    QCOMPARE(MinTop, d.minTop);
-    QCOMPARE(MaxTop, d.maxTop);
-    QCOMPARE(MinLeft, d.minLeft);
-    QCOMPARE(MaxLeft, d.maxLeft);
+    QCOMPARE(Form1->NudgeLimits.minTop, d.minTop);
+    QCOMPARE(Form1->NudgeLimits.maxTop, d.maxTop);
+    QCOMPARE(Form1->NudgeLimits.minLeft, d.minLeft);
+    QCOMPARE(Form1->NudgeLimits.maxLeft, d.maxLeft);
     QCOMPARE(QPoint(Form2->Left(), Form2->Top()), d.panel);
     QCOMPARE(Form2->frameGeometry().topLeft(), d.panel);
 }

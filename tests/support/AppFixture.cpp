@@ -26,6 +26,9 @@ template <class Handler> Handler Recorded(const QString &name, Handler handler)
 
 class RecordingForm1 : public TForm1
 {
+  public:
+    using TForm1::TForm1;
+
   protected:
     void LoadLayout() override
     {
@@ -34,8 +37,13 @@ class RecordingForm1 : public TForm1
         OnCreate = [this, create = OnCreate](TObject *sender)
         {
             HandlerLog() << "Form1.FormCreate";
-            SharedVariablesBeforeCreation = CentreLineColour | LargeTickColour | SmallTickColour |
-                                            MinTop | MaxTop | MinLeft | MaxLeft | NudgeDirection;
+            const guide::GuideState &state = Guide();
+            SharedVariablesBeforeCreation = state.Colour(guide::GuidePart::CentreLine) |
+                                            state.Colour(guide::GuidePart::LargeTicks) |
+                                            state.Colour(guide::GuidePart::SmallTicks) |
+                                            NudgeLimits.minTop | NudgeLimits.maxTop |
+                                            NudgeLimits.minLeft | NudgeLimits.maxLeft |
+                                            state.NudgeDirection();
             create(sender);
             CreatedAt = {Left(), Top()};
         };
@@ -48,6 +56,9 @@ class RecordingForm1 : public TForm1
 
 class RecordingForm2 : public TForm2
 {
+  public:
+    using TForm2::TForm2;
+
   protected:
     void LoadLayout() override
     {
@@ -62,16 +73,14 @@ class RecordingForm2 : public TForm2
 AppFixture::AppFixture()
 {
     HandlerLog().clear();
-    CentreLineColour = LargeTickColour = SmallTickColour = 0;
-    NudgeDirection = MinTop = MaxTop = MinLeft = MaxLeft = 0;
     m_application = std::make_unique<TApplication>();
     Application->Initialize();
-    Application->CreateForm<RecordingForm1>(Form1);
-    Application->CreateForm<RecordingForm2>(Form2);
+    Application->CreateForm<RecordingForm1>(Form1, guideState);
+    Application->CreateForm<RecordingForm2>(Form2, guideState);
     TCanvas *canvas = Form1->PaintBox1->Canvas;
     canvas->onDrawingEnded = [this, canvas, show = canvas->onDrawingEnded]
     {
-        draws.push_back({Form2->TrackBar2->Position(), Form2->TrackBar3->Position()});
+        draws.push_back({guideState.Coarse(), guideState.FineTenths()});
         show();
     };
 }
@@ -98,6 +107,15 @@ QImage AppFixture::FreshPicture() const
     Form1->PaintBox1Paint(box);
     box->Canvas = kept;
     return fresh.Image().copy();
+}
+
+reading::GuideWindows AppFixture::Windows()
+{
+    return {Form1, Form2,
+            []
+            {
+                return Form1->WindowShape();
+            }};
 }
 
 void AppFixture::ProcessEvents()

@@ -3,7 +3,9 @@
 #include "MainForm.h"
 #include "SparvelMaskControls.h"
 #include "forms/Application.h"
+#include "guide/GuideState.h"
 #include "guide/OverlayPlacement.h"
+#include "reading/GuideWindows.h"
 
 #include <QImage>
 #include <QStringList>
@@ -30,8 +32,13 @@ class AppFixture
     AppFixture();
     ~AppFixture();
 
+    // What the forms show; fresh for each fixture.
+    guide::GuideState guideState;
     // Every completed redraw of the guide, with the angles it was drawn at.
     std::vector<DrawRecord> draws;
+
+    // The forms as the focus reading is given them.
+    static reading::GuideWindows Windows();
 
     // The overlay's picture as the canvas holds it.
     QImage Picture() const;

@@ -1,0 +1,81 @@
+#include "GuideState.h"
+
+#include <algorithm>
+
+namespace guide
+{
+
+int GuideState::Subscribe(Observer observer)
+{
+    const int subscription = m_nextSubscription++;
+    m_observers.emplace_back(subscription, std::move(observer));
+    return subscription;
+}
+
+void GuideState::Unsubscribe(int subscription)
+{
+    std::erase_if(m_observers,
+                  [subscription](const auto &entry) { return entry.first == subscription; });
+}
+
+void GuideState::SetSizeStep(int step)
+{
+    m_sizeStep = std::clamp(step, MinSizeStep, MaxSizeStep);
+    Report(GuideChange::Size);
+}
+
+void GuideState::SetAngle(int coarse, int fineTenths)
+{
+    m_coarse = std::clamp(coarse, MinCoarse, MaxCoarse);
+    m_fineTenths = std::clamp(fineTenths, MinFineTenths, MaxFineTenths);
+    Report(GuideChange::Angle);
+}
+
+TColor GuideState::Colour(GuidePart part) const
+{
+    return m_colours[static_cast<int>(part)];
+}
+
+void GuideState::SetColour(GuidePart part, TColor colour)
+{
+    m_colours[static_cast<int>(part)] = colour;
+    Report(GuideChange::Colour);
+}
+
+void GuideState::SetNudgeSpeed(int speed)
+{
+    m_nudgeSpeed = speed;
+    Report(GuideChange::NudgeSpeed);
+}
+
+void GuideState::StartNudge(int direction)
+{
+    if (m_putAway)
+        return;
+    m_nudgeDirection = direction;
+    m_nudging = true;
+    Report(GuideChange::NudgeStarted);
+}
+
+void GuideState::StopNudge()
+{
+    m_nudging = false;
+    Report(GuideChange::NudgeStopped);
+}
+
+void GuideState::PutAway()
+{
+    m_putAway = true;
+    m_nudging = false;
+    Report(GuideChange::PutAway);
+}
+
+// A copy, so that an observer may unsubscribe (or subscribe another) while being told.
+void GuideState::Report(GuideChange change)
+{
+    const auto observers = m_observers;
+    for (const auto &[subscription, observer] : observers)
+        observer(change);
+}
+
+} // namespace guide

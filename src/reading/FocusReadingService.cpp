@@ -1,0 +1,67 @@
+#include "reading/FocusReadingService.h"
+
+#include "capture/OpenScreenCapture.h"
+#include "reading/LiveFocusReading.h"
+#ifdef SPARVEL_HAVE_SERVE
+#include "serve/ServeAddress.h"
+#endif
+
+#include <QtGlobal>
+#include <cstdio>
+#include <optional>
+
+namespace reading
+{
+
+FocusReadingService::FocusReadingService() = default;
+
+FocusReadingService::~FocusReadingService() = default;
+
+std::string FocusReadingService::Prepare(const FocusReadingRequest &request)
+{
+    m_logPath = request.logPath;
+    if (request.serveAt.isEmpty())
+        return {};
+#ifdef SPARVEL_HAVE_SERVE
+    std::string problem;
+    const std::optional<serve::ServeAddress> address =
+        serve::ParseServeAddress(request.serveAt.toStdString(), problem);
+    if (!address)
+        return problem;
+    m_server = std::make_unique<serve::ReadingServer>(*address, m_board);
+    problem = m_server->start();
+    if (!problem.empty())
+    {
+        m_server.reset();
+        return problem;
+    }
+    std::fprintf(stderr, "sparvel-mask-guide: %s\n", serve::ListeningNotice(*address).c_str());
+    return {};
+#else
+    return "this build cannot serve the readings (built without cpp-httplib)";
+#endif
+}
+
+std::unique_ptr<QObject> FocusReadingService::Start(guide::GuideState &guide,
+                                                    const GuideWindows &windows)
+{
+    QString whyNot;
+    std::unique_ptr<capture::ScreenCapture> screen = capture::OpenScreenCapture(whyNot);
+    auto reading =
+        std::make_unique<LiveFocusReading>(guide, windows, std::move(screen), whyNot, m_logPath);
+#ifdef SPARVEL_HAVE_SERVE
+    if (m_server)
+        reading->PublishTo([board = &m_board](const QJsonObject &json) { board->publish(json); });
+#endif
+    return reading;
+}
+
+} // namespace reading
+
+extern "C" Q_DECL_EXPORT reading::FocusReadingModule *
+sparvel_focus_reading_create(int interfaceVersion)
+{
+    if (interfaceVersion != reading::FocusReadingInterface)
+        return nullptr;
+    return new reading::FocusReadingService;
+}
