@@ -159,6 +159,9 @@ void CameraFocusSource::StartReading(const CameraReadingRequest &request)
 void CameraFocusSource::StartAutofocus(CameraAutofocusRequest request)
 {
     m_worker->Halt();
+    // What the last run learnt is of its focuser only.
+    if (m_lineFocuser != request.devices.FocuserKey())
+        m_line.reset();
     if (m_line)
         request.expectedStepsPerPixel = m_line->stepsPerPixel();
     // The loop carries on the sign of the frames read so far, which the slope is along.
@@ -210,6 +213,7 @@ void CameraFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
     if (result.line && std::isfinite(result.line->stepsPerPixel()) && result.spikeAngle)
     {
         m_line = result.line;
+        m_lineFocuser = m_loopFocuser;
         m_lineAngle = *result.spikeAngle;
     }
     if (result.hasReading)
@@ -225,8 +229,11 @@ void CameraFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
 
 void CameraFocusSource::ShowAdvice(const focus::FocusReading &reading)
 {
-    if (!m_line)
+    if (!m_line || m_panel->ChosenFocuser() != m_lineFocuser)
+    {
+        m_panel->ShowAdvice(QString());
         return;
+    }
     QString text =
         tr("%1 focuser steps per pixel of e.").arg(std::abs(m_line->stepsPerPixel()), 0, 'f', 0);
     if (reading.ok())

@@ -61,6 +61,7 @@ class CameraFocusSource : public QObject
     // Learnt by the last run of the loop, with the central spike's angle its slope is along.
     std::optional<autofocus::FittedFocusLine> m_line;
     double m_lineAngle = 0.0;
+    QString m_lineFocuser; // the backlash key of the focuser the line is of
     // One sign for the camera's frames, the loop's included.
     focus::SignContinuity m_spikeAngle;
     QString m_loopFocuser; // the focuser the loop in progress drives, by its backlash key

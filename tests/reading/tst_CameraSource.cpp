@@ -49,6 +49,7 @@ class CameraSourceTest : public QObject
     void aMeasuredBacklashIsRememberedForEachFocuser();
     void aServerThatIsNotThereIsNamedAndTheWindowStaysUsable();
     void theLoopNeedsAFocuserAndTakesTheSettingsShown();
+    void eachKindOfServerHasItsOwnPortAndDevices();
 
   private:
     QTemporaryDir m_config;
@@ -204,6 +205,42 @@ void CameraSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
     Find<QComboBox>(panel, "cameraFocuser")->setCurrentIndex(0);
     QVERIFY(!focus->isEnabled());
     QVERIFY(Button(panel, "Start &reading")->isEnabled());
+}
+
+// What one kind of server listed is not asked of the other, and the server field follows the
+// kind unless the user typed a server of their own.
+void CameraSourceTest::eachKindOfServerHasItsOwnPortAndDevices()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    const QWidget &window = *live.Window();
+    auto *panel = Find<CameraSourcePanel>(window, "cameraSourcePanel");
+    auto *server = Find<QLineEdit>(window, "cameraServer");
+    Radio(window, "&INDI camera")->click();
+    panel->ShowDevices(Offered("localhost:7624", {"ZWO CCD"}, {"Focuser Simulator"}));
+    Radio(window, "&Listen only")->click();
+    QVERIFY(Button(window, "Start &reading")->isEnabled());
+
+    Radio(window, "Al&paca camera")->click();
+    QVERIFY(panel->CameraChosen());
+    QCOMPARE(server->text(), QStringLiteral("localhost:11111"));
+    QVERIFY(!Button(window, "Start &reading")->isEnabled()); // nothing listed from this server
+    QVERIFY(!Radio(window, "&Listen only")->isEnabled());
+    QVERIFY(panel->ExposureOrListen()); // Alpaca frames are exposed, never listened for
+    reading::ServerDevices alpaca{"nas.local:11111", {{"0", "0: ZWO ASI"}}, {{"2", "2: EAF"}}};
+    panel->ShowDevices(alpaca);
+    const reading::DeviceChoice chosen = panel->Devices();
+    QVERIFY(chosen.backend == devices::DeviceBackend::Alpaca);
+    QCOMPARE(chosen.camera, QStringLiteral("0"));
+    QCOMPARE(chosen.focuser, QStringLiteral("2"));
+    // A number is only the server's: the backlash is remembered for that server's focuser.
+    QCOMPARE(panel->ChosenFocuser(), QStringLiteral("Alpaca nas.local:11111 focuser 2"));
+
+    server->setText(QStringLiteral("pi.local:7000"));
+    Radio(window, "&INDI camera")->click();
+    QCOMPARE(server->text(), QStringLiteral("pi.local:7000"));
+    QVERIFY(Radio(window, "&Listen only")->isEnabled());
+    QVERIFY(!Button(window, "Start &reading")->isEnabled());
 }
 
 QTEST_MAIN(CameraSourceTest)
