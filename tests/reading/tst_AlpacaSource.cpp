@@ -1,3 +1,4 @@
+#include "devices/AlpacaSession.h"
 #include "focuscli/DeviceCommand.h"
 #include "reading/BacklashMemory.h"
 #include "reading/FocusReadingWindow.h"
@@ -110,6 +111,8 @@ class AlpacaSourceTest : public QObject
   private slots:
     void initTestCase();
     void init();
+    void sessionFailuresAreTyped_data();
+    void sessionFailuresAreTyped();
     void readsTheCamerasFramesWithTheFocusersPosition();
     void failuresEndTheReadingAsOnTheCommandLine_data();
     void failuresEndTheReadingAsOnTheCommandLine();
@@ -167,6 +170,68 @@ void AlpacaSourceTest::Connect(const QWidget &window)
     // Nobody else's exposures can be watched through Alpaca.
     QVERIFY(!Radio(window, "&Listen only")->isEnabled());
     Find<QDoubleSpinBox>(window, "cameraExposure")->setValue(0.1);
+}
+
+Q_DECLARE_METATYPE(devices::DeviceFault)
+
+void AlpacaSourceTest::sessionFailuresAreTyped_data()
+{
+    QTest::addColumn<bool>("serverThere");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("camera");
+    QTest::addColumn<QString>("focuser");
+    QTest::addColumn<devices::DeviceFault>("kind");
+    QTest::addColumn<QString>("words");
+    using devices::DeviceFault;
+    // Port 1 (tcpmux) is served nowhere these days: refused at once.
+    QTest::newRow("nothing listening")
+        << false << ""
+        << "0"
+        << "" << DeviceFault::Unreachable << "nothing answers at 127.0.0.1:1";
+    QTest::newRow("no such camera") << true << ""
+                                    << "7"
+                                    << "" << DeviceFault::NoSuchDevice << "not configured";
+    QTest::newRow("camera by name")
+        << true << ""
+        << "ZWO"
+        << "" << DeviceFault::NoSuchDevice << "by its number, not 'ZWO'";
+    QTest::newRow("relative focuser") << true << ""
+                                      << "0"
+                                      << "1" << DeviceFault::Unsuitable << "is a relative focuser";
+    // Prepared, then the first exposure fails: the session's fault says so, and of what kind.
+    QTest::newRow("read-out") << true << "readout_error=1"
+                              << "0"
+                              << "0" << DeviceFault::DeviceReported << "the sensor read-out failed";
+}
+
+void AlpacaSourceTest::sessionFailuresAreTyped()
+{
+    QFETCH(bool, serverThere);
+    QFETCH(QString, settings);
+    QFETCH(QString, camera);
+    QFETCH(QString, focuser);
+    QFETCH(devices::DeviceFault, kind);
+    QFETCH(QString, words);
+    if (!settings.isEmpty())
+        m_server->Settings(settings);
+    const devices::ServerAddress address =
+        serverThere ? *devices::ParseServerAddress(m_server->Address().toStdString(), 0)
+                    : devices::ServerAddress{"127.0.0.1", 1};
+    devices::AlpacaSession session(address, {});
+    std::optional<devices::DeviceError> problem = session.open();
+    if (!problem)
+        problem = session.prepare(camera.toStdString(), focuser.toStdString());
+    if (!problem)
+    {
+        QVERIFY(session.camera()->takeFrame(0.05).outcome == devices::CameraFrame::Outcome::Failed);
+        problem = session.fault();
+    }
+    else
+        QVERIFY(!session.camera() && !session.focuser()); // nothing left half prepared
+    QVERIFY(problem);
+    QCOMPARE(problem->kind, kind);
+    QVERIFY2(problem->message.find(words.toStdString()) != std::string::npos,
+             problem->message.c_str());
 }
 
 void AlpacaSourceTest::readsTheCamerasFramesWithTheFocusersPosition()
