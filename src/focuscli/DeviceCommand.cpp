@@ -57,14 +57,7 @@ int DeviceCommand::run(const DeviceOptions &options)
     if (devices::DeviceStatus failure = session->prepare(options.camera, options.focuser))
         return problem(failure->message);
 
-    return RunCameraMode(
-        *session->camera(), session->focuser(),
-        [&]
-        {
-            const std::optional<devices::DeviceError> fault = session->fault();
-            return fault ? fault->message : std::string();
-        },
-        options, out_, err_, readings_);
+    return RunCameraMode(*session, options, out_, err_, readings_);
 }
 
 } // namespace focuscli
