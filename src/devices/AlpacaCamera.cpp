@@ -82,7 +82,12 @@ CameraFrame AlpacaCamera::takeFrame(double seconds)
                     {{"Duration", QString::number(seconds, 'g', 10)}, {"Light", "true"}});
     if (!started.ok())
         return failure(started.error());
-    return waitForImage(seconds);
+    CameraFrame frame = waitForImage(seconds);
+    // Stopped from another thread, which only ended the wait: the exposure would run on,
+    // keeping the camera from the next program.
+    if (frame.outcome == CameraFrame::Outcome::Stopped)
+        client_.put(device_, "abortexposure", {});
+    return frame;
 }
 
 CameraFrame AlpacaCamera::waitForImage(double seconds)

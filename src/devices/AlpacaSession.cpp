@@ -44,10 +44,7 @@ DeviceResult<DeviceList> AlpacaSession::offered()
 
 DeviceStatus AlpacaSession::prepare(const std::string &camera, const std::string &focuser)
 {
-    {
-        std::lock_guard lock(cameraMutex_);
-        camera_.reset();
-    }
+    camera_.reset();
     focuser_.reset();
     const DeviceResult<int> cameraNumber = AlpacaDeviceNumber(camera, "camera");
     if (!cameraNumber.ok())
@@ -67,7 +64,6 @@ DeviceStatus AlpacaSession::prepare(const std::string &camera, const std::string
     if (DeviceStatus problem = preparedCamera->prepare())
         return problem;
     focuser_ = std::move(preparedFocuser);
-    std::lock_guard lock(cameraMutex_);
     camera_ = std::move(preparedCamera);
     return {};
 }
@@ -80,13 +76,11 @@ std::optional<DeviceError> AlpacaSession::fault() const
     return camera_ ? camera_->fault() : std::nullopt;
 }
 
+// Only ends the waits, which never blocks the caller: the camera aborts its exposure on the
+// session's own thread as its wait ends.
 void AlpacaSession::stop()
 {
-    std::lock_guard lock(cameraMutex_);
-    if (camera_)
-        camera_->stop(); // aborts the exposure too
-    else
-        client_.stop();
+    client_.stop();
 }
 
 void AlpacaSession::resume()

@@ -6,7 +6,6 @@
 #include "devices/DeviceSession.h"
 
 #include <memory>
-#include <mutex>
 
 namespace devices
 {
@@ -32,7 +31,6 @@ class AlpacaSession : public DeviceSession
 
   private:
     AlpacaClient client_;
-    std::mutex cameraMutex_; // guards camera_ against stop() from another thread
     std::unique_ptr<AlpacaCamera> camera_;
     std::unique_ptr<AlpacaFocuser> focuser_;
 };

@@ -219,7 +219,8 @@ QString CameraSourcePanel::DefaultServer(devices::DeviceBackend backend)
 // field, unless the user typed a server of their own, says where the new kind listens.
 void CameraSourcePanel::ChooseSource(bool camera)
 {
-    emit StopRequested();
+    if (m_activity != Activity::Idle)
+        emit StopRequested();
     const devices::DeviceBackend backend = Backend();
     if (camera && backend != m_shownBackend)
     {

@@ -56,7 +56,7 @@ class LiveFocusReading : public QObject
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<ReadingSession> m_session;
     FocusCues *m_cues = nullptr;
-    std::unique_ptr<CameraFocusSource> m_camera; // where libindi is found
+    std::unique_ptr<CameraFocusSource> m_camera; // where a device backend is built
     focus::SignContinuity m_spikeAngle;
     ReadingHistory m_history;
     ReadingLog m_log;
