@@ -22,9 +22,10 @@ devices::DeviceBackend BackendOf(const DeviceOptions &options)
 
 std::string AddressWanted(devices::DeviceBackend backend)
 {
+    const std::string port = std::to_string(devices::DefaultPort(backend));
     return backend == devices::DeviceBackend::Indi
-               ? "--indi wants HOST or HOST:PORT, such as localhost:7624"
-               : "--alpaca wants HOST:PORT, such as 192.168.1.20:11111";
+               ? "--indi wants HOST or HOST:PORT, such as localhost:" + port
+               : "--alpaca wants HOST:PORT, such as 192.168.1.20:" + port;
 }
 
 } // namespace
