@@ -36,19 +36,20 @@ AlpacaCamera::AlpacaCamera(AlpacaClient &client, int number)
 {
 }
 
-std::string AlpacaCamera::prepare()
+DeviceStatus AlpacaCamera::prepare()
 {
-    if (std::string problem = client_.connect(device_); !problem.empty())
+    if (DeviceStatus problem = client_.connect(device_))
         return problem;
     const AlpacaReply width = client_.get(device_, "cameraxsize");
     const AlpacaReply height = client_.get(device_, "cameraysize");
     for (const AlpacaReply *reply : {&width, &height})
         if (!reply->ok())
-            return reply->problem;
+            return reply->error();
     const auto x = WholeValue(width);
     const auto y = WholeValue(height);
     if (!x || !y || *x <= 0 || *y <= 0)
-        return client_.name(device_) + " does not report its sensor's size";
+        return DeviceError{DeviceFault::Unsuitable,
+                           client_.name(device_) + " does not report its sensor's size"};
     sensor_ = {*x, *y};
     if (const AlpacaReply pixel = client_.get(device_, "pixelsizex");
         pixel.ok() && pixel.value.toDouble() > 0)
@@ -56,16 +57,15 @@ std::string AlpacaCamera::prepare()
     return {};
 }
 
-CameraFrame AlpacaCamera::failure(const std::string &message)
+CameraFrame AlpacaCamera::failure(const DeviceError &error)
 {
     CameraFrame frame;
-    frame.outcome =
-        message == "stopped" ? CameraFrame::Outcome::Stopped : CameraFrame::Outcome::Failed;
-    frame.message = message;
+    frame.outcome = error.stopped() ? CameraFrame::Outcome::Stopped : CameraFrame::Outcome::Failed;
+    frame.message = error.message;
     if (frame.outcome == CameraFrame::Outcome::Failed)
     {
         std::lock_guard lock(faultMutex_);
-        fault_ = message;
+        fault_ = error;
     }
     return frame;
 }
@@ -73,16 +73,21 @@ CameraFrame AlpacaCamera::failure(const std::string &message)
 CameraFrame AlpacaCamera::takeFrame(double seconds)
 {
     if (client_.stopRequested())
-        return failure("stopped");
+        return failure(Stopped());
     if (focuser_)
-        if (std::string problem = focuser_->waitUntilStill(); !problem.empty())
-            return failure(problem);
+        if (DeviceStatus problem = focuser_->waitUntilStill())
+            return failure(*problem);
     const AlpacaReply started =
         client_.put(device_, "startexposure",
                     {{"Duration", QString::number(seconds, 'g', 10)}, {"Light", "true"}});
     if (!started.ok())
-        return failure(started.stopped ? "stopped" : started.problem);
-    return waitForImage(seconds);
+        return failure(started.error());
+    CameraFrame frame = waitForImage(seconds);
+    // Stopped from another thread, which only ended the wait: the exposure would run on,
+    // keeping the camera from the next program.
+    if (frame.outcome == CameraFrame::Outcome::Stopped)
+        client_.put(device_, "abortexposure", {});
+    return frame;
 }
 
 CameraFrame AlpacaCamera::waitForImage(double seconds)
@@ -91,25 +96,27 @@ CameraFrame AlpacaCamera::waitForImage(double seconds)
     const QDeadlineTimer end(wait.count());
     // Nothing to ask before the shutter closes; then often, as downloads are quick.
     if (!client_.pause(std::chrono::milliseconds(std::llround(seconds * 900.0))))
-        return failure("stopped");
+        return failure(Stopped());
     while (!end.hasExpired())
     {
         const AlpacaReply ready = client_.get(device_, "imageready");
         if (!ready.ok())
-            return failure(ready.stopped ? "stopped" : ready.problem);
+            return failure(ready.error());
         if (ready.value.toBool())
             return fetchImage();
         const AlpacaReply state = client_.get(device_, "camerastate");
         if (!state.ok())
-            return failure(state.stopped ? "stopped" : state.problem);
+            return failure(state.error());
         if (WholeValue(state) == kCameraError)
-            return failure(client_.name(device_) + " reports an error state after the exposure");
+            return failure({DeviceFault::DeviceReported,
+                            client_.name(device_) + " reports an error state after the exposure"});
         if (!client_.pause(std::chrono::milliseconds(50)))
-            return failure("stopped");
+            return failure(Stopped());
     }
     client_.put(device_, "abortexposure", {});
-    return failure(client_.name(device_) + " had no image ready " +
-                   std::to_string(wait.count() / 1000) + " s after the exposure began");
+    return failure({DeviceFault::NoAnswer, client_.name(device_) + " had no image ready " +
+                                               std::to_string(wait.count() / 1000) +
+                                               " s after the exposure began"});
 }
 
 CameraFrame AlpacaCamera::fetchImage()
@@ -118,13 +125,14 @@ CameraFrame AlpacaCamera::fetchImage()
         std::max(AlpacaImage::largestImageBytes(sensor_), AlpacaImage::largestJson(sensor_));
     const AlpacaReply reply = client_.getImage(device_, largest);
     if (!reply.ok())
-        return failure(reply.stopped ? "stopped" : reply.problem);
+        return failure(reply.error());
     const bool binary = reply.contentType.startsWith("application/imagebytes");
     DecodedImage decoded = binary ? AlpacaImage::fromImageBytes(reply.body, sensor_)
                                   : AlpacaImage::fromJson(reply.body, sensor_);
     if (decoded.deviceError != 0)
-        return failure(client_.name(device_) + ": imagearray: " + decoded.problem +
-                       " (ErrorNumber " + std::to_string(decoded.deviceError) + ")");
+        return failure({DeviceFault::DeviceReported,
+                        client_.name(device_) + ": imagearray: " + decoded.problem +
+                            " (ErrorNumber " + std::to_string(decoded.deviceError) + ")"});
     CameraFrame frame;
     if (!decoded.ok())
     {
@@ -140,7 +148,8 @@ CameraFrame AlpacaCamera::fetchImage()
 
 CameraFrame AlpacaCamera::nextFrame(std::chrono::milliseconds)
 {
-    return failure("an Alpaca camera cannot be listened to; its frames are taken with --frames");
+    return failure({DeviceFault::Unsuitable,
+                    "an Alpaca camera cannot be listened to; its frames are exposed one by one"});
 }
 
 void AlpacaCamera::stop()
@@ -150,7 +159,7 @@ void AlpacaCamera::stop()
     client_.put(device_, "abortexposure", {});
 }
 
-std::string AlpacaCamera::fault() const
+std::optional<DeviceError> AlpacaCamera::fault() const
 {
     std::lock_guard lock(faultMutex_);
     return fault_;

@@ -21,7 +21,7 @@ class AlpacaCamera : public FrameCamera
     AlpacaCamera(AlpacaClient &client, int number);
 
     // Connects the camera if needed and learns its sensor; the reason when it cannot.
-    std::string prepare();
+    DeviceStatus prepare();
     // The focuser whose motion must end before each exposure; none by default.
     void waitForFocuser(AlpacaFocuser *focuser) { focuser_ = focuser; }
 
@@ -31,10 +31,10 @@ class AlpacaCamera : public FrameCamera
     void stop() override;
 
     // The last device or connection fault met (a Failed outcome), empty when none.
-    std::string fault() const;
+    std::optional<DeviceError> fault() const;
 
   private:
-    CameraFrame failure(const std::string &message);
+    CameraFrame failure(const DeviceError &error);
     CameraFrame waitForImage(double seconds);
     CameraFrame fetchImage();
 
@@ -44,7 +44,7 @@ class AlpacaCamera : public FrameCamera
     SensorSize sensor_;
     std::optional<double> pixelSizeMicrons_;
     mutable std::mutex faultMutex_;
-    std::string fault_;
+    std::optional<DeviceError> fault_;
 };
 
 } // namespace devices

@@ -20,6 +20,7 @@ namespace
 
 constexpr std::int64_t kLargestJsonReply = 1 << 20; // any reply but an image
 constexpr int kPollMs = 20;                         // how soon a stop or a deadline is seen
+constexpr int kNotConnected = 0x407;                // Alpaca's ErrorNumber for it
 
 std::string Seconds(std::chrono::milliseconds time)
 {
@@ -56,6 +57,11 @@ void AlpacaClient::stop()
 {
     stopped_ = true;
     ++stops_;
+}
+
+void AlpacaClient::resume()
+{
+    stopped_ = false;
 }
 
 bool AlpacaClient::pause(std::chrono::milliseconds interval)
@@ -116,6 +122,7 @@ AlpacaClient::Call AlpacaClient::deviceCall(const AlpacaDevice &device, const QS
     }
     call.timeout = timeouts_.server;
     call.largestBytes = kLargestJsonReply;
+    call.device = true;
     return call;
 }
 
@@ -140,28 +147,29 @@ AlpacaReply AlpacaClient::getImage(const AlpacaDevice &device, std::int64_t larg
     return send(call);
 }
 
-std::string AlpacaClient::connect(const AlpacaDevice &device)
+DeviceStatus AlpacaClient::connect(const AlpacaDevice &device)
 {
     const AlpacaReply connected = get(device, "connected");
     if (!connected.ok())
-        return connected.problem;
+        return connected.error();
     if (connected.value.toBool())
         return {};
     if (const AlpacaReply answer = put(device, "connected", {{"Connected", "true"}}); !answer.ok())
-        return answer.problem;
+        return answer.error();
     // A driver may take a moment to reach its hardware.
     const QDeadlineTimer end(timeouts_.device.count());
     while (!end.hasExpired())
     {
         const AlpacaReply now = get(device, "connected");
         if (!now.ok())
-            return now.problem;
+            return now.error();
         if (now.value.toBool())
             return {};
         if (!pause(std::chrono::milliseconds(100)))
-            return "stopped";
+            return Stopped();
     }
-    return name(device) + " did not connect within " + Seconds(timeouts_.device);
+    return DeviceError{DeviceFault::NotConnected,
+                       name(device) + " did not connect within " + Seconds(timeouts_.device)};
 }
 
 AlpacaReply AlpacaClient::management(const QString &what)
@@ -219,31 +227,40 @@ AlpacaReply AlpacaClient::send(const Call &call)
     AlpacaReply answer;
     const std::string what = call.what.toStdString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (stops_ != stopsAtStart)
+    const auto fail = [&](DeviceFault fault, std::string message)
     {
-        answer.stopped = true;
-        answer.problem = "stopped";
-    }
+        answer.fault = fault;
+        answer.problem = std::move(message);
+    };
+    if (stops_ != stopsAtStart)
+        fail(DeviceFault::Stopped, "stopped");
     else if (tooLarge)
-        answer.problem = what + ": the reply is larger than any answer could be (more than " +
-                         std::to_string(call.largestBytes) + " bytes)";
+        fail(DeviceFault::BadReply,
+             what + ": the reply is larger than any answer could be (more than " +
+                 std::to_string(call.largestBytes) + " bytes)");
     else if (deadline.hasExpired() || reply->error() == QNetworkReply::OperationCanceledError ||
              reply->error() == QNetworkReply::TimeoutError)
-        answer.problem = what + ": no answer within " + Seconds(call.timeout);
+        fail(DeviceFault::NoAnswer, what + ": no answer within " + Seconds(call.timeout));
     else if (reply->error() == QNetworkReply::ConnectionRefusedError)
-        answer.problem = (answered_ ? "the Alpaca server at " + server_.text() + " went away"
-                                    : "nothing answers at " + server_.text()) +
-                         " (connection refused during " + what + ")";
+        fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
+             (answered_ ? "the Alpaca server at " + server_.text() + " went away"
+                        : "nothing answers at " + server_.text()) +
+                 " (connection refused during " + what + ")");
     else if (reply->error() == QNetworkReply::RemoteHostClosedError && answered_)
-        answer.problem = "the Alpaca server at " + server_.text() +
-                         " went away (the connection closed during " + what + ")";
+        fail(DeviceFault::ServerLost, "the Alpaca server at " + server_.text() +
+                                          " went away (the connection closed during " + what + ")");
     else if (reply->error() == QNetworkReply::HostNotFoundError)
-        answer.problem = "the host '" + server_.host + "' is not known";
+        fail(DeviceFault::Unreachable, "the host '" + server_.host + "' is not known");
+    // Alpaca answers a device number it does not have with 400 (or 404 from some servers).
+    else if ((status == 400 || status == 404) && call.device)
+        fail(DeviceFault::NoSuchDevice,
+             what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll()));
     else if (status != 0 && status != 200)
-        answer.problem = what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll());
+        fail(DeviceFault::BadReply,
+             what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll()));
     else if (reply->error() != QNetworkReply::NoError)
-        answer.problem =
-            what + ": the connection failed (" + reply->errorString().toStdString() + ")";
+        fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
+             what + ": the connection failed (" + reply->errorString().toStdString() + ")");
     else
     {
         answered_ = true;
@@ -262,6 +279,7 @@ AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isObject())
     {
+        reply.fault = DeviceFault::BadReply;
         reply.problem = what + ": the reply is not an Alpaca answer" + FirstLine(reply.body);
         return reply;
     }
@@ -270,6 +288,8 @@ AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
     if (reply.deviceError != 0)
     {
         const QString message = object.value("ErrorMessage").toString().simplified().left(300);
+        reply.fault = reply.deviceError == kNotConnected ? DeviceFault::NotConnected
+                                                         : DeviceFault::DeviceReported;
         reply.problem = what + ": " +
                         (message.isEmpty() ? std::string("the device reported an error")
                                            : message.toStdString()) +

@@ -46,12 +46,14 @@ class AlpacaClient
     // cut off and refused.
     AlpacaReply getImage(const AlpacaDevice &device, std::int64_t largestBytes);
     // Connects the device unless it is connected already: empty, or why it cannot be used.
-    std::string connect(const AlpacaDevice &device);
+    DeviceStatus connect(const AlpacaDevice &device);
     // GET /management/v1/{what}.
     AlpacaReply management(const QString &what);
 
     // Ends every wait in progress as stopped; later calls still go out. Any thread.
     void stop();
+    // Forgets a stop asked for before, for the next job on the same server.
+    void resume();
     bool stopRequested() const { return stopped_; }
     // Sleeps for `interval` unless a stop comes first (then false).
     bool pause(std::chrono::milliseconds interval);
@@ -71,6 +73,7 @@ class AlpacaClient
         std::chrono::milliseconds timeout;
         std::int64_t largestBytes;
         bool json = true;
+        bool device = false; // a device's path, not management's
     };
     AlpacaReply send(const Call &call);
     Call deviceCall(const AlpacaDevice &device, const QString &method, AlpacaParameters parameters,

@@ -82,21 +82,16 @@ std::vector<ServerAddress> AlpacaDiscovery::findServers(const std::optional<QHos
     return servers;
 }
 
-std::vector<AlpacaConfiguredDevice> AlpacaDiscovery::configuredDevices(const ServerAddress &server,
-                                                                       std::string &problem)
+DeviceResult<std::vector<AlpacaConfiguredDevice>>
+AlpacaDiscovery::configuredDevices(const ServerAddress &server)
 {
     AlpacaClient client(server);
     const AlpacaReply reply = client.management("configureddevices");
     if (!reply.ok())
-    {
-        problem = reply.problem;
-        return {};
-    }
+        return reply.error();
     if (!reply.value.isArray())
-    {
-        problem = server.text() + ": configureddevices is not a list";
-        return {};
-    }
+        return DeviceError{DeviceFault::BadReply,
+                           server.text() + ": configureddevices is not a list"};
     std::vector<AlpacaConfiguredDevice> devices;
     for (const QJsonValue &entry : reply.value.toArray())
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceError.h"
 #include "devices/ServerAddress.h"
 
 #include <QHostAddress>
@@ -35,9 +36,9 @@ class AlpacaDiscovery
                                                   int discoveryPort, std::chrono::milliseconds wait,
                                                   std::string &problem);
 
-    // The server's devices, or the reason in `problem` when it did not say.
-    static std::vector<AlpacaConfiguredDevice> configuredDevices(const ServerAddress &server,
-                                                                 std::string &problem);
+    // The server's devices, or why it did not say.
+    static DeviceResult<std::vector<AlpacaConfiguredDevice>>
+    configuredDevices(const ServerAddress &server);
 };
 
 } // namespace devices

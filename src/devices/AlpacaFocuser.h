@@ -18,7 +18,7 @@ class AlpacaFocuser : public autofocus::Focuser
     AlpacaFocuser(AlpacaClient &client, int number);
 
     // Connects the focuser if needed; the reason when it cannot or is a relative focuser.
-    std::string prepare();
+    DeviceStatus prepare();
 
     std::optional<int> position() override;
     std::optional<autofocus::FocuserTravel> travel() override;
@@ -29,22 +29,23 @@ class AlpacaFocuser : public autofocus::Focuser
     void abort() override;
 
     // Waits until the focuser is still: empty, or why it did not come to rest.
-    std::string waitUntilStill();
+    DeviceStatus waitUntilStill();
 
-    std::string fault() const;
+    // The last device or connection fault met (a Failed outcome), empty when none.
+    std::optional<DeviceError> fault() const;
 
   private:
     autofocus::MoveResult step(int from, int target);
-    autofocus::MoveResult failure(const std::string &message);
+    autofocus::MoveResult failure(const DeviceError &error);
     autofocus::MoveResult stopped();
-    std::optional<int> readWhole(const QString &method, std::string &problem);
+    std::optional<int> readWhole(const QString &method, DeviceStatus &problem);
 
     AlpacaClient &client_;
     AlpacaDevice device_;
     int maxStep_ = 0;
     int maxIncrement_ = 0;
     mutable std::mutex faultMutex_;
-    std::string fault_;
+    std::optional<DeviceError> fault_;
 };
 
 } // namespace devices

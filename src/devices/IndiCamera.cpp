@@ -35,9 +35,9 @@ IndiCamera::IndiCamera(IndiConnection &connection, std::string device)
 {
 }
 
-std::string IndiCamera::prepare()
+DeviceStatus IndiCamera::prepare()
 {
-    if (std::string problem = connection_.useDevice(device_, {"CCD_EXPOSURE"}); !problem.empty())
+    if (DeviceStatus problem = connection_.useDevice(device_, {"CCD_EXPOSURE"}))
         return problem;
     // A camera that only saves its frames on the server's disk would leave every wait for a
     // frame to time out; say so at once.
@@ -47,8 +47,10 @@ std::string IndiCamera::prepare()
                                  std::chrono::milliseconds(1000), device_);
     const auto upload = connection_.client().property(device_, "UPLOAD_MODE");
     if (upload && upload->switches.count("UPLOAD_LOCAL") && upload->switches.at("UPLOAD_LOCAL"))
-        return "'" + device_ + "' only saves its frames on the server (UPLOAD_MODE is Local); " +
-               "set it to Client or Both";
+        return DeviceError{DeviceFault::Unsuitable,
+                           "'" + device_ +
+                               "' only saves its frames on the server (UPLOAD_MODE is Local); "
+                               "set it to Client or Both"};
     connection_.client().receiveBlobsFrom(device_);
     return {};
 }
@@ -64,7 +66,7 @@ CameraFrame IndiCamera::takeFrame(double seconds)
     if (frame.outcome == CameraFrame::Outcome::Stopped)
         client.sendSwitchOn(device_, "CCD_ABORT_EXPOSURE", "ABORT");
     if (frame.outcome == CameraFrame::Outcome::Failed)
-        noteFault(frame.message);
+        noteFault({lastWaitFault_, frame.message});
     return frame;
 }
 
@@ -95,18 +97,21 @@ CameraFrame IndiCamera::waitForFrame(std::chrono::milliseconds wait, bool silenc
     {
         if (std::optional<ReceivedBlob> blob = client.takeBlob(device_))
             return decode(*blob);
+        lastWaitFault_ = DeviceFault::DeviceReported;
         return Failure(CameraFrame::Outcome::Failed, "'" + device_ + "' failed the exposure");
     }
     if (end == IndiClient::WaitEnd::Stopped)
         return Failure(CameraFrame::Outcome::Stopped, "stopped");
     if (end == IndiClient::WaitEnd::TimedOut && !silenceIsFailure)
         return Failure(CameraFrame::Outcome::Failed, {});
+    lastWaitFault_ = DeviceFault::NoAnswer;
     if (end == IndiClient::WaitEnd::TimedOut)
         return Failure(CameraFrame::Outcome::Failed, "'" + device_ + "' sent no frame within " +
                                                          std::to_string(wait.count() / 1000) +
                                                          " s of the exposure's start");
-    return Failure(CameraFrame::Outcome::Failed,
-                   connection_.explain(end, device_, "the frame from '" + device_ + "'"));
+    const DeviceError error = connection_.explain(end, device_, "the frame from '" + device_ + "'");
+    lastWaitFault_ = error.kind;
+    return Failure(CameraFrame::Outcome::Failed, error.message);
 }
 
 CameraFrame IndiCamera::decode(const ReceivedBlob &blob) const
@@ -145,16 +150,16 @@ void IndiCamera::fillMissingOptics(autofocus::FrameOptics &optics) const
     optics.pixelSizeMicrons = *pixel * (binning >= 1 ? binning : 1.0);
 }
 
-std::string IndiCamera::fault() const
+std::optional<DeviceError> IndiCamera::fault() const
 {
     std::lock_guard lock(faultMutex_);
     return fault_;
 }
 
-void IndiCamera::noteFault(const std::string &message)
+void IndiCamera::noteFault(const DeviceError &error)
 {
     std::lock_guard lock(faultMutex_);
-    fault_ = message;
+    fault_ = error;
 }
 
 } // namespace devices

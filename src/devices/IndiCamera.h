@@ -18,7 +18,7 @@ class IndiCamera : public FrameCamera
     IndiCamera(IndiConnection &connection, std::string device);
 
     // Connects the camera if needed and asks for its frames; the reason when it cannot.
-    std::string prepare();
+    DeviceStatus prepare();
 
     CameraFrame takeFrame(double seconds) override;
     CameraFrame nextFrame(std::chrono::milliseconds wait) override;
@@ -26,7 +26,7 @@ class IndiCamera : public FrameCamera
 
     // The last device or connection fault met (a Failed outcome), empty when none: tells
     // a loop that ended on a fault from one that ended on the readings.
-    std::string fault() const;
+    std::optional<DeviceError> fault() const;
 
   private:
     CameraFrame waitForFrame(std::chrono::milliseconds wait, bool silenceIsFailure);
@@ -36,8 +36,9 @@ class IndiCamera : public FrameCamera
     IndiConnection &connection_;
     std::string device_;
     mutable std::mutex faultMutex_;
-    std::string fault_;
-    void noteFault(const std::string &message);
+    std::optional<DeviceError> fault_;
+    DeviceFault lastWaitFault_ = DeviceFault::NoAnswer; // what the last failed wait met
+    void noteFault(const DeviceError &error);
 };
 
 } // namespace devices

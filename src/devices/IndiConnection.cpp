@@ -40,9 +40,11 @@ IndiConnection::~IndiConnection()
     client_.close();
 }
 
-std::string IndiConnection::open()
+DeviceStatus IndiConnection::open()
 {
-    return client_.open(address_, timeouts_.server);
+    if (std::string failure = client_.open(address_, timeouts_.server); !failure.empty())
+        return DeviceError{DeviceFault::Unreachable, failure};
+    return {};
 }
 
 void IndiConnection::stop()
@@ -55,23 +57,25 @@ void IndiConnection::resume()
     client_.clearStop();
 }
 
-std::string IndiConnection::explain(IndiClient::WaitEnd end, const std::string &device,
+DeviceError IndiConnection::explain(IndiClient::WaitEnd end, const std::string &device,
                                     const std::string &what) const
 {
     switch (end)
     {
     case IndiClient::WaitEnd::Done:
-        return {};
+        break;
     case IndiClient::WaitEnd::TimedOut:
-        return what + " did not answer in time";
+        return {DeviceFault::NoAnswer, what + " did not answer in time"};
     case IndiClient::WaitEnd::ServerLost:
-        return "lost the INDI server at " + address_.text() + " while waiting for " + what;
+        return {DeviceFault::ServerLost,
+                "lost the INDI server at " + address_.text() + " while waiting for " + what};
     case IndiClient::WaitEnd::DeviceLeft:
-        return "'" + device + "' left the INDI server at " + address_.text();
+        return {DeviceFault::NoSuchDevice,
+                "'" + device + "' left the INDI server at " + address_.text()};
     case IndiClient::WaitEnd::Stopped:
-        return "stopped";
+        return Stopped();
     }
-    return what + " did not answer";
+    return {DeviceFault::NoAnswer, what + " did not answer"};
 }
 
 std::vector<std::string> IndiConnection::devicesOfKind(Kind kind) const
@@ -104,7 +108,7 @@ std::string IndiConnection::offeredDevices() const
     return list.empty() ? "none" : list;
 }
 
-std::string IndiConnection::waitForDevice(const std::string &device)
+DeviceStatus IndiConnection::waitForDevice(const std::string &device)
 {
     // The server lists its devices' properties right after the connection; CONNECTION is
     // among the first a driver defines.
@@ -112,12 +116,15 @@ std::string IndiConnection::waitForDevice(const std::string &device)
                                      { return state.find(device, "CONNECTION") != nullptr; },
                                      timeouts_.device);
     if (end == IndiClient::WaitEnd::TimedOut)
-        return "the INDI server at " + address_.text() + " offers no device named '" + device +
-               "' (it offers: " + offeredDevices() + ")";
-    return explain(end, device, "'" + device + "'");
+        return DeviceError{DeviceFault::NoSuchDevice,
+                           "the INDI server at " + address_.text() + " offers no device named '" +
+                               device + "' (it offers: " + offeredDevices() + ")"};
+    if (end != IndiClient::WaitEnd::Done)
+        return explain(end, device, "'" + device + "'");
+    return {};
 }
 
-std::string IndiConnection::connectDevice(const std::string &device)
+DeviceStatus IndiConnection::connectDevice(const std::string &device)
 {
     const auto connected = [&](const ClientState &state)
     {
@@ -134,20 +141,22 @@ std::string IndiConnection::connectDevice(const std::string &device)
         },
         timeouts_.connect, device);
     if (end == IndiClient::WaitEnd::TimedOut)
-        return "'" + device + "' did not connect within " + Seconds(timeouts_.connect);
+        return DeviceError{DeviceFault::NotConnected,
+                           "'" + device + "' did not connect within " + Seconds(timeouts_.connect)};
     if (end != IndiClient::WaitEnd::Done)
         return explain(end, device, "'" + device + "' to connect");
     if (!client_.holds(connected))
-        return "'" + device + "' could not connect to its hardware";
+        return DeviceError{DeviceFault::NotConnected,
+                           "'" + device + "' could not connect to its hardware"};
     return {};
 }
 
-std::string IndiConnection::useDevice(const std::string &device,
-                                      const std::vector<std::string> &properties)
+DeviceStatus IndiConnection::useDevice(const std::string &device,
+                                       const std::vector<std::string> &properties)
 {
-    if (std::string problem = waitForDevice(device); !problem.empty())
+    if (DeviceStatus problem = waitForDevice(device))
         return problem;
-    if (std::string problem = connectDevice(device); !problem.empty())
+    if (DeviceStatus problem = connectDevice(device))
         return problem;
     for (const std::string &name : properties)
     {
@@ -155,7 +164,8 @@ std::string IndiConnection::useDevice(const std::string &device,
                                          { return state.find(device, name) != nullptr; },
                                          timeouts_.device, device);
         if (end == IndiClient::WaitEnd::TimedOut)
-            return "'" + device + "' has no " + name + " property; is it the right device?";
+            return DeviceError{DeviceFault::Unsuitable, "'" + device + "' has no " + name +
+                                                            " property; is it the right device?"};
         if (end != IndiClient::WaitEnd::Done)
             return explain(end, device, "'" + device + "'");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceError.h"
 #include "devices/DeviceTimeouts.h"
 #include "devices/IndiClient.h"
 #include "devices/ServerAddress.h"
@@ -23,11 +24,11 @@ class IndiConnection
     IndiConnection &operator=(const IndiConnection &) = delete;
 
     // Connects to the server; the reason when it cannot.
-    std::string open();
+    DeviceStatus open();
 
     // Waits for the server to offer the device, connects it if needed, and waits for the
     // properties named. The reason, naming the device, when any of that fails.
-    std::string useDevice(const std::string &device, const std::vector<std::string> &properties);
+    DeviceStatus useDevice(const std::string &device, const std::vector<std::string> &properties);
 
     // The devices whose driver says it is of this kind (DRIVER_INFO's interface bits, known
     // before the device is connected), as far as the server has listed them: for pickers.
@@ -42,17 +43,18 @@ class IndiConnection
     void stop();
     void resume();
 
-    // The message for a wait that did not end with its answer; `what` names what was asked.
-    std::string explain(IndiClient::WaitEnd end, const std::string &device,
+    // The error for a wait that did not end with its answer; `what` names what was asked.
+    DeviceError explain(IndiClient::WaitEnd end, const std::string &device,
                         const std::string &what) const;
 
     IndiClient &client() { return client_; }
+    const IndiClient &client() const { return client_; }
     const DeviceTimeouts &timeouts() const { return timeouts_; }
     const ServerAddress &address() const { return address_; }
 
   private:
-    std::string waitForDevice(const std::string &device);
-    std::string connectDevice(const std::string &device);
+    DeviceStatus waitForDevice(const std::string &device);
+    DeviceStatus connectDevice(const std::string &device);
     void waitForDefinitionsToSettle(const std::string &device);
     std::string offeredDevices() const;
 

@@ -37,12 +37,13 @@ IndiFocuser::IndiFocuser(IndiConnection &connection, std::string device)
 {
 }
 
-std::string IndiFocuser::prepare()
+DeviceStatus IndiFocuser::prepare()
 {
-    if (std::string problem = connection_.useDevice(device_, {kPosition}); !problem.empty())
+    if (DeviceStatus problem = connection_.useDevice(device_, {kPosition}))
         return problem;
     if (!position())
-        return "'" + device_ + "' does not report an absolute position";
+        return DeviceError{DeviceFault::Unsuitable,
+                           "'" + device_ + "' does not report an absolute position"};
     return {};
 }
 
@@ -80,13 +81,15 @@ std::optional<int> IndiFocuser::backlashSteps()
     return steps && *steps >= 0 ? steps : std::nullopt;
 }
 
-autofocus::MoveResult IndiFocuser::failure(const std::string &message)
+autofocus::MoveResult IndiFocuser::failure(const DeviceError &error)
 {
+    if (error.stopped())
+        return stopMotion(error.message);
     autofocus::MoveResult result;
     result.outcome = autofocus::MoveResult::Outcome::Failed;
     result.position = position().value_or(0);
-    result.message = message;
-    noteFault(message);
+    result.message = error.message;
+    noteFault(error);
     return result;
 }
 
@@ -94,11 +97,12 @@ autofocus::MoveResult IndiFocuser::moveTo(int target)
 {
     const auto limits = travel();
     if (!limits)
-        return failure("'" + device_ + "' does not report its travel");
+        return failure({DeviceFault::Unsuitable, "'" + device_ + "' does not report its travel"});
     if (target < limits->minimum || target > limits->maximum)
-        return failure("position " + std::to_string(target) + " is outside the travel of '" +
-                       device_ + "' (" + std::to_string(limits->minimum) + " to " +
-                       std::to_string(limits->maximum) + ")");
+        return failure({DeviceFault::Unsuitable,
+                        "position " + std::to_string(target) + " is outside the travel of '" +
+                            device_ + "' (" + std::to_string(limits->minimum) + " to " +
+                            std::to_string(limits->maximum) + ")"});
     if (connection_.client().stopRequested())
         return stopMotion("stopped");
     connection_.client().sendNumberValue(device_, kPosition, kPositionValue, target);
@@ -128,14 +132,16 @@ autofocus::MoveResult IndiFocuser::waitForArrival(int target)
     if (end == IndiClient::WaitEnd::TimedOut)
     {
         client.sendSwitchOn(device_, "FOCUS_ABORT_MOTION", "ABORT");
-        return failure("'" + device_ + "' did not reach position " + std::to_string(target) +
-                       " in time; its motion was aborted");
+        return failure({DeviceFault::NoAnswer, "'" + device_ + "' did not reach position " +
+                                                   std::to_string(target) +
+                                                   " in time; its motion was aborted"});
     }
     if (end != IndiClient::WaitEnd::Done)
         return failure(connection_.explain(end, device_, "'" + device_ + "' to move"));
     const auto snapshot = client.property(device_, kPosition);
     if (snapshot && snapshot->state == IPS_ALERT)
-        return failure("'" + device_ + "' reported a fault moving to " + std::to_string(target));
+        return failure({DeviceFault::DeviceReported,
+                        "'" + device_ + "' reported a fault moving to " + std::to_string(target)});
     autofocus::MoveResult result;
     result.outcome = autofocus::MoveResult::Outcome::Arrived;
     result.position = position().value_or(target);
@@ -158,16 +164,16 @@ void IndiFocuser::abort()
     connection_.client().sendSwitchOn(device_, "FOCUS_ABORT_MOTION", "ABORT");
 }
 
-std::string IndiFocuser::fault() const
+std::optional<DeviceError> IndiFocuser::fault() const
 {
     std::lock_guard lock(faultMutex_);
     return fault_;
 }
 
-void IndiFocuser::noteFault(const std::string &message)
+void IndiFocuser::noteFault(const DeviceError &error)
 {
     std::lock_guard lock(faultMutex_);
-    fault_ = message;
+    fault_ = error;
 }
 
 } // namespace devices

@@ -17,7 +17,7 @@ class IndiFocuser : public autofocus::Focuser
     IndiFocuser(IndiConnection &connection, std::string device);
 
     // Connects the focuser if needed; the reason when it cannot or has no absolute position.
-    std::string prepare();
+    DeviceStatus prepare();
 
     std::optional<int> position() override;
     std::optional<autofocus::FocuserTravel> travel() override;
@@ -28,18 +28,18 @@ class IndiFocuser : public autofocus::Focuser
 
     // The last device or connection fault met (a Failed outcome), empty when none: tells
     // a loop that ended on a fault from one that ended on the readings.
-    std::string fault() const;
+    std::optional<DeviceError> fault() const;
 
   private:
     autofocus::MoveResult waitForArrival(int target);
     autofocus::MoveResult stopMotion(const std::string &message);
-    autofocus::MoveResult failure(const std::string &message);
+    autofocus::MoveResult failure(const DeviceError &error);
 
     IndiConnection &connection_;
     std::string device_;
     mutable std::mutex faultMutex_;
-    std::string fault_;
-    void noteFault(const std::string &message);
+    std::optional<DeviceError> fault_;
+    void noteFault(const DeviceError &error);
 };
 
 } // namespace devices

@@ -84,15 +84,17 @@ int AlpacaDiscoverCommand::run(const QStringList &addresses, bool json)
     int status = kAllRead;
     for (const devices::ServerAddress &server : servers)
     {
-        const auto devices = devices::AlpacaDiscovery::configuredDevices(server, failure);
-        if (!failure.empty())
-            status = problem(failure);
-        for (const devices::AlpacaConfiguredDevice &device : devices)
+        const auto devices = devices::AlpacaDiscovery::configuredDevices(server);
+        if (!devices.ok())
+        {
+            status = problem(devices.error().message);
+            continue;
+        }
+        for (const devices::AlpacaConfiguredDevice &device : devices.value())
             out_ << (json ? JsonLine(device)
                           : TableLine(device.server, device.type, std::to_string(device.number),
                                       device.name))
                  << "\n";
-        failure.clear();
     }
     return status;
 }

@@ -143,8 +143,9 @@ autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, const std:
 } // namespace
 
 int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
-                 const std::function<std::string()> &deviceFault, const DeviceOptions &options,
-                 std::ostream &out, std::ostream &err, const ReadingSink &readings)
+                 const std::function<std::optional<devices::DeviceError>()> &deviceFault,
+                 const DeviceOptions &options, std::ostream &out, std::ostream &err,
+                 const ReadingSink &readings)
 {
     std::atomic<bool> stop{false};
     autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, stop));
@@ -186,9 +187,9 @@ int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
         result.outcome == autofocus::AutofocusResult::Outcome::Measured)
         return kAllRead;
     if (result.outcome == autofocus::AutofocusResult::Outcome::Failed)
-        if (const std::string fault = deviceFault(); !fault.empty())
+        if (const std::optional<devices::DeviceError> fault = deviceFault())
         {
-            err << "sparvel-focus: " << fault << "\n";
+            err << "sparvel-focus: " << fault->message << "\n";
             return kUnreadableOrBadUsage;
         }
     return kSomeWithoutReading;

@@ -5,11 +5,10 @@
 #include "focuscli/FileReport.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
-#ifdef SPARVEL_HAVE_INDI
-#include "focuscli/IndiCommand.h"
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+#include "focuscli/DeviceCommand.h"
 #endif
 #ifdef SPARVEL_HAVE_ALPACA
-#include "focuscli/AlpacaCommand.h"
 #include "focuscli/AlpacaDiscoverCommand.h"
 #endif
 #ifdef SPARVEL_HAVE_SERVE
@@ -127,13 +126,13 @@ int FocusCommand::runOn(const DeviceOptions &options, const ReadingSink &reading
 {
     if (options.backend == DeviceOptions::Backend::Alpaca)
 #ifdef SPARVEL_HAVE_ALPACA
-        return AlpacaCommand(out_, err_, readings).run(options);
+        return DeviceCommand(out_, err_, readings).run(options);
 #else
         return usageError("this build of sparvel-focus cannot reach Alpaca devices (built "
                           "without Qt Network)");
 #endif
 #ifdef SPARVEL_HAVE_INDI
-    return IndiCommand(out_, err_, readings).run(options);
+    return DeviceCommand(out_, err_, readings).run(options);
 #else
     (void)readings;
     return usageError("this build of sparvel-focus cannot reach INDI devices (built without "

@@ -110,17 +110,18 @@ int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
     return status;
 }
 
-int RunCameraMode(devices::FrameCamera &camera, autofocus::Focuser *focuser,
-                  const std::function<std::string()> &deviceFault, const DeviceOptions &options,
-                  std::ostream &out, std::ostream &err, const ReadingSink &readings)
+int RunCameraMode(devices::DeviceSession &session, const DeviceOptions &options, std::ostream &out,
+                  std::ostream &err, const ReadingSink &readings)
 {
+    devices::FrameCamera &camera = *session.camera();
+    autofocus::Focuser *focuser = session.focuser();
     if (options.mode != DeviceOptions::Mode::Autofocus &&
         options.mode != DeviceOptions::Mode::MeasureBacklash)
         return RunFrames(camera, focuser, options, out, err, readings);
 #ifdef SPARVEL_HAVE_AUTOFOCUS
-    return RunAutofocus(camera, *focuser, deviceFault, options, out, err, readings);
+    return RunAutofocus(
+        camera, *focuser, [&] { return session.fault(); }, options, out, err, readings);
 #else
-    (void)deviceFault;
     err << "sparvel-focus: this build of sparvel-focus has no autofocus loop\n";
     return kUnreadableOrBadUsage;
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autofocus/Focuser.h"
+#include "devices/DeviceSession.h"
 #include "devices/FrameCamera.h"
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/ReportJson.h"
@@ -20,10 +21,9 @@ int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
               const DeviceOptions &options, std::ostream &out, std::ostream &err,
               const ReadingSink &readings = {});
 
-// What the options ask of the prepared camera and focuser: the closed loop, the backlash alone
-// (both need the focuser) or frames. `deviceFault` names a device's fault, empty when none.
-int RunCameraMode(devices::FrameCamera &camera, autofocus::Focuser *focuser,
-                  const std::function<std::string()> &deviceFault, const DeviceOptions &options,
-                  std::ostream &out, std::ostream &err, const ReadingSink &readings);
+// What the options ask of the session's prepared camera and focuser: the closed loop, the
+// backlash alone (both need the focuser) or frames.
+int RunCameraMode(devices::DeviceSession &session, const DeviceOptions &options, std::ostream &out,
+                  std::ostream &err, const ReadingSink &readings);
 
 } // namespace focuscli

@@ -2,12 +2,12 @@
 
 #include "capture/ScreenCapture.h"
 #include "guide/GuideGeometry.h"
+#include "reading/CameraFocusSource.h"
 #include "reading/ClearPlacement.h"
 #include "reading/FocusCues.h"
 #include "reading/FocusCuesBar.h"
 #include "reading/FocusReadingWindow.h"
 #include "reading/GuideTurn.h"
-#include "reading/IndiFocusSource.h"
 #include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
@@ -101,39 +101,39 @@ LiveFocusReading::~LiveFocusReading()
     m_camera.reset();
 }
 
-// ---- the INDI camera as a second source ------------------------------------------------------
+// ---- a camera as a second source -------------------------------------------------------------
 
 void LiveFocusReading::AddCameraSource()
 {
-#ifdef SPARVEL_HAVE_INDI_WINDOW
-    m_camera = std::make_unique<IndiFocusSource>(m_window.get());
-    connect(m_camera.get(), &IndiFocusSource::ReadingReady, this, &LiveFocusReading::Received);
+#ifdef SPARVEL_HAVE_CAMERA_WINDOW
+    m_camera = std::make_unique<CameraFocusSource>(m_window.get());
+    connect(m_camera.get(), &CameraFocusSource::ReadingReady, this, &LiveFocusReading::Received);
     // One source's readings are not plotted or averaged with the other's, nor the loop's
     // readings at one position with those at another.
-    connect(m_camera.get(), &IndiFocusSource::SourceChanged, this,
+    connect(m_camera.get(), &CameraFocusSource::SourceChanged, this,
             [this]
             {
                 m_history.Clear();
                 m_spikeAngle.reset();
             });
     // The loop's readings at earlier positions stay on the plot; the mean starts again.
-    connect(m_camera.get(), &IndiFocusSource::FocuserMoved, this,
+    connect(m_camera.get(), &CameraFocusSource::FocuserMoved, this,
             [this] { m_history.RestartMean(); });
-    connect(m_camera.get(), &IndiFocusSource::AutofocusStarted, this,
+    connect(m_camera.get(), &CameraFocusSource::AutofocusStarted, this,
             [this] { m_history.Clear(); });
 #endif
 }
 
 bool LiveFocusReading::CameraChosen() const
 {
-#ifdef SPARVEL_HAVE_INDI_WINDOW
+#ifdef SPARVEL_HAVE_CAMERA_WINDOW
     return m_camera && m_camera->CameraChosen();
 #else
     return false;
 #endif
 }
 
-// ---- end of the INDI camera ------------------------------------------------------------------
+// ---- end of the camera source ----------------------------------------------------------------
 
 // The panel opens beside the guide's centre, over what is read; in the reading mode it and the
 // reading window go where they cover none of the largest square the reading may grow to.

@@ -19,7 +19,7 @@ namespace reading
 
 class FocusCues;
 class FocusReadingWindow;
-class IndiFocusSource;
+class CameraFocusSource;
 class ReadingSession;
 
 // The live focus reading beside the guide: reads the screen under the overlay ten times a
@@ -63,7 +63,7 @@ class LiveFocusReading : public QObject
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<ReadingSession> m_session;
     FocusCues *m_cues = nullptr;
-    std::unique_ptr<IndiFocusSource> m_camera; // where libindi is found
+    std::unique_ptr<CameraFocusSource> m_camera; // where a device backend is built
     focus::SignContinuity m_spikeAngle;
     ReadingHistory m_history;
     ReadingLog m_log;

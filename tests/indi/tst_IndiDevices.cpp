@@ -1,6 +1,7 @@
 #include "devices/IndiCamera.h"
 #include "devices/IndiConnection.h"
 #include "devices/IndiFocuser.h"
+#include "devices/IndiSession.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -11,7 +12,7 @@
 // The device layer against the real indiserver, focuser simulator and test camera, which
 // devices.sh starts (SPARVEL_INDI_PORT names the port): device kinds for pickers, the
 // focuser's limits never crossed, a stop from another thread ending a move at once, and the
-// camera's frame with its optics.
+// camera's frame with its optics; each kind of failure typed as what it is.
 class IndiDevicesTest : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ class IndiDevicesTest : public QObject
     void neverCommandsOutsideTheTravel();
     void stopFromAnotherThreadEndsAMove();
     void frameWithItsOptics();
+    void failuresAreTyped_data();
+    void failuresAreTyped();
 
   private:
     std::unique_ptr<devices::IndiConnection> connection_;
@@ -31,6 +34,11 @@ namespace
 {
 const std::string kCamera = "Sparvel Test Camera";
 const std::string kFocuser = "Focuser Simulator";
+
+std::string Message(const devices::DeviceStatus &status)
+{
+    return status ? status->message : std::string();
+}
 } // namespace
 
 void IndiDevicesTest::initTestCase()
@@ -40,8 +48,8 @@ void IndiDevicesTest::initTestCase()
         QSKIP("SPARVEL_INDI_PORT is not set: run through devices.sh");
     connection_ = std::make_unique<devices::IndiConnection>(
         devices::ServerAddress{"localhost", port.toInt()});
-    const std::string problem = connection_->open();
-    QVERIFY2(problem.empty(), problem.c_str());
+    const devices::DeviceStatus problem = connection_->open();
+    QVERIFY2(!problem, Message(problem).c_str());
 }
 
 void IndiDevicesTest::devicesByKind()
@@ -55,8 +63,8 @@ void IndiDevicesTest::devicesByKind()
 void IndiDevicesTest::neverCommandsOutsideTheTravel()
 {
     devices::IndiFocuser focuser(*connection_, kFocuser);
-    const std::string problem = focuser.prepare();
-    QVERIFY2(problem.empty(), problem.c_str());
+    const devices::DeviceStatus problem = focuser.prepare();
+    QVERIFY2(!problem, Message(problem).c_str());
     QVERIFY(focuser.moveTo(50000).outcome == autofocus::MoveResult::Outcome::Arrived);
 
     // devices.sh set FOCUS_MAX, the user's limit, tighter than the property's own range.
@@ -81,7 +89,7 @@ void IndiDevicesTest::neverCommandsOutsideTheTravel()
 void IndiDevicesTest::stopFromAnotherThreadEndsAMove()
 {
     devices::IndiFocuser focuser(*connection_, kFocuser);
-    QVERIFY(focuser.prepare().empty());
+    QVERIFY(!focuser.prepare());
     QVERIFY(focuser.moveTo(10000).outcome == autofocus::MoveResult::Outcome::Arrived);
     QElapsedTimer timer;
     timer.start();
@@ -100,8 +108,8 @@ void IndiDevicesTest::stopFromAnotherThreadEndsAMove()
 void IndiDevicesTest::frameWithItsOptics()
 {
     devices::IndiCamera camera(*connection_, kCamera);
-    const std::string problem = camera.prepare();
-    QVERIFY2(problem.empty(), problem.c_str());
+    const devices::DeviceStatus problem = camera.prepare();
+    QVERIFY2(!problem, Message(problem).c_str());
     const devices::CameraFrame frame = camera.takeFrame(0.1);
     QVERIFY2(frame.outcome == devices::CameraFrame::Outcome::Frame, frame.message.c_str());
     QCOMPARE(frame.image.width, 480);
@@ -111,7 +119,53 @@ void IndiDevicesTest::frameWithItsOptics()
     const autofocus::Exposure read = camera.expose(0.1);
     QVERIFY(read.outcome == autofocus::Exposure::Outcome::Read);
     QVERIFY2(read.reading.ok(), read.reading.message.c_str());
-    QVERIFY(camera.fault().empty());
+    QVERIFY(!camera.fault());
+}
+
+Q_DECLARE_METATYPE(devices::DeviceFault)
+
+void IndiDevicesTest::failuresAreTyped_data()
+{
+    QTest::addColumn<int>("port"); // 0: the test's server
+    QTest::addColumn<QString>("camera");
+    QTest::addColumn<QString>("focuser");
+    QTest::addColumn<devices::DeviceFault>("kind");
+    QTest::addColumn<QString>("words");
+    using devices::DeviceFault;
+    const QString camera = QString::fromStdString(kCamera);
+    const QString focuser = QString::fromStdString(kFocuser);
+    QTest::newRow("no server") << 1 << camera << "" << DeviceFault::Unreachable
+                               << "cannot connect to the INDI server at localhost:1";
+    QTest::newRow("no such focuser") << 0 << camera << "Nowhere Focuser"
+                                     << DeviceFault::NoSuchDevice << "no device named 'Nowhere";
+    QTest::newRow("no such camera") << 0 << "Nowhere Cam" << focuser << DeviceFault::NoSuchDevice
+                                    << "no device named 'Nowhere Cam'";
+    QTest::newRow("a camera as the focuser")
+        << 0 << camera << camera << DeviceFault::Unsuitable << "ABS_FOCUS_POSITION";
+}
+
+// Through the session both the command line and the window use: a focuser that cannot be
+// used ends the preparation, and nothing is left half prepared.
+void IndiDevicesTest::failuresAreTyped()
+{
+    QFETCH(int, port);
+    QFETCH(QString, camera);
+    QFETCH(QString, focuser);
+    QFETCH(devices::DeviceFault, kind);
+    QFETCH(QString, words);
+    devices::DeviceTimeouts quick;
+    quick.device = std::chrono::milliseconds(1500);
+    const devices::ServerAddress address{"localhost", port ? port : connection_->address().port};
+    devices::IndiSession session(address, quick);
+    devices::DeviceStatus problem = session.open();
+    if (!problem)
+        problem = session.prepare(camera.toStdString(), focuser.toStdString());
+    QVERIFY(problem);
+    QCOMPARE(problem->kind, kind);
+    QVERIFY2(problem->message.find(words.toStdString()) != std::string::npos,
+             problem->message.c_str());
+    QVERIFY(!session.camera());
+    QVERIFY(!session.focuser());
 }
 
 QTEST_GUILESS_MAIN(IndiDevicesTest)

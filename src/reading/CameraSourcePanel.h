@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autofocus/AutofocusLoop.h"
-#include "reading/IndiRequests.h"
+#include "reading/CameraRequests.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -20,11 +20,11 @@ namespace reading
 
 class AutofocusPlot;
 
-// For an INDI camera as the reading's source: the server, the camera and the focuser it
-// offers, exposing or listening, "Focus automatically" with its progress and plot, and Stop;
-// shown only while the camera is chosen in SourceChoice(), which goes above the reading.
-// Only widgets: it asks for work by its signals and shows what it is told.
-class IndiSourcePanel : public QWidget
+// For a camera on an INDI or Alpaca server as the reading's source: the server, the camera and
+// the focuser it offers, exposing or listening, "Focus automatically" with its progress and
+// plot, and Stop; shown only while a camera is chosen in SourceChoice(), which goes above the
+// reading. Only widgets: it asks for work by its signals and shows what it is told.
+class CameraSourcePanel : public QWidget
 {
     Q_OBJECT
 
@@ -37,16 +37,18 @@ class IndiSourcePanel : public QWidget
         Focusing,
     };
 
-    explicit IndiSourcePanel(QWidget *parent = nullptr);
+    explicit CameraSourcePanel(QWidget *parent = nullptr);
 
     QWidget *SourceChoice() const { return m_choice; }
     bool CameraChosen() const;
-    IndiDeviceChoice Devices() const;
+    // The kind of server chosen; the devices listed are from the last one of that kind.
+    devices::DeviceBackend Backend() const;
+    DeviceChoice Devices() const;
+    QString CameraLabel() const;
     std::optional<double> ExposureOrListen() const;
-    IndiAutofocusRequest AutofocusSettings() const;
+    CameraAutofocusRequest AutofocusSettings() const;
 
-    void ShowDevices(const QString &server, const QStringList &cameras,
-                     const QStringList &focusers);
+    void ShowDevices(const ServerDevices &offered);
     void ShowActivity(Activity activity);
     void ShowStatus(const QString &text, bool problem = false);
     void ShowFrame(const CameraReading &reading);
@@ -55,24 +57,28 @@ class IndiSourcePanel : public QWidget
     void ShowAdvice(const QString &advice);
     // What is known of the chosen focuser's backlash, under the setting; empty: nothing.
     void ShowBacklashNote(const QString &note);
+    // The chosen focuser's backlash key; empty: none.
     QString ChosenFocuser() const;
 
   signals:
     void SourceChosen(bool camera);
-    void ConnectRequested(const QString &server);
-    void ReadingRequested(const reading::IndiReadingRequest &request);
-    void AutofocusRequested(const reading::IndiAutofocusRequest &request);
+    void ConnectRequested(devices::DeviceBackend backend, const QString &server);
+    void ReadingRequested(const reading::CameraReadingRequest &request);
+    void AutofocusRequested(const reading::CameraAutofocusRequest &request);
     void StopRequested();
-    void FocuserChosen(const QString &focuser); // empty: none
+    void FocuserChosen(const QString &focuserKey); // empty: none
 
   private:
     QWidget *BuildSourceChoice();
     QWidget *BuildServerAndDevices();
     QWidget *BuildAutofocus();
     void UpdateEnabled();
+    void ChooseSource(bool camera);
+    static QString DefaultServer(devices::DeviceBackend backend);
 
     QRadioButton *m_screen = nullptr;
-    QRadioButton *m_camera = nullptr;
+    QRadioButton *m_indi = nullptr;
+    QRadioButton *m_alpaca = nullptr;
     QWidget *m_choice = nullptr;
     QLineEdit *m_server = nullptr;
     QPushButton *m_connect = nullptr;
@@ -92,6 +98,7 @@ class IndiSourcePanel : public QWidget
     QLabel *m_backlashNote = nullptr;
     AutofocusPlot *m_plot = nullptr;
     QString m_openServer; // the server the device lists came from
+    devices::DeviceBackend m_shownBackend = devices::DeviceBackend::Indi; // the lists' kind
     Activity m_activity = Activity::Idle;
 };
 

@@ -2,7 +2,7 @@
 
 #include "autofocus/AutofocusLoop.h"
 #include "focus/SignContinuity.h"
-#include "reading/IndiRequests.h"
+#include "reading/CameraRequests.h"
 
 #include <QObject>
 #include <QThread>
@@ -12,23 +12,23 @@ namespace reading
 {
 
 class FocusReadingWindow;
-class IndiReadingWorker;
-class IndiSourcePanel;
+class CameraReadingWorker;
+class CameraSourcePanel;
 
-// An INDI camera as the reading window's second source: the panel in the window, the
-// device work on a thread of its own, each frame's reading handed on like the screen's, and
-// once the loop has measured the focuser, which way and how far to move it.
-class IndiFocusSource : public QObject
+// A camera on an INDI or Alpaca server as the reading window's second source: the panel in the
+// window, the device work on a thread of its own, each frame's reading handed on like the screen's,
+// and once the loop has measured the focuser, which way and how far to move it.
+class CameraFocusSource : public QObject
 {
     Q_OBJECT
 
   public:
-    explicit IndiFocusSource(FocusReadingWindow *window);
+    explicit CameraFocusSource(FocusReadingWindow *window);
     // Halts whatever the devices are doing and waits for the thread; nothing arrives after.
-    ~IndiFocusSource() override;
+    ~CameraFocusSource() override;
 
     bool CameraChosen() const;
-    IndiSourcePanel *Panel() const { return m_panel; }
+    CameraSourcePanel *Panel() const { return m_panel; }
     // Ends the reading or the loop in progress; the focuser halts at once.
     void Halt();
 
@@ -41,9 +41,9 @@ class IndiFocusSource : public QObject
     void AutofocusStarted();
 
   private:
-    void Connect(const QString &server);
-    void StartReading(const IndiReadingRequest &request);
-    void StartAutofocus(IndiAutofocusRequest request);
+    void Connect(devices::DeviceBackend backend, const QString &server);
+    void StartReading(const CameraReadingRequest &request);
+    void StartAutofocus(CameraAutofocusRequest request);
     void FrameRead(const CameraReading &reading);
     void AutofocusEnded(const autofocus::AutofocusResult &result);
     void JobEnded();
@@ -52,18 +52,19 @@ class IndiFocusSource : public QObject
     void KeepWindowOnScreen();
 
     FocusReadingWindow *m_window;
-    IndiSourcePanel *m_panel;
+    CameraSourcePanel *m_panel;
     QThread m_thread;
-    IndiReadingWorker *m_worker;
+    CameraReadingWorker *m_worker;
     int m_jobsQueued = 0;
     bool m_focusing = false;
     std::optional<int> m_lastPosition;
     // Learnt by the last run of the loop, with the central spike's angle its slope is along.
     std::optional<autofocus::FittedFocusLine> m_line;
     double m_lineAngle = 0.0;
+    QString m_lineFocuser; // the backlash key of the focuser the line is of
     // One sign for the camera's frames, the loop's included.
     focus::SignContinuity m_spikeAngle;
-    QString m_loopFocuser; // the focuser the loop in progress drives
+    QString m_loopFocuser; // the focuser the loop in progress drives, by its backlash key
 };
 
 } // namespace reading

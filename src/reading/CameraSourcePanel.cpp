@@ -1,7 +1,8 @@
-#include "reading/IndiSourcePanel.h"
+#include "reading/CameraSourcePanel.h"
 
 #include "reading/AutofocusPlot.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -46,9 +47,9 @@ QString ActivityWords(autofocus::AutofocusProgress::Activity activity)
 }
 } // namespace
 
-IndiSourcePanel::IndiSourcePanel(QWidget *parent) : QWidget(parent)
+CameraSourcePanel::CameraSourcePanel(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("indiSourcePanel"));
+    setObjectName(QStringLiteral("cameraSourcePanel"));
     m_choice = BuildSourceChoice();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +60,7 @@ IndiSourcePanel::IndiSourcePanel(QWidget *parent) : QWidget(parent)
     UpdateEnabled();
 }
 
-QWidget *IndiSourcePanel::BuildSourceChoice()
+QWidget *CameraSourcePanel::BuildSourceChoice()
 {
     auto *box = new QWidget(this);
     box->setObjectName(QStringLiteral("sourceChoice"));
@@ -67,33 +68,38 @@ QWidget *IndiSourcePanel::BuildSourceChoice()
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(tr("Read:"), box));
     m_screen = new QRadioButton(tr("Screen under the &guide"), box);
-    m_camera = new QRadioButton(tr("&INDI camera"), box);
+    m_indi = new QRadioButton(tr("&INDI camera"), box);
+    m_alpaca = new QRadioButton(tr("Al&paca camera"), box);
     m_screen->setChecked(true);
     auto *group = new QButtonGroup(box);
-    group->addButton(m_screen);
-    group->addButton(m_camera);
     row->addWidget(m_screen);
-    row->addWidget(m_camera);
+    group->addButton(m_screen);
+    for (QRadioButton *camera : {m_indi, m_alpaca})
+    {
+        group->addButton(camera);
+        row->addWidget(camera);
+    }
+    m_indi->setVisible(devices::BackendBuilt(devices::DeviceBackend::Indi));
+    m_alpaca->setVisible(devices::BackendBuilt(devices::DeviceBackend::Alpaca));
     row->addStretch(1);
-    connect(m_camera, &QRadioButton::toggled, this,
-            [this](bool camera)
+    // One signal for each change of source, once the new button is checked.
+    connect(group, &QButtonGroup::buttonToggled, this,
+            [this](QAbstractButton *button, bool checked)
             {
-                if (!camera)
-                    emit StopRequested();
-                setVisible(camera);
-                emit SourceChosen(camera);
+                if (checked)
+                    ChooseSource(button != m_screen);
             });
     return box;
 }
 
-QWidget *IndiSourcePanel::BuildServerAndDevices()
+QWidget *CameraSourcePanel::BuildServerAndDevices()
 {
     auto *box = new QWidget(this);
     auto *form = new QFormLayout(box);
     form->setContentsMargins(0, 0, 0, 0);
     auto *serverRow = new QHBoxLayout;
-    m_server = new QLineEdit(QStringLiteral("localhost:7624"), box);
-    m_server->setObjectName(QStringLiteral("indiServer"));
+    m_server = new QLineEdit(DefaultServer(devices::DeviceBackend::Indi), box);
+    m_server->setObjectName(QStringLiteral("cameraServer"));
     m_connect = new QPushButton(tr("&Connect"), box);
     serverRow->addWidget(m_server, 1);
     serverRow->addWidget(m_connect);
@@ -101,12 +107,12 @@ QWidget *IndiSourcePanel::BuildServerAndDevices()
     serverLabel->setBuddy(m_server);
     form->addRow(serverLabel, serverRow);
     connect(m_connect, &QPushButton::clicked, this,
-            [this] { emit ConnectRequested(m_server->text().trimmed()); });
+            [this] { emit ConnectRequested(Backend(), m_server->text().trimmed()); });
     connect(m_server, &QLineEdit::returnPressed, m_connect, &QPushButton::click);
     m_cameras = new QComboBox(box);
-    m_cameras->setObjectName(QStringLiteral("indiCamera"));
+    m_cameras->setObjectName(QStringLiteral("cameraDevice"));
     m_focusers = new QComboBox(box);
-    m_focusers->setObjectName(QStringLiteral("indiFocuser"));
+    m_focusers->setObjectName(QStringLiteral("cameraFocuser"));
     form->addRow(tr("C&amera"), m_cameras);
     form->addRow(tr("Foc&user"), m_focusers);
     connect(m_focusers, &QComboBox::currentIndexChanged, this,
@@ -117,7 +123,7 @@ QWidget *IndiSourcePanel::BuildServerAndDevices()
             });
 
     m_exposure = new QDoubleSpinBox(box);
-    m_exposure->setObjectName(QStringLiteral("indiExposure"));
+    m_exposure->setObjectName(QStringLiteral("cameraExposure"));
     m_exposure->setRange(0.001, 600.0);
     m_exposure->setDecimals(3);
     m_exposure->setValue(2.0);
@@ -126,10 +132,8 @@ QWidget *IndiSourcePanel::BuildServerAndDevices()
     auto *frames = new QHBoxLayout;
     m_expose = new QRadioButton(tr("&Expose each"), box);
     m_listen = new QRadioButton(tr("&Listen only"), box);
-    m_listen->setToolTip(tr("Read the frames another program (Ekos, say) takes; expose nothing."));
     m_expose->setChecked(true);
-    connect(m_listen, &QRadioButton::toggled, m_exposure,
-            [this](bool listen) { m_exposure->setEnabled(!listen); });
+    connect(m_listen, &QRadioButton::toggled, m_exposure, [this] { UpdateEnabled(); });
     frames->addWidget(m_expose);
     frames->addWidget(m_listen);
     frames->addStretch(1);
@@ -137,7 +141,7 @@ QWidget *IndiSourcePanel::BuildServerAndDevices()
     return box;
 }
 
-QWidget *IndiSourcePanel::BuildAutofocus()
+QWidget *CameraSourcePanel::BuildAutofocus()
 {
     auto *box = new QWidget(this);
     auto *layout = new QVBoxLayout(box);
@@ -149,7 +153,7 @@ QWidget *IndiSourcePanel::BuildAutofocus()
     m_range->setPrefix(QStringLiteral("± "));
     m_range->setSuffix(tr(" steps"));
     m_backlash = new QSpinBox(box);
-    m_backlash->setObjectName(QStringLiteral("indiBacklash"));
+    m_backlash->setObjectName(QStringLiteral("cameraBacklash"));
     m_backlash->setRange(-1, 100000);
     m_backlash->setValue(-1);
     m_backlash->setSpecialValueText(tr("auto"));
@@ -157,7 +161,7 @@ QWidget *IndiSourcePanel::BuildAutofocus()
                               "the backlash measured for this focuser before, else measured "
                               "by the loop."));
     m_backlashNote = new QLabel(box);
-    m_backlashNote->setObjectName(QStringLiteral("indiBacklashNote"));
+    m_backlashNote->setObjectName(QStringLiteral("cameraBacklashNote"));
     m_backlashNote->setWordWrap(true);
     m_backlashNote->setVisible(false);
     m_backlash->setSuffix(tr(" steps"));
@@ -182,17 +186,17 @@ QWidget *IndiSourcePanel::BuildAutofocus()
             });
     m_focus = new QPushButton(tr("&Focus automatically"), box);
     m_stop = new QPushButton(tr("St&op"), box);
-    m_stop->setObjectName(QStringLiteral("indiStop"));
+    m_stop->setObjectName(QStringLiteral("cameraStop"));
     connect(m_focus, &QPushButton::clicked, this,
             [this] { emit AutofocusRequested(AutofocusSettings()); });
-    connect(m_stop, &QPushButton::clicked, this, &IndiSourcePanel::StopRequested);
+    connect(m_stop, &QPushButton::clicked, this, &CameraSourcePanel::StopRequested);
     buttons->addWidget(m_read);
     buttons->addWidget(m_focus);
     buttons->addWidget(m_stop);
     layout->addLayout(buttons);
 
     m_status = new QLabel(box);
-    m_status->setObjectName(QStringLiteral("indiStatus"));
+    m_status->setObjectName(QStringLiteral("cameraStatus"));
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
     m_plot = new AutofocusPlot(box);
@@ -206,24 +210,65 @@ QWidget *IndiSourcePanel::BuildAutofocus()
     return box;
 }
 
-bool IndiSourcePanel::CameraChosen() const
+QString CameraSourcePanel::DefaultServer(devices::DeviceBackend backend)
 {
-    return m_camera->isChecked();
+    return QStringLiteral("localhost:%1").arg(devices::DefaultPort(backend));
 }
 
-IndiDeviceChoice IndiSourcePanel::Devices() const
+// Another kind of server: what the last one listed is not offered there, and the server
+// field, unless the user typed a server of their own, says where the new kind listens.
+void CameraSourcePanel::ChooseSource(bool camera)
 {
-    return {m_openServer, m_cameras->currentText(), m_focusers->currentData().toString()};
+    if (m_activity != Activity::Idle)
+        emit StopRequested();
+    const devices::DeviceBackend backend = Backend();
+    if (camera && backend != m_shownBackend)
+    {
+        if (m_server->text().trimmed() == DefaultServer(m_shownBackend))
+            m_server->setText(DefaultServer(backend));
+        m_shownBackend = backend;
+        m_openServer.clear();
+        m_cameras->clear();
+        m_focusers->clear();
+        ShowStatus(QString());
+        // Alpaca has no way to watch another program's exposures.
+        if (backend == devices::DeviceBackend::Alpaca)
+            m_expose->setChecked(true);
+    }
+    UpdateEnabled();
+    setVisible(camera);
+    emit SourceChosen(camera);
 }
 
-std::optional<double> IndiSourcePanel::ExposureOrListen() const
+bool CameraSourcePanel::CameraChosen() const
+{
+    return !m_screen->isChecked();
+}
+
+devices::DeviceBackend CameraSourcePanel::Backend() const
+{
+    return m_alpaca->isChecked() ? devices::DeviceBackend::Alpaca : devices::DeviceBackend::Indi;
+}
+
+DeviceChoice CameraSourcePanel::Devices() const
+{
+    return {m_shownBackend, m_openServer, m_cameras->currentData().toString(),
+            m_focusers->currentData().toString()};
+}
+
+QString CameraSourcePanel::CameraLabel() const
+{
+    return m_cameras->currentText();
+}
+
+std::optional<double> CameraSourcePanel::ExposureOrListen() const
 {
     return m_listen->isChecked() ? std::nullopt : std::optional(m_exposure->value());
 }
 
-IndiAutofocusRequest IndiSourcePanel::AutofocusSettings() const
+CameraAutofocusRequest CameraSourcePanel::AutofocusSettings() const
 {
-    IndiAutofocusRequest request;
+    CameraAutofocusRequest request;
     request.devices = Devices();
     request.exposureSeconds = m_exposure->value();
     request.rangeSteps = m_range->value();
@@ -233,29 +278,29 @@ IndiAutofocusRequest IndiSourcePanel::AutofocusSettings() const
     return request;
 }
 
-void IndiSourcePanel::ShowDevices(const QString &server, const QStringList &cameras,
-                                  const QStringList &focusers)
+void CameraSourcePanel::ShowDevices(const ServerDevices &offered)
 {
-    m_openServer = server;
+    m_openServer = offered.server;
     m_cameras->clear();
-    m_cameras->addItems(cameras);
+    for (const PickableDevice &camera : offered.cameras)
+        m_cameras->addItem(camera.label, camera.id);
     m_focusers->clear();
     m_focusers->addItem(tr("(none)"), QString());
-    for (const QString &focuser : focusers)
-        m_focusers->addItem(focuser, focuser);
-    if (!focusers.isEmpty())
+    for (const PickableDevice &focuser : offered.focusers)
+        m_focusers->addItem(focuser.label, focuser.id);
+    if (!offered.focusers.isEmpty())
         m_focusers->setCurrentIndex(1);
-    if (cameras.isEmpty())
-        ShowStatus(tr("%1 offers no camera.").arg(server), true);
+    if (offered.cameras.isEmpty())
+        ShowStatus(tr("%1 offers no camera.").arg(offered.server), true);
     else
         ShowStatus(tr("Connected to %1: %2 camera(s), %3 focuser(s).")
-                       .arg(server)
-                       .arg(cameras.size())
-                       .arg(focusers.size()));
+                       .arg(offered.server)
+                       .arg(offered.cameras.size())
+                       .arg(offered.focusers.size()));
     UpdateEnabled();
 }
 
-void IndiSourcePanel::ShowActivity(Activity activity)
+void CameraSourcePanel::ShowActivity(Activity activity)
 {
     m_activity = activity;
     if (activity == Activity::Connecting)
@@ -263,7 +308,7 @@ void IndiSourcePanel::ShowActivity(Activity activity)
     UpdateEnabled();
 }
 
-void IndiSourcePanel::UpdateEnabled()
+void CameraSourcePanel::UpdateEnabled()
 {
     const bool idle = m_activity == Activity::Idle;
     const bool haveCamera = !m_openServer.isEmpty() && m_cameras->count() > 0;
@@ -275,16 +320,23 @@ void IndiSourcePanel::UpdateEnabled()
     m_focus->setEnabled(m_activity != Activity::Focusing && m_activity != Activity::Connecting &&
                         haveCamera && !m_focusers->currentData().toString().isEmpty());
     m_stop->setEnabled(!idle);
+    const bool alpaca = m_shownBackend == devices::DeviceBackend::Alpaca;
+    m_listen->setEnabled(idle && !alpaca);
+    m_listen->setToolTip(alpaca ? tr("An Alpaca camera cannot be listened to: each frame is "
+                                     "exposed here.")
+                                : tr("Read the frames another program (Ekos, say) takes; "
+                                     "expose nothing."));
+    m_exposure->setEnabled(!m_listen->isChecked());
 }
 
-void IndiSourcePanel::ShowStatus(const QString &text, bool problem)
+void CameraSourcePanel::ShowStatus(const QString &text, bool problem)
 {
     m_status->setText(
         problem ? QStringLiteral("<span style='color:#c00000'>%1</span>").arg(text.toHtmlEscaped())
                 : text.toHtmlEscaped());
 }
 
-void IndiSourcePanel::ShowFrame(const CameraReading &reading)
+void CameraSourcePanel::ShowFrame(const CameraReading &reading)
 {
     if (m_activity != Activity::Reading)
         return;
@@ -294,7 +346,7 @@ void IndiSourcePanel::ShowFrame(const CameraReading &reading)
     ShowStatus(where + QStringLiteral(": ") + ReadingText(reading.live.reading));
 }
 
-void IndiSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
+void CameraSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
 {
     if (progress.exposure == 1)
         m_plot->Clear();
@@ -311,7 +363,7 @@ void IndiSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
                    .arg(ReadingText(r), ActivityWords(progress.activity)));
 }
 
-void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
+void CameraSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
 {
     if (result.line)
         m_plot->ShowLine(*result.line);
@@ -352,20 +404,20 @@ void IndiSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
     ShowStatus(text, result.outcome == autofocus::AutofocusResult::Outcome::Failed);
 }
 
-void IndiSourcePanel::ShowAdvice(const QString &advice)
+void CameraSourcePanel::ShowAdvice(const QString &advice)
 {
     m_advice->setText(advice);
 }
 
-void IndiSourcePanel::ShowBacklashNote(const QString &note)
+void CameraSourcePanel::ShowBacklashNote(const QString &note)
 {
     m_backlashNote->setText(note);
     m_backlashNote->setVisible(!note.isEmpty());
 }
 
-QString IndiSourcePanel::ChosenFocuser() const
+QString CameraSourcePanel::ChosenFocuser() const
 {
-    return m_focusers->currentData().toString();
+    return Devices().FocuserKey();
 }
 
 } // namespace reading

@@ -1,10 +1,10 @@
-#include "reading/IndiFocusSource.h"
+#include "reading/CameraFocusSource.h"
 
 #include "autofocus/FocuserAdvice.h"
 #include "reading/BacklashMemory.h"
+#include "reading/CameraReadingWorker.h"
+#include "reading/CameraSourcePanel.h"
 #include "reading/FocusReadingWindow.h"
-#include "reading/IndiReadingWorker.h"
-#include "reading/IndiSourcePanel.h"
 
 #include <QScreen>
 #include <algorithm>
@@ -47,20 +47,24 @@ QString AdviceInWords(const autofocus::FocuserAdvice &advice)
 }
 } // namespace
 
-IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
-    : m_window(window), m_panel(new IndiSourcePanel(window)), m_worker(new IndiReadingWorker)
+CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
+    : m_window(window), m_panel(new CameraSourcePanel(window)), m_worker(new CameraReadingWorker)
 {
-    qRegisterMetaType<reading::IndiReadingRequest>();
-    qRegisterMetaType<reading::IndiAutofocusRequest>();
+    qRegisterMetaType<reading::CameraReadingRequest>();
+    qRegisterMetaType<reading::CameraAutofocusRequest>();
+    qRegisterMetaType<reading::ServerDevices>();
     qRegisterMetaType<reading::CameraReading>();
     qRegisterMetaType<autofocus::AutofocusProgress>();
     qRegisterMetaType<autofocus::AutofocusResult>();
     window->AddSourcePanel(m_panel->SourceChoice(), m_panel);
     m_worker->moveToThread(&m_thread);
-    m_thread.setObjectName(QStringLiteral("INDI devices"));
+    m_thread.setObjectName(QStringLiteral("camera devices"));
+    // The session's network objects are the worker thread's: they go with it.
+    connect(&m_thread, &QThread::finished, m_worker, &CameraReadingWorker::CloseSession,
+            Qt::DirectConnection);
     m_thread.start();
 
-    connect(m_panel, &IndiSourcePanel::SourceChosen, this,
+    connect(m_panel, &CameraSourcePanel::SourceChosen, this,
             [this](bool camera)
             {
                 m_window->SetStaleAfterMs(camera ? kListeningStaleMs
@@ -70,29 +74,30 @@ IndiFocusSource::IndiFocusSource(FocusReadingWindow *window)
                 m_spikeAngle.reset();
                 emit SourceChanged(camera);
             });
-    connect(m_panel, &IndiSourcePanel::ConnectRequested, this, &IndiFocusSource::Connect);
-    connect(m_panel, &IndiSourcePanel::ReadingRequested, this, &IndiFocusSource::StartReading);
-    connect(m_panel, &IndiSourcePanel::AutofocusRequested, this, &IndiFocusSource::StartAutofocus);
-    connect(m_panel, &IndiSourcePanel::StopRequested, this, &IndiFocusSource::Halt);
-    connect(m_panel, &IndiSourcePanel::FocuserChosen, this, &IndiFocusSource::ShowBacklashNote);
+    connect(m_panel, &CameraSourcePanel::ConnectRequested, this, &CameraFocusSource::Connect);
+    connect(m_panel, &CameraSourcePanel::ReadingRequested, this, &CameraFocusSource::StartReading);
+    connect(m_panel, &CameraSourcePanel::AutofocusRequested, this,
+            &CameraFocusSource::StartAutofocus);
+    connect(m_panel, &CameraSourcePanel::StopRequested, this, &CameraFocusSource::Halt);
+    connect(m_panel, &CameraSourcePanel::FocuserChosen, this, &CameraFocusSource::ShowBacklashNote);
 
-    connect(m_worker, &IndiReadingWorker::ServerOpened, m_panel, &IndiSourcePanel::ShowDevices,
+    connect(m_worker, &CameraReadingWorker::ServerOpened, m_panel, &CameraSourcePanel::ShowDevices,
             Qt::QueuedConnection);
     connect(
-        m_worker, &IndiReadingWorker::Problem, m_panel,
+        m_worker, &CameraReadingWorker::Problem, m_panel,
         [this](const QString &message) { m_panel->ShowStatus(message, true); },
         Qt::QueuedConnection);
-    connect(m_worker, &IndiReadingWorker::FrameRead, this, &IndiFocusSource::FrameRead,
+    connect(m_worker, &CameraReadingWorker::FrameRead, this, &CameraFocusSource::FrameRead,
             Qt::QueuedConnection);
-    connect(m_worker, &IndiReadingWorker::AutofocusStep, m_panel, &IndiSourcePanel::ShowStep,
+    connect(m_worker, &CameraReadingWorker::AutofocusStep, m_panel, &CameraSourcePanel::ShowStep,
             Qt::QueuedConnection);
-    connect(m_worker, &IndiReadingWorker::AutofocusEnded, this, &IndiFocusSource::AutofocusEnded,
-            Qt::QueuedConnection);
-    connect(m_worker, &IndiReadingWorker::JobEnded, this, &IndiFocusSource::JobEnded,
+    connect(m_worker, &CameraReadingWorker::AutofocusEnded, this,
+            &CameraFocusSource::AutofocusEnded, Qt::QueuedConnection);
+    connect(m_worker, &CameraReadingWorker::JobEnded, this, &CameraFocusSource::JobEnded,
             Qt::QueuedConnection);
 }
 
-IndiFocusSource::~IndiFocusSource()
+CameraFocusSource::~CameraFocusSource()
 {
     m_worker->Halt();
     disconnect(m_worker, nullptr, this, nullptr);
@@ -103,7 +108,7 @@ IndiFocusSource::~IndiFocusSource()
 }
 
 // The panel shown or hidden changes the window's width; its right edge stays on the screen.
-void IndiFocusSource::KeepWindowOnScreen()
+void CameraFocusSource::KeepWindowOnScreen()
 {
     const QRect before = m_window->frameGeometry();
     m_window->adjustSize();
@@ -117,33 +122,33 @@ void IndiFocusSource::KeepWindowOnScreen()
     m_window->move(left, before.top());
 }
 
-bool IndiFocusSource::CameraChosen() const
+bool CameraFocusSource::CameraChosen() const
 {
     return m_panel->CameraChosen();
 }
 
-void IndiFocusSource::Halt()
+void CameraFocusSource::Halt()
 {
     m_worker->Halt();
 }
 
-void IndiFocusSource::Connect(const QString &server)
+void CameraFocusSource::Connect(devices::DeviceBackend backend, const QString &server)
 {
-    m_panel->ShowActivity(IndiSourcePanel::Activity::Connecting);
+    m_panel->ShowActivity(CameraSourcePanel::Activity::Connecting);
     ++m_jobsQueued;
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, server] { worker->OpenServer(server); },
+        m_worker, [worker = m_worker, backend, server] { worker->OpenServer(backend, server); },
         Qt::QueuedConnection);
 }
 
-void IndiFocusSource::StartReading(const IndiReadingRequest &request)
+void CameraFocusSource::StartReading(const CameraReadingRequest &request)
 {
     m_window->SetStaleAfterMs(StaleAfterMs(request.exposureSeconds));
-    m_panel->ShowActivity(IndiSourcePanel::Activity::Reading);
+    m_panel->ShowActivity(CameraSourcePanel::Activity::Reading);
     m_panel->ShowStatus(
         request.exposureSeconds
-            ? tr("Exposing %1...").arg(request.devices.camera)
-            : tr("Listening to %1: waiting for a frame...").arg(request.devices.camera));
+            ? tr("Exposing %1...").arg(m_panel->CameraLabel())
+            : tr("Listening to %1: waiting for a frame...").arg(m_panel->CameraLabel()));
     ++m_jobsQueued;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, request] { worker->ReadFrames(request); },
@@ -151,21 +156,24 @@ void IndiFocusSource::StartReading(const IndiReadingRequest &request)
 }
 
 // Reading frames ends first: the loop takes the camera and the focuser to itself.
-void IndiFocusSource::StartAutofocus(IndiAutofocusRequest request)
+void CameraFocusSource::StartAutofocus(CameraAutofocusRequest request)
 {
     m_worker->Halt();
+    // What the last run learnt is of its focuser only.
+    if (m_lineFocuser != request.devices.FocuserKey())
+        m_line.reset();
     if (m_line)
         request.expectedStepsPerPixel = m_line->stepsPerPixel();
     // The loop carries on the sign of the frames read so far, which the slope is along.
     request.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
     // Measured on an earlier run, the backlash need not be measured again.
     if (!request.backlashSteps)
-        if (const auto remembered = BacklashMemory::Recall(request.devices.focuser))
+        if (const auto remembered = BacklashMemory::Recall(request.devices.FocuserKey()))
             request.backlashSteps = remembered->toldSteps();
-    m_loopFocuser = request.devices.focuser;
+    m_loopFocuser = request.devices.FocuserKey();
     m_window->SetStaleAfterMs(kLoopNeverStale);
     emit AutofocusStarted();
-    m_panel->ShowActivity(IndiSourcePanel::Activity::Focusing);
+    m_panel->ShowActivity(CameraSourcePanel::Activity::Focusing);
     m_focusing = true;
     m_panel->ShowStatus(tr("Focusing automatically: the first exposure..."));
     ++m_jobsQueued;
@@ -174,7 +182,7 @@ void IndiFocusSource::StartAutofocus(IndiAutofocusRequest request)
         Qt::QueuedConnection);
 }
 
-void IndiFocusSource::FrameRead(const CameraReading &received)
+void CameraFocusSource::FrameRead(const CameraReading &received)
 {
     // A frame still on its way when the screen was chosen again is not the screen's.
     if (!CameraChosen())
@@ -191,7 +199,7 @@ void IndiFocusSource::FrameRead(const CameraReading &received)
     emit ReadingReady(reading.live);
 }
 
-void IndiFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
+void CameraFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
 {
     m_focusing = false;
     m_panel->ShowOutcome(result);
@@ -205,6 +213,7 @@ void IndiFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
     if (result.line && std::isfinite(result.line->stepsPerPixel()) && result.spikeAngle)
     {
         m_line = result.line;
+        m_lineFocuser = m_loopFocuser;
         m_lineAngle = *result.spikeAngle;
     }
     if (result.hasReading)
@@ -218,10 +227,13 @@ void IndiFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
     }
 }
 
-void IndiFocusSource::ShowAdvice(const focus::FocusReading &reading)
+void CameraFocusSource::ShowAdvice(const focus::FocusReading &reading)
 {
-    if (!m_line)
+    if (!m_line || m_panel->ChosenFocuser() != m_lineFocuser)
+    {
+        m_panel->ShowAdvice(QString());
         return;
+    }
     QString text =
         tr("%1 focuser steps per pixel of e.").arg(std::abs(m_line->stepsPerPixel()), 0, 'f', 0);
     if (reading.ok())
@@ -237,7 +249,7 @@ void IndiFocusSource::ShowAdvice(const focus::FocusReading &reading)
     m_panel->ShowAdvice(text);
 }
 
-void IndiFocusSource::ShowBacklashNote(const QString &focuser)
+void CameraFocusSource::ShowBacklashNote(const QString &focuser)
 {
     const std::optional<RememberedBacklash> remembered = BacklashMemory::Recall(focuser);
     m_panel->ShowBacklashNote(remembered ? tr("Measured before: %1 ± %2 steps (auto uses %3).")
@@ -247,10 +259,10 @@ void IndiFocusSource::ShowBacklashNote(const QString &focuser)
                                          : QString());
 }
 
-void IndiFocusSource::JobEnded()
+void CameraFocusSource::JobEnded()
 {
     if (--m_jobsQueued == 0)
-        m_panel->ShowActivity(IndiSourcePanel::Activity::Idle);
+        m_panel->ShowActivity(CameraSourcePanel::Activity::Idle);
 }
 
 } // namespace reading

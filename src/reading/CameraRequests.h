@@ -1,7 +1,9 @@
 #pragma once
 
+#include "devices/DeviceSession.h"
 #include "reading/LiveReading.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <optional>
@@ -9,31 +11,52 @@
 namespace reading
 {
 
-// The server and the devices the user picked; no focuser is an empty name.
-struct IndiDeviceChoice
+// The server and the devices the user picked; no focuser is an empty id. An id is what the
+// server knows the device by: an INDI device's name, an Alpaca device's number.
+struct DeviceChoice
 {
+    devices::DeviceBackend backend = devices::DeviceBackend::Indi;
     QString server;
     QString camera;
     QString focuser;
+
+    // What the focuser's measured backlash is remembered by: an INDI focuser's name is its
+    // own; an Alpaca focuser's number is only the server's.
+    QString FocuserKey() const;
 };
 
 // Reading the camera's frames: exposing them, or listening while another program does.
-struct IndiReadingRequest
+struct CameraReadingRequest
 {
-    IndiDeviceChoice devices;
+    DeviceChoice devices;
     std::optional<double> exposureSeconds; // empty: listen
 };
 
 // The closed loop, as the window offers it; the loop's own defaults for the rest.
-struct IndiAutofocusRequest
+struct CameraAutofocusRequest
 {
-    IndiDeviceChoice devices;
+    DeviceChoice devices;
     double exposureSeconds = 2.0;
     int rangeSteps = 5000;
     std::optional<int> backlashSteps; // empty: the focuser's own above 0, else measured
     double tolerancePx = 0.1;
     std::optional<double> expectedStepsPerPixel; // from an earlier run
     std::optional<double> spikeAngle;            // whose normal the readings so far are along
+};
+
+// One device in a picker: the id it is asked for by, and what the list shows.
+struct PickableDevice
+{
+    QString id;
+    QString label;
+};
+
+// What a server offers, once it has answered.
+struct ServerDevices
+{
+    QString server; // host:port
+    QList<PickableDevice> cameras;
+    QList<PickableDevice> focusers;
 };
 
 // One camera frame read: the reading as the window shows every other, and where it came from.
@@ -46,6 +69,7 @@ struct CameraReading
 
 } // namespace reading
 
-Q_DECLARE_METATYPE(reading::IndiReadingRequest)
-Q_DECLARE_METATYPE(reading::IndiAutofocusRequest)
+Q_DECLARE_METATYPE(reading::CameraReadingRequest)
+Q_DECLARE_METATYPE(reading::CameraAutofocusRequest)
+Q_DECLARE_METATYPE(reading::ServerDevices)
 Q_DECLARE_METATYPE(reading::CameraReading)

@@ -1,9 +1,10 @@
 #include "reading/BacklashMemory.h"
+#include "reading/CameraSourcePanel.h"
 #include "reading/FocusReadingWindow.h"
-#include "reading/IndiSourcePanel.h"
 #include "reading/LiveFocusReading.h"
 #include "reading/ReadingHistory.h"
 #include "support/AppFixture.h"
+#include "support/WidgetLookup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,39 +17,28 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using reading::IndiSourcePanel;
+using reading::CameraSourcePanel;
 using reading::LiveFocusReading;
 
 namespace
 {
-template <typename T> T *Find(const QWidget &parent, const char *name)
+// What an INDI server offers: its devices go by their names.
+reading::ServerDevices Offered(const QString &server, const QStringList &cameras,
+                               const QStringList &focusers)
 {
-    T *widget = parent.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget named %s", name);
-    return widget;
+    reading::ServerDevices offered{server, {}, {}};
+    for (const QString &camera : cameras)
+        offered.cameras.append({camera, camera});
+    for (const QString &focuser : focusers)
+        offered.focusers.append({focuser, focuser});
+    return offered;
 }
 
-QPushButton *Button(const QWidget &parent, const QString &text)
-{
-    for (QPushButton *button : parent.findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    qFatal("no button %s", qPrintable(text));
-}
-
-QRadioButton *Radio(const QWidget &parent, const QString &text)
-{
-    for (QRadioButton *radio : parent.findChildren<QRadioButton *>())
-        if (radio->text() == text)
-            return radio;
-    qFatal("no radio button %s", qPrintable(text));
-}
 } // namespace
 
-// The INDI camera as the reading window's second source, on the offscreen platform beside the
-// real guide forms; the device work itself is checked against the real server end to end.
-class IndiSourceTest : public QObject
+// A camera as the reading window's second source, on the offscreen platform beside the real
+// guide forms; the device work itself is checked against real servers end to end.
+class CameraSourceTest : public QObject
 {
     Q_OBJECT
 
@@ -59,18 +49,19 @@ class IndiSourceTest : public QObject
     void aMeasuredBacklashIsRememberedForEachFocuser();
     void aServerThatIsNotThereIsNamedAndTheWindowStaysUsable();
     void theLoopNeedsAFocuserAndTakesTheSettingsShown();
+    void eachKindOfServerHasItsOwnPortAndDevices();
 
   private:
     QTemporaryDir m_config;
 };
 
-void IndiSourceTest::initTestCase()
+void CameraSourceTest::initTestCase()
 {
     // The measured backlash is kept in the user's settings: here, in a folder of the test's.
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
 }
 
-void IndiSourceTest::theScreensWordsAreNotShownForTheCamera()
+void CameraSourceTest::theScreensWordsAreNotShownForTheCamera()
 {
     AppFixture app;
     const QString why = QStringLiteral("No star under the guide's centre: move the guide onto "
@@ -97,7 +88,7 @@ void IndiSourceTest::theScreensWordsAreNotShownForTheCamera()
     QCOMPARE(Find<QLabel>(window, "focusError")->text(), QStringLiteral("—"));
 }
 
-void IndiSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
+void CameraSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
 {
     using reading::BacklashMemory;
     QVERIFY(!BacklashMemory::Recall("Focuser Simulator"));
@@ -118,31 +109,32 @@ void IndiSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
                           QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
     Radio(window, "&INDI camera")->click();
-    auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
-    panel->ShowDevices("pi.local:7624", {"ZWO CCD"}, {"Focuser Simulator", "Other Focuser"});
-    QLabel *note = Find<QLabel>(window, "indiBacklashNote");
+    auto *panel = Find<CameraSourcePanel>(window, "cameraSourcePanel");
+    panel->ShowDevices(
+        Offered("pi.local:7624", {"ZWO CCD"}, {"Focuser Simulator", "Other Focuser"}));
+    QLabel *note = Find<QLabel>(window, "cameraBacklashNote");
     QVERIFY2(note->text().contains("410 ± 30"), qPrintable(note->text()));
     QVERIFY(note->isVisibleTo(&window));
-    Find<QComboBox>(window, "indiFocuser")->setCurrentIndex(2);
+    Find<QComboBox>(window, "cameraFocuser")->setCurrentIndex(2);
     QVERIFY(!note->isVisibleTo(&window));
 }
 
-void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
+void CameraSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
 {
     AppFixture app;
     LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
                           QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
-    auto *panel = Find<IndiSourcePanel>(window, "indiSourcePanel");
+    auto *panel = Find<CameraSourcePanel>(window, "cameraSourcePanel");
     QVERIFY(Radio(window, "Screen under the &guide")->isChecked());
     QVERIFY(!panel->CameraChosen());
-    QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+    QVERIFY(!Find<QLineEdit>(window, "cameraServer")->isVisibleTo(&window));
 
     QVERIFY(Find<QLabel>(window, "captureMethod")->isVisibleTo(&window));
 
     Radio(window, "&INDI camera")->click();
     QVERIFY(panel->CameraChosen());
-    QVERIFY(Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+    QVERIFY(Find<QLineEdit>(window, "cameraServer")->isVisibleTo(&window));
     // The camera's frames say nothing of the screen: no capture method, and their spike's
     // angle is not one to turn the guide on the screen to.
     QVERIFY(!Find<QLabel>(window, "captureMethod")->isVisibleTo(&window));
@@ -152,19 +144,19 @@ void IndiSourceTest::theScreenStaysTheSourceUntilTheCameraIsChosen()
     frame.reading.phiCentral = 40.0;
     live.Window()->Show(frame, reading::ReadingHistory(), 0.5);
     QVERIFY(!Button(window, "&Turn guide onto spike")->isEnabled());
-    QCOMPARE(Find<QLineEdit>(window, "indiServer")->text(), QStringLiteral("localhost:7624"));
+    QCOMPARE(Find<QLineEdit>(window, "cameraServer")->text(), QStringLiteral("localhost:7624"));
     // Nothing to read or focus before a server has listed its devices.
     QVERIFY(!Button(window, "Start &reading")->isEnabled());
     QVERIFY(!Button(window, "&Focus automatically")->isEnabled());
 
     Radio(window, "Screen under the &guide")->click();
-    QVERIFY(!Find<QLineEdit>(window, "indiServer")->isVisibleTo(&window));
+    QVERIFY(!Find<QLineEdit>(window, "cameraServer")->isVisibleTo(&window));
     QVERIFY(Find<QLabel>(window, "captureMethod")->isVisibleTo(&window));
     live.Window()->Show(frame, reading::ReadingHistory(), 0.5);
     QVERIFY(Button(window, "&Turn guide onto spike")->isEnabled());
 }
 
-void IndiSourceTest::aServerThatIsNotThereIsNamedAndTheWindowStaysUsable()
+void CameraSourceTest::aServerThatIsNotThereIsNamedAndTheWindowStaysUsable()
 {
     AppFixture app;
     LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
@@ -173,50 +165,86 @@ void IndiSourceTest::aServerThatIsNotThereIsNamedAndTheWindowStaysUsable()
     Radio(window, "&INDI camera")->click();
     // Port 1 (tcpmux) is served nowhere these days: the connection is refused at once.
     const QString server = QStringLiteral("localhost:1");
-    Find<QLineEdit>(window, "indiServer")->setText(server);
+    Find<QLineEdit>(window, "cameraServer")->setText(server);
     QPushButton *connect = Button(window, "&Connect");
     connect->click();
     QVERIFY(!connect->isEnabled()); // while the worker tries
     QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 15000);
-    const QString status = Find<QLabel>(window, "indiStatus")->text();
+    const QString status = Find<QLabel>(window, "cameraStatus")->text();
     QVERIFY2(status.contains(server), qPrintable(status));
     QVERIFY(!Button(window, "Start &reading")->isEnabled());
 
-    Find<QLineEdit>(window, "indiServer")->setText(QStringLiteral("localhost:port"));
+    Find<QLineEdit>(window, "cameraServer")->setText(QStringLiteral("localhost:port"));
     connect->click();
     QTRY_VERIFY_WITH_TIMEOUT(connect->isEnabled(), 15000);
-    QVERIFY2(Find<QLabel>(window, "indiStatus")->text().contains("HOST:PORT"),
-             qPrintable(Find<QLabel>(window, "indiStatus")->text()));
+    QVERIFY2(Find<QLabel>(window, "cameraStatus")->text().contains("HOST:PORT"),
+             qPrintable(Find<QLabel>(window, "cameraStatus")->text()));
 }
 
-void IndiSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
+void CameraSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
 {
     AppFixture app;
-    IndiSourcePanel panel;
-    panel.ShowDevices("pi.local:7624", {"ZWO CCD"}, {"Focuser Simulator"});
+    CameraSourcePanel panel;
+    panel.ShowDevices(Offered("pi.local:7624", {"ZWO CCD"}, {"Focuser Simulator"}));
     QPushButton *focus = Button(panel, "&Focus automatically");
     QVERIFY(focus->isEnabled());
     QVERIFY(Button(panel, "Start &reading")->isEnabled());
 
-    QSignalSpy asked(&panel, &IndiSourcePanel::AutofocusRequested);
+    QSignalSpy asked(&panel, &CameraSourcePanel::AutofocusRequested);
     focus->click();
     QCOMPARE(asked.count(), 1);
-    auto request = asked.at(0).at(0).value<reading::IndiAutofocusRequest>();
+    auto request = asked.at(0).at(0).value<reading::CameraAutofocusRequest>();
     QCOMPARE(request.devices.server, QStringLiteral("pi.local:7624"));
     QCOMPARE(request.devices.camera, QStringLiteral("ZWO CCD"));
     QCOMPARE(request.devices.focuser, QStringLiteral("Focuser Simulator"));
     QVERIFY(!request.backlashSteps); // auto
 
-    Find<QSpinBox>(panel, "indiBacklash")->setValue(400);
+    Find<QSpinBox>(panel, "cameraBacklash")->setValue(400);
     focus->click();
-    request = asked.at(1).at(0).value<reading::IndiAutofocusRequest>();
+    request = asked.at(1).at(0).value<reading::CameraAutofocusRequest>();
     QCOMPARE(request.backlashSteps, std::optional(400));
 
     // Reading needs no focuser; the loop does.
-    Find<QComboBox>(panel, "indiFocuser")->setCurrentIndex(0);
+    Find<QComboBox>(panel, "cameraFocuser")->setCurrentIndex(0);
     QVERIFY(!focus->isEnabled());
     QVERIFY(Button(panel, "Start &reading")->isEnabled());
 }
 
-QTEST_MAIN(IndiSourceTest)
-#include "tst_IndiSource.moc"
+// What one kind of server listed is not asked of the other, and the server field follows the
+// kind unless the user typed a server of their own.
+void CameraSourceTest::eachKindOfServerHasItsOwnPortAndDevices()
+{
+    AppFixture app;
+    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    const QWidget &window = *live.Window();
+    auto *panel = Find<CameraSourcePanel>(window, "cameraSourcePanel");
+    auto *server = Find<QLineEdit>(window, "cameraServer");
+    Radio(window, "&INDI camera")->click();
+    panel->ShowDevices(Offered("localhost:7624", {"ZWO CCD"}, {"Focuser Simulator"}));
+    Radio(window, "&Listen only")->click();
+    QVERIFY(Button(window, "Start &reading")->isEnabled());
+
+    Radio(window, "Al&paca camera")->click();
+    QVERIFY(panel->CameraChosen());
+    QCOMPARE(server->text(), QStringLiteral("localhost:11111"));
+    QVERIFY(!Button(window, "Start &reading")->isEnabled()); // nothing listed from this server
+    QVERIFY(!Radio(window, "&Listen only")->isEnabled());
+    QVERIFY(panel->ExposureOrListen()); // Alpaca frames are exposed, never listened for
+    reading::ServerDevices alpaca{"nas.local:11111", {{"0", "0: ZWO ASI"}}, {{"2", "2: EAF"}}};
+    panel->ShowDevices(alpaca);
+    const reading::DeviceChoice chosen = panel->Devices();
+    QVERIFY(chosen.backend == devices::DeviceBackend::Alpaca);
+    QCOMPARE(chosen.camera, QStringLiteral("0"));
+    QCOMPARE(chosen.focuser, QStringLiteral("2"));
+    // A number is only the server's: the backlash is remembered for that server's focuser.
+    QCOMPARE(panel->ChosenFocuser(), QStringLiteral("Alpaca nas.local:11111 focuser 2"));
+
+    server->setText(QStringLiteral("pi.local:7000"));
+    Radio(window, "&INDI camera")->click();
+    QCOMPARE(server->text(), QStringLiteral("pi.local:7000"));
+    QVERIFY(Radio(window, "&Listen only")->isEnabled());
+    QVERIFY(!Button(window, "Start &reading")->isEnabled());
+}
+
+QTEST_MAIN(CameraSourceTest)
+#include "tst_CameraSource.moc"

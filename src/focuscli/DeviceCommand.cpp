@@ -1,0 +1,64 @@
+#include "focuscli/DeviceCommand.h"
+
+#include "devices/DeviceSession.h"
+#include "focuscli/FocusCommand.h"
+#include "focuscli/FrameRun.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace focuscli
+{
+
+namespace
+{
+
+devices::DeviceBackend BackendOf(const DeviceOptions &options)
+{
+    return options.backend == DeviceOptions::Backend::Alpaca ? devices::DeviceBackend::Alpaca
+                                                             : devices::DeviceBackend::Indi;
+}
+
+std::string AddressWanted(devices::DeviceBackend backend)
+{
+    const std::string port = std::to_string(devices::DefaultPort(backend));
+    return backend == devices::DeviceBackend::Indi
+               ? "--indi wants HOST or HOST:PORT, such as localhost:" + port
+               : "--alpaca wants HOST:PORT, such as 192.168.1.20:" + port;
+}
+
+} // namespace
+
+DeviceCommand::DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings)
+    : out_(out), err_(err), readings_(std::move(readings))
+{
+}
+
+int DeviceCommand::problem(const std::string &message)
+{
+    err_ << "sparvel-focus: " << message << "\n";
+    return kUnreadableOrBadUsage;
+}
+
+int DeviceCommand::run(const DeviceOptions &options)
+{
+    const devices::DeviceBackend backend = BackendOf(options);
+    const std::optional<devices::ServerAddress> address =
+        devices::ParseServerAddress(options.server, devices::DefaultPort(backend));
+    if (!address)
+        return problem(AddressWanted(backend) + "; got '" + options.server + "'");
+    const std::unique_ptr<devices::DeviceSession> session =
+        devices::MakeDeviceSession(backend, *address);
+    if (!session)
+        return problem("this build of sparvel-focus cannot reach " + devices::BackendName(backend) +
+                       " devices");
+    if (devices::DeviceStatus failure = session->open())
+        return problem(failure->message);
+    if (devices::DeviceStatus failure = session->prepare(options.camera, options.focuser))
+        return problem(failure->message);
+
+    return RunCameraMode(*session, options, out_, err_, readings_);
+}
+
+} // namespace focuscli

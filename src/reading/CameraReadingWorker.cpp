@@ -1,0 +1,216 @@
+#include "reading/CameraReadingWorker.h"
+
+#include "devices/FrameStream.h"
+
+#include <QDateTime>
+
+namespace reading
+{
+
+namespace
+{
+
+QList<PickableDevice> ToQt(const std::vector<devices::OfferedDevice> &offered)
+{
+    QList<PickableDevice> list;
+    for (const devices::OfferedDevice &device : offered)
+        list.append({QString::fromStdString(device.id), QString::fromStdString(device.label)});
+    return list;
+}
+
+} // namespace
+
+QString CameraStatusInWords(const focus::FocusReading &reading)
+{
+    switch (reading.status)
+    {
+    case focus::ReadingStatus::Ok:
+        return QObject::tr("Reading the star in the camera's frames.");
+    case focus::ReadingStatus::NoStar:
+        return QObject::tr("No star in the camera's frame: %1")
+            .arg(QString::fromStdString(reading.message));
+    case focus::ReadingStatus::NoPattern:
+        return QObject::tr("A star in the frame, but not the mask's three spikes: is the mask on?");
+    case focus::ReadingStatus::TooFaint:
+        return QObject::tr("The spikes are too faint to read: expose longer or raise the gain.");
+    }
+    return {};
+}
+
+CameraReadingWorker::CameraReadingWorker() = default;
+
+CameraReadingWorker::~CameraReadingWorker() = default;
+
+void CameraReadingWorker::Halt()
+{
+    m_halt = true;
+    std::lock_guard lock(m_mutex);
+    if (m_movingFocuser)
+        m_movingFocuser->abort();
+    if (m_session)
+        m_session->stop();
+}
+
+void CameraReadingWorker::CloseSession()
+{
+    std::lock_guard lock(m_mutex);
+    m_session.reset();
+}
+
+// Tells the window why a step failed; a stop asked for is no failure. True when it succeeded.
+bool CameraReadingWorker::Report(const devices::DeviceStatus &status)
+{
+    if (status && !status->stopped())
+        emit Problem(QString::fromStdString(status->message));
+    return !status;
+}
+
+// A session with the server named, reused while it is the same server and still there.
+bool CameraReadingWorker::UseServer(devices::DeviceBackend backend, const QString &server)
+{
+    const int port = devices::DefaultPort(backend);
+    const std::optional<devices::ServerAddress> address =
+        devices::ParseServerAddress(server.trimmed().toStdString(), port);
+    if (!address)
+    {
+        emit Problem(tr("The server is HOST or HOST:PORT, such as localhost:%1; not '%2'.")
+                         .arg(port)
+                         .arg(server));
+        return false;
+    }
+    if (m_session && m_backend == backend && m_session->address().text() == address->text() &&
+        m_session->stillOpen())
+        return true;
+    auto session = devices::MakeDeviceSession(backend, *address);
+    if (!session)
+    {
+        emit Problem(tr("This build cannot reach %1 servers.")
+                         .arg(QString::fromStdString(devices::BackendName(backend))));
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_session = std::move(session);
+        m_backend = backend;
+    }
+    if (!Report(m_session->open()))
+    {
+        CloseSession();
+        return false;
+    }
+    return true;
+}
+
+// A halt asked for before this job began belongs to the job before.
+bool CameraReadingWorker::StartJob(const DeviceChoice &devices)
+{
+    m_halt = false;
+    if (!UseServer(devices.backend, devices.server))
+        return false;
+    m_session->resume();
+    return true;
+}
+
+void CameraReadingWorker::OpenServer(devices::DeviceBackend backend, const QString &server)
+{
+    if (StartJob({backend, server, {}, {}}))
+    {
+        const devices::DeviceResult<devices::DeviceList> offered = m_session->offered();
+        if (offered.ok())
+            emit ServerOpened({QString::fromStdString(m_session->address().text()),
+                               ToQt(offered.value().cameras), ToQt(offered.value().focusers)});
+        else
+            Report(offered.error());
+    }
+    emit JobEnded();
+}
+
+void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int frame,
+                                    std::optional<int> position)
+{
+    CameraReading camera;
+    camera.frame = frame;
+    camera.position = position;
+    camera.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
+    camera.live.captured = true;
+    camera.live.reading = reading;
+    camera.live.statusWords = CameraStatusInWords(reading);
+    emit FrameRead(camera);
+}
+
+// As on the command line, a focuser chosen that cannot be used stops the reading with the
+// reason: the user picked it to see its position beside each reading, and "(none)" reads
+// without it.
+void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
+{
+    if (!StartJob(request.devices) ||
+        !Report(m_session->prepare(request.devices.camera.toStdString(),
+                                   request.devices.focuser.toStdString())))
+    {
+        emit JobEnded();
+        return;
+    }
+    devices::FrameCamera &camera = *m_session->camera();
+    autofocus::Focuser *focuser = m_session->focuser();
+    devices::FrameStream frames(camera, request.exposureSeconds);
+    for (int frame = 1; !m_halt; ++frame)
+    {
+        const devices::CameraFrame received = frames.next();
+        if (received.outcome == devices::CameraFrame::Outcome::Stopped || m_halt)
+            break;
+        if (received.outcome == devices::CameraFrame::Outcome::Failed)
+        {
+            emit Problem(QString::fromStdString(received.message));
+            break;
+        }
+        EmitFrame(devices::ReadCameraFrame(received).reading, frame,
+                  focuser ? focuser->position() : std::nullopt);
+    }
+    emit JobEnded();
+}
+
+void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
+{
+    if (request.devices.focuser.isEmpty())
+    {
+        emit Problem(tr("Focusing automatically needs a focuser."));
+        emit JobEnded();
+        return;
+    }
+    if (!StartJob(request.devices) ||
+        !Report(m_session->prepare(request.devices.camera.toStdString(),
+                                   request.devices.focuser.toStdString())))
+    {
+        emit JobEnded();
+        return;
+    }
+    autofocus::AutofocusOptions options;
+    options.exposureSeconds = request.exposureSeconds;
+    options.rangeSteps = request.rangeSteps;
+    options.backlashSteps = request.backlashSteps;
+    options.tolerancePx = request.tolerancePx;
+    options.expectedStepsPerPixel = request.expectedStepsPerPixel;
+    options.spikeAngle = request.spikeAngle;
+    options.stop = &m_halt;
+    autofocus::Focuser &focuser = *m_session->focuser();
+    autofocus::AutofocusLoop loop(*m_session->camera(), focuser, options);
+    loop.onProgress(
+        [this](const autofocus::AutofocusProgress &progress)
+        {
+            EmitFrame(progress.reading, progress.exposure, progress.position);
+            emit AutofocusStep(progress);
+        });
+    {
+        std::lock_guard lock(m_mutex);
+        m_movingFocuser = &focuser;
+    }
+    const autofocus::AutofocusResult result = loop.run();
+    {
+        std::lock_guard lock(m_mutex);
+        m_movingFocuser = nullptr;
+    }
+    emit AutofocusEnded(result);
+    emit JobEnded();
+}
+
+} // namespace reading
