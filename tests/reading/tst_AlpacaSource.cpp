@@ -237,7 +237,8 @@ void AlpacaSourceTest::sessionFailuresAreTyped()
 void AlpacaSourceTest::readsTheCamerasFramesWithTheFocusersPosition()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     QWidget &window = *live.Window();
     Connect(window);
     const double truth = m_server->State().value("focus_error").toDouble();
@@ -288,7 +289,8 @@ void AlpacaSourceTest::failuresEndTheReadingAsOnTheCommandLine()
              command.message.c_str());
 
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     QWidget &window = *live.Window();
     Connect(window);
     auto *focusers = Find<QComboBox>(window, "cameraFocuser");
@@ -304,7 +306,8 @@ void AlpacaSourceTest::failuresEndTheReadingAsOnTheCommandLine()
 void AlpacaSourceTest::stopHaltsTheLoopAndTheFocuser()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     QWidget &window = *live.Window();
     m_server->Settings("position=47000&speed=2000");
     Connect(window);
@@ -324,7 +327,8 @@ void AlpacaSourceTest::stopHaltsTheLoopAndTheFocuser()
 void AlpacaSourceTest::focusesAutomaticallyMeasuringTheBacklash()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     QWidget &window = *live.Window();
     m_server->Settings("position=47000&backlash=400");
     Connect(window);

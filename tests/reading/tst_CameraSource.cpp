@@ -215,7 +215,8 @@ void CameraSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
 void CameraSourceTest::eachKindOfServerHasItsOwnPortAndDevices()
 {
     AppFixture app;
-    LiveFocusReading live(nullptr, QStringLiteral("no capture in this test"), QString());
+    LiveFocusReading live(app.guideState, AppFixture::Windows(), nullptr,
+                          QStringLiteral("no capture in this test"), QString());
     const QWidget &window = *live.Window();
     auto *panel = Find<CameraSourcePanel>(window, "cameraSourcePanel");
     auto *server = Find<QLineEdit>(window, "cameraServer");
