@@ -8,33 +8,14 @@
 #                                              XVFB_SESSION_WM_PID; on failure returns 1 with
 #                                              the reason in XVFB_SESSION_TROUBLE
 #   xvfb_session_stop                          stops both, window manager first
+#
+# stop_pid and wait_until, which the callers use too, come from tests/support/harness.sh.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.sh"
 
 XVFB_SESSION_XVFB_PID=
 XVFB_SESSION_WM_PID=
 XVFB_SESSION_TROUBLE=
-
-# xvfb_session_poll SECONDS COMMAND...: every 0.1 s until the command succeeds.
-xvfb_session_poll() {
-    local tenths=$(($1 * 10)) i
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-
-xvfb_session_stop_pid() {
-    local pid=$1 i
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 30; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 
 xvfb_session_x_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || xwininfo -root >/dev/null 2>&1; }
 xvfb_session_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -55,13 +36,13 @@ xvfb_session_start_once() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberfile" \
         >"$work/xvfb.log" 2>&1 &
     XVFB_SESSION_XVFB_PID=$!
-    if ! xvfb_session_poll 10 test -s "$numberfile"; then
+    if ! wait_until 10 test -s "$numberfile"; then
         XVFB_SESSION_TROUBLE="Xvfb did not start: $(tail -n 5 "$work/xvfb.log")"
         return 1
     fi
     DISPLAY=":$(head -n1 "$numberfile")"
     export DISPLAY
-    if ! xvfb_session_poll 10 xvfb_session_x_answers; then
+    if ! wait_until 10 xvfb_session_x_answers; then
         XVFB_SESSION_TROUBLE="Xvfb on $DISPLAY does not answer: $(tail -n 5 "$work/xvfb.log")"
         return 1
     fi
@@ -71,15 +52,15 @@ xvfb_session_start_once() {
     [ -f /etc/xdg/openbox/rc.xml ] && config=(--config-file /etc/xdg/openbox/rc.xml)
     openbox "${config[@]}" >"$work/openbox.log" 2>&1 &
     XVFB_SESSION_WM_PID=$!
-    xvfb_session_poll 10 xvfb_session_wm_running && return 0
+    wait_until 10 xvfb_session_wm_running && return 0
     XVFB_SESSION_TROUBLE="openbox did not start on $DISPLAY (Xvfb $(kill -0 "$XVFB_SESSION_XVFB_PID" \
         2>/dev/null && echo running || echo gone)): $(tail -n 5 "$work/openbox.log" "$work/xvfb.log")"
     return 1
 }
 
 xvfb_session_stop() {
-    xvfb_session_stop_pid "$XVFB_SESSION_WM_PID"
+    stop_pid "$XVFB_SESSION_WM_PID"
     XVFB_SESSION_WM_PID=
-    xvfb_session_stop_pid "$XVFB_SESSION_XVFB_PID"
+    stop_pid "$XVFB_SESSION_XVFB_PID"
     XVFB_SESSION_XVFB_PID=
 }

@@ -1,6 +1,6 @@
 #include "capture/DxgiScreenCapture.h"
 
-#include "capture/Luminance.h"
+#include "capture/BgraLuminance.h"
 #include "capture/WindowsDesktop.h"
 
 #include <d3d11.h>

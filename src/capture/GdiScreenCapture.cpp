@@ -1,6 +1,6 @@
 #include "capture/GdiScreenCapture.h"
 
-#include "capture/Luminance.h"
+#include "capture/BgraLuminance.h"
 #include "capture/WindowsDesktop.h"
 
 #include <windows.h>

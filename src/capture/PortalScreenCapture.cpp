@@ -3,6 +3,7 @@
 #include "capture/CastGeometry.h"
 #include "capture/PipeWireStream.h"
 #include "capture/ScreenCastPortal.h"
+#include "focus/Luminance.h"
 
 #include <QDebug>
 #include <fcntl.h>
@@ -12,7 +13,6 @@ namespace capture
 
 namespace
 {
-// Rec. 709 luminance, as for the X11 capture: a grey view stays its own grey level.
 void ToLuminance(const QImage &rgb, focus::FocusImage &image)
 {
     const QImage pixels = rgb.convertToFormat(QImage::Format_RGB32);
@@ -20,9 +20,8 @@ void ToLuminance(const QImage &rgb, focus::FocusImage &image)
     {
         const auto *row = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
         for (int x = 0; x < image.width; ++x)
-            image.at(x, y) = 0.2126f * static_cast<float>(qRed(row[x])) +
-                             0.7152f * static_cast<float>(qGreen(row[x])) +
-                             0.0722f * static_cast<float>(qBlue(row[x]));
+            image.at(x, y) =
+                static_cast<float>(focus::Luminance(qRed(row[x]), qGreen(row[x]), qBlue(row[x])));
     }
 }
 } // namespace

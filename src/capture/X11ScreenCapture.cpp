@@ -1,5 +1,7 @@
 #include "capture/X11ScreenCapture.h"
 
+#include "focus/Luminance.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <sys/ipc.h>
@@ -185,11 +187,8 @@ struct X11ScreenCapture::Connection
             const std::uint32_t v = littleEndian
                                         ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
                                         : p[3] | p[2] << 8 | p[1] << 16 | std::uint32_t(p[0]) << 24;
-            const float red = static_cast<float>((v >> redShift) & 0xFF);
-            const float green = static_cast<float>((v >> greenShift) & 0xFF);
-            const float blue = static_cast<float>((v >> blueShift) & 0xFF);
-            // Rec. 709 luminance: a grey view stays its own grey level.
-            image.pixels[i] = 0.2126f * red + 0.7152f * green + 0.0722f * blue;
+            image.pixels[i] = static_cast<float>(focus::Luminance(
+                (v >> redShift) & 0xFF, (v >> greenShift) & 0xFF, (v >> blueShift) & 0xFF));
         }
     }
 };

@@ -1,7 +1,7 @@
 #include "devices/AlpacaImage.h"
 
+#include "focus/Luminance.h"
 #include "imagefiles/FrameChecks.h"
-#include "imagefiles/Luminance.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,8 +144,7 @@ std::string SizeProblem(std::int64_t width, std::int64_t height, std::int64_t pl
 
 void Fill(focus::FocusImage &image, int x, int y, const double *plane, int planes)
 {
-    const double value =
-        planes == 3 ? imagefiles::Luminance(plane[0], plane[1], plane[2]) : plane[0];
+    const double value = planes == 3 ? focus::Luminance(plane[0], plane[1], plane[2]) : plane[0];
     image.at(x, y) = static_cast<float>(value);
 }
 

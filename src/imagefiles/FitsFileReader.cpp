@@ -1,8 +1,8 @@
 #include "imagefiles/FitsFileReader.h"
 
+#include "focus/Luminance.h"
 #include "imagefiles/FrameChecks.h"
 #include "imagefiles/ImageFileLimits.h"
-#include "imagefiles/Luminance.h"
 
 #include <QFile>
 #include <algorithm>
@@ -192,47 +192,51 @@ bool RowsAreTopDown(OpenFitsFile &fits)
     return order == "TOP-DOWN";
 }
 
-// Reads plane by plane, a block of rows at a time, so that a colour cube never needs more
-// than the output frame and a small buffer. Blank pixels become NaN, to be set aside later.
+// Reads a block of rows at a time, of every plane, so that a colour cube never needs more than
+// the output frame and a small buffer while each pixel's colour is at hand whole. Blank pixels
+// become NaN, to be set aside later.
 bool ReadPixels(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG planes, bool topDown,
                 focus::FocusImage &image)
 {
     const LONGLONG width = hdu.axes[0];
     const LONGLONG height = hdu.axes[1];
     const LONGLONG blockRows = std::max<LONGLONG>(1, (1 << 18) / width);
-    std::vector<double> values(static_cast<std::size_t>(std::min(blockRows, height) * width));
+    const std::size_t planeValues = static_cast<std::size_t>(std::min(blockRows, height) * width);
+    std::vector<double> values(planeValues * static_cast<std::size_t>(planes));
     std::vector<char> blank(values.size());
-    const std::array<double, 3> weights =
-        planes == 3 ? kLuminanceWeights : std::array<double, 3>{1.0, 0.0, 0.0};
-    for (LONGLONG plane = 0; plane < planes; ++plane)
+    for (LONGLONG firstRow = 0; firstRow < height; firstRow += blockRows)
     {
-        for (LONGLONG firstRow = 0; firstRow < height; firstRow += blockRows)
+        const LONGLONG rows = std::min(blockRows, height - firstRow);
+        for (LONGLONG plane = 0; plane < planes; ++plane)
         {
-            const LONGLONG rows = std::min(blockRows, height - firstRow);
             std::array<LONGLONG, kMaxAxes> first{};
             first.fill(1);
             first[1] = firstRow + 1;
             first[2] = plane + 1;
+            const std::size_t offset = static_cast<std::size_t>(plane) * planeValues;
             int anyBlank = 0;
-            fits_read_pixnullll(fits.get(), TDOUBLE, first.data(), rows * width, values.data(),
-                                blank.data(), &anyBlank, &fits.status());
+            fits_read_pixnullll(fits.get(), TDOUBLE, first.data(), rows * width,
+                                values.data() + offset, blank.data() + offset, &anyBlank,
+                                &fits.status());
             if (fits.status() != 0)
                 return false;
-            for (LONGLONG r = 0; r < rows; ++r)
+        }
+        const auto value = [&](std::size_t i, std::size_t plane)
+        {
+            const std::size_t at = plane * planeValues + i;
+            return blank[at] ? std::numeric_limits<double>::quiet_NaN() : values[at];
+        };
+        for (LONGLONG r = 0; r < rows; ++r)
+        {
+            const LONGLONG fileRow = firstRow + r;
+            const LONGLONG imageRow = topDown ? fileRow : height - 1 - fileRow;
+            float *out = image.pixels.data() + imageRow * width;
+            for (LONGLONG x = 0; x < width; ++x)
             {
-                const LONGLONG fileRow = firstRow + r;
-                const LONGLONG imageRow = topDown ? fileRow : height - 1 - fileRow;
-                float *out = image.pixels.data() + imageRow * width;
-                const std::size_t in = static_cast<std::size_t>(r * width);
-                for (LONGLONG x = 0; x < width; ++x)
-                {
-                    const double v = blank[in + static_cast<std::size_t>(x)]
-                                         ? std::numeric_limits<double>::quiet_NaN()
-                                         : values[in + static_cast<std::size_t>(x)];
-                    const double w = weights[static_cast<std::size_t>(plane)];
-                    out[x] =
-                        plane == 0 ? static_cast<float>(w * v) : static_cast<float>(out[x] + w * v);
-                }
+                const std::size_t i = static_cast<std::size_t>(r * width + x);
+                out[x] = static_cast<float>(
+                    planes == 3 ? focus::Luminance(value(i, 0), value(i, 1), value(i, 2))
+                                : value(i, 0));
             }
         }
     }

@@ -1,8 +1,8 @@
 #include "imagefiles/QtImageFileReader.h"
 
+#include "focus/Luminance.h"
 #include "imagefiles/FrameChecks.h"
 #include "imagefiles/ImageFileLimits.h"
-#include "imagefiles/Luminance.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -65,7 +65,7 @@ focus::FocusImage ColourFrame16(const QImage &source)
         const auto *in = reinterpret_cast<const QRgba64 *>(image.constScanLine(y));
         float *out = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
         for (int x = 0; x < image.width(); ++x)
-            out[x] = static_cast<float>(Luminance(in[x].red(), in[x].green(), in[x].blue()));
+            out[x] = static_cast<float>(focus::Luminance(in[x].red(), in[x].green(), in[x].blue()));
     }
     return frame;
 }
@@ -79,7 +79,7 @@ focus::FocusImage ColourFrame8(const QImage &source)
         const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         float *out = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
         for (int x = 0; x < image.width(); ++x)
-            out[x] = static_cast<float>(Luminance(qRed(in[x]), qGreen(in[x]), qBlue(in[x])));
+            out[x] = static_cast<float>(focus::Luminance(qRed(in[x]), qGreen(in[x]), qBlue(in[x])));
     }
     return frame;
 }

@@ -1,12 +1,14 @@
 # Shared by the Alpaca tests: our Alpaca test server on a free loopback port, with the
 # simulated optics as its helper. Sourced; the test passes sparvel-focus and the optics helper
-# as its two arguments.
+# as its two arguments. A failure stops the test at once (abort, from
+# tests/support/harness.sh).
 # shellcheck shell=bash
 set -u
 
 export SPARVEL_FOCUS=$1 # the tests that source this run it
 OPTICS=$2
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$HERE/../support/harness.sh"
 WORK=$(mktemp -d)
 SERVER_PID=
 PORT=
@@ -23,11 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 # HTTP to our server only, through Python's standard library.
 alpaca_http() { # METHOD PATH [FORM]
     python3 - "$PORT" "$@" <<'PY'
@@ -43,7 +40,7 @@ PY
 }
 
 # Changes the optics, the faults or the focuser's position: name=value&...
-settings() { alpaca_http PUT /sparvel/settings "$1" >/dev/null || fail "settings $1"; }
+settings() { alpaca_http PUT /sparvel/settings "$1" >/dev/null || abort "settings $1"; }
 # One value of the server's truth: focus_error, position, exposures, exposed_while_moving, ...
 truth() {
     alpaca_http GET /sparvel/state | python3 -c "import json,sys; print(json.load(sys.stdin)['Value']['$1'])"
@@ -71,7 +68,7 @@ start_server() {
         stop_server
     done
     cat "$WORK/server.log" >&2
-    fail "the Alpaca test server did not start"
+    abort "the Alpaca test server did not start"
 }
 
 stop_server() {

@@ -24,17 +24,17 @@ exposures=()
 while read -r best slope start increment; do
     settings "best=$best&slope=$slope&maxincrement=$increment&position=$start&seed=$RANDOM"
     before=$(truth exposures)
-    out=$(autofocus) || fail "start $start, slope $slope: status $?: $out"
+    out=$(autofocus) || abort "start $start, slope $slope: status $?: $out"
     last=$(tail -1 <<<"$out")
-    grep -q '"autofocus":"focused"' <<<"$last" || fail "start $start: $last"
+    grep -q '"autofocus":"focused"' <<<"$last" || abort "start $start: $last"
     e=$(truth focus_error)
     n=$(summary_value exposures "$last")
     echo "best $best slope $slope start $start maxincrement $increment: true e $e px after $n exposures"
     awk -v e="$e" 'BEGIN { exit !(e <= 0.05 && e >= -0.05) }' ||
-        fail "start $start, slope $slope: the true focus error is $e px"
-    [ "$(summary_value start_position "$last")" = "$start" ] || fail "start position: $last"
-    [ "$(truth exposed_while_moving)" = 0 ] || fail "an exposure began while the focuser moved"
-    [ $(($(truth exposures) - before)) = "$n" ] || fail "the server counted other exposures"
+        abort "start $start, slope $slope: the true focus error is $e px"
+    [ "$(summary_value start_position "$last")" = "$start" ] || abort "start position: $last"
+    [ "$(truth exposed_while_moving)" = 0 ] || abort "an exposure began while the focuser moved"
+    [ $(($(truth exposures) - before)) = "$n" ] || abort "the server counted other exposures"
     exposures+=("$n")
 done <<'TABLE'
 50000 0.002 47000 100000
@@ -46,14 +46,14 @@ done <<'TABLE'
 TABLE
 median=$(printf '%s\n' "${exposures[@]}" | sort -n | sed -n "$(((${#exposures[@]} + 1) / 2))p")
 echo "median exposures: $median"
-[ "$median" -le 7 ] || fail "the median run took $median exposures"
+[ "$median" -le 7 ] || abort "the median run took $median exposures"
 
 # Best focus 3000 steps away, the range 1500: the loop stops without leaving start +- range.
 settings "best=50000&slope=0.002&maxincrement=100000&position=47000&clear_moves=1"
 out=$(autofocus --range 1500)
 status=$?
-[ "$status" = 1 ] || fail "out of range: status $status: $out"
-moves_within 45500 48500 || fail "out of range: a move left 47000 +- 1500: $(truth moves)"
+[ "$status" = 1 ] || abort "out of range: status $status: $out"
+moves_within 45500 48500 || abort "out of range: a move left 47000 +- 1500: $(truth moves)"
 echo "out of range: $(tail -1 <<<"$out")"
 
 # Ctrl-C during a slow move: status 1, "stopped", the focuser halted and still.
@@ -70,13 +70,13 @@ signalled=$(now)
 kill -INT "$loop"
 wait "$loop"
 status=$?
-[ "$status" = 1 ] || fail "Ctrl-C: status $status, wanted 1 ($(cat "$WORK/stop.err"))"
-elapsed_below "$signalled" "$(now)" 2 || fail "Ctrl-C: the loop did not stop at once"
-grep -q '"autofocus":"stopped"' "$WORK/stop.out" || fail "Ctrl-C: $(cat "$WORK/stop.out")"
-[ "$(truth halts)" -gt "$halts" ] || fail "Ctrl-C: the focuser was not halted"
-[ "$(truth moving)" = False ] || fail "Ctrl-C: the focuser still moves"
+[ "$status" = 1 ] || abort "Ctrl-C: status $status, wanted 1 ($(cat "$WORK/stop.err"))"
+elapsed_below "$signalled" "$(now)" 2 || abort "Ctrl-C: the loop did not stop at once"
+grep -q '"autofocus":"stopped"' "$WORK/stop.out" || abort "Ctrl-C: $(cat "$WORK/stop.out")"
+[ "$(truth halts)" -gt "$halts" ] || abort "Ctrl-C: the focuser was not halted"
+[ "$(truth moving)" = False ] || abort "Ctrl-C: the focuser still moves"
 settled=$(truth position)
 sleep 1
-[ "$(truth position)" = "$settled" ] || fail "Ctrl-C: the focuser moved on after the stop"
+[ "$(truth position)" = "$settled" ] || abort "Ctrl-C: the focuser moved on after the stop"
 echo "Ctrl-C: halted at $settled"
 echo "PASS"

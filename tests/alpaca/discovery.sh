@@ -6,34 +6,34 @@ source "$(dirname "$0")/alpaca_server.sh"
 start_server
 
 out=$("$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$DISCOVERY_PORT") ||
-    fail "table: status $?: $out"
+    abort "table: status $?: $out"
 echo "$out"
-head -1 <<<"$out" | grep -q '^SERVER *TYPE *NUMBER *NAME' || fail "table header: $out"
-grep -q "^127.0.0.1:$PORT *Camera *0 *Sparvel Test Camera$" <<<"$out" || fail "camera 0: $out"
-grep -q "^127.0.0.1:$PORT *Focuser *0 *Sparvel Test Focuser$" <<<"$out" || fail "focuser: $out"
-[ "$(wc -l <<<"$out")" = 5 ] || fail "four devices wanted: $out"
+head -1 <<<"$out" | grep -q '^SERVER *TYPE *NUMBER *NAME' || abort "table header: $out"
+grep -q "^127.0.0.1:$PORT *Camera *0 *Sparvel Test Camera$" <<<"$out" || abort "camera 0: $out"
+grep -q "^127.0.0.1:$PORT *Focuser *0 *Sparvel Test Focuser$" <<<"$out" || abort "focuser: $out"
+[ "$(wc -l <<<"$out")" = 5 ] || abort "four devices wanted: $out"
 
 out=$("$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$DISCOVERY_PORT" --json) ||
-    fail "json: status $?: $out"
+    abort "json: status $?: $out"
 grep -qx "{\"name\":\"Sparvel Test Colour Camera\",\"number\":1,\"server\":\"127.0.0.1:$PORT\",\"type\":\"Camera\",\"unique_id\":\"sparvel-camera-1\"}" <<<"$out" ||
-    fail "json: $out"
+    abort "json: $out"
 
 # What discovery found is what --alpaca takes.
 server=$(sed -n 's/.*"server":"\([^"]*\)".*/\1/p' <<<"$out" | head -1)
 "$SPARVEL_FOCUS" --alpaca "$server" --camera 0 --exposure 0.1 >/dev/null ||
-    fail "the server found does not give frames"
+    abort "the server found does not give frames"
 
 nobody=$(free_port)
 start=$(now)
 "$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$nobody" >"$WORK/out" 2>"$WORK/err"
 status=$?
-[ "$status" = 1 ] || fail "nobody: status $status: $(cat "$WORK/err")"
+[ "$status" = 1 ] || abort "nobody: status $status: $(cat "$WORK/err")"
 grep -q "^sparvel-focus: no Alpaca server answered at 127.0.0.1" "$WORK/err" ||
-    fail "nobody: $(cat "$WORK/err")"
-elapsed_below "$start" "$(now)" 5 || fail "nobody: the wait was not bounded"
+    abort "nobody: $(cat "$WORK/err")"
+elapsed_below "$start" "$(now)" 5 || abort "nobody: the wait was not bounded"
 
 "$SPARVEL_FOCUS" --alpaca-discover "not an address" >"$WORK/out" 2>"$WORK/err"
 status=$?
-[ "$status" = 2 ] || fail "bad address: status $status"
-grep -q "wants an IP address" "$WORK/err" || fail "bad address: $(cat "$WORK/err")"
+[ "$status" = 2 ] || abort "bad address: status $status"
+grep -q "wants an IP address" "$WORK/err" || abort "bad address: $(cat "$WORK/err")"
 echo "PASS"

@@ -13,11 +13,11 @@ expect_failure() { # NAME WORDS SECONDS -- COMMAND...
     start=$(now)
     "$@" >"$WORK/out" 2>"$WORK/err"
     status=$?
-    [ "$status" = 2 ] || fail "$name: status $status, wanted 2 ($(cat "$WORK/err"))"
-    elapsed_below "$start" "$(now)" "$limit" || fail "$name: took over $limit s"
-    [ "$(grep -c '^sparvel-focus: ' "$WORK/err")" = 1 ] || fail "$name: one line wanted: $(cat "$WORK/err")"
+    [ "$status" = 2 ] || abort "$name: status $status, wanted 2 ($(cat "$WORK/err"))"
+    elapsed_below "$start" "$(now)" "$limit" || abort "$name: took over $limit s"
+    [ "$(grep -c '^sparvel-focus: ' "$WORK/err")" = 1 ] || abort "$name: one line wanted: $(cat "$WORK/err")"
     grep -q "^sparvel-focus: .*$words" "$WORK/err" ||
-        fail "$name: the message lacks '$words': $(cat "$WORK/err")"
+        abort "$name: the message lacks '$words': $(cat "$WORK/err")"
     echo "$name: $(head -1 "$WORK/err")"
 }
 
@@ -60,9 +60,9 @@ while read -r fault words; do
     settings "header=$fault"
     out=$("$SPARVEL_FOCUS" --alpaca "$SERVER" --camera 0 --exposure 0.1 --json 2>"$WORK/err")
     status=$?
-    [ "$status" = 2 ] || fail "header $fault: status $status: $out $(cat "$WORK/err")"
-    grep -q '"status":"unreadable"' <<<"$out" || fail "header $fault: $out"
-    grep -q "\"message\":\"[^\"]*$words" <<<"$out" || fail "header $fault lacks '$words': $out"
+    [ "$status" = 2 ] || abort "header $fault: status $status: $out $(cat "$WORK/err")"
+    grep -q '"status":"unreadable"' <<<"$out" || abort "header $fault: $out"
+    grep -q "\"message\":\"[^\"]*$words" <<<"$out" || abort "header $fault lacks '$words': $out"
     echo "header $fault: $(grep -o '"message":"[^"]*"' <<<"$out")"
 done <<'TABLE'
 wide more than the camera's 480 x 360
@@ -83,10 +83,10 @@ killed=$(now)
 stop_server
 wait "$runner"
 status=$?
-[ "$status" = 2 ] || fail "server killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
-elapsed_below "$killed" "$(now)" 3 || fail "server killed: the command did not stop at once"
+[ "$status" = 2 ] || abort "server killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
+elapsed_below "$killed" "$(now)" 3 || abort "server killed: the command did not stop at once"
 grep -q "^sparvel-focus: the Alpaca server at 127.0.0.1:$PORT went away" "$WORK/run.err" ||
-    fail "server killed: $(cat "$WORK/run.err")"
+    abort "server killed: $(cat "$WORK/run.err")"
 echo "server killed during exposures: $(cat "$WORK/run.err")"
 
 start_server
@@ -103,9 +103,9 @@ killed=$(now)
 stop_server
 wait "$runner"
 status=$?
-[ "$status" = 2 ] || fail "server killed mid-move: status $status ($(cat "$WORK/run.err"))"
-elapsed_below "$killed" "$(now)" 3 || fail "server killed mid-move: the command did not stop"
+[ "$status" = 2 ] || abort "server killed mid-move: status $status ($(cat "$WORK/run.err"))"
+elapsed_below "$killed" "$(now)" 3 || abort "server killed mid-move: the command did not stop"
 grep -q "^sparvel-focus: the Alpaca server at 127.0.0.1:$PORT went away" "$WORK/run.err" ||
-    fail "server killed mid-move: $(cat "$WORK/run.err")"
+    abort "server killed mid-move: $(cat "$WORK/run.err")"
 echo "server killed during a move: $(cat "$WORK/run.err")"
 echo "PASS"

@@ -5,12 +5,13 @@
 #
 # A script sources this with the program's path as its first argument, then calls start_x
 # and start_program, runs its checks with pass/fail (or the expect_* helpers) and ends with
-# finish.
+# finish; those and stop_pid and wait_until come from tests/support/harness.sh.
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh"
 
-E2E_NAME=$(basename "$0" .sh)
+E2E_NAME=$HARNESS_NAME
 PROGRAM=${1:-}
 if [ -z "$PROGRAM" ] || [ ! -x "$PROGRAM" ]; then
     echo "usage: bash $0 path/to/sparvel-mask-guide (got '${PROGRAM}')" >&2
@@ -44,8 +45,6 @@ OPENBOX_PID=
 APP_PID=
 APP_LOG=$E2E_TMP/app.log
 SHOT=$E2E_TMP/shot.rgb
-FAILED=0
-CHECKED=0
 # shellcheck disable=SC2034 # read by the scripts after wait_exit
 EXIT_STATUS=
 
@@ -53,18 +52,6 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$E2E_TMP/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
-
-stop_pid() {
-    local pid=$1 i
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 1 30); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 
 cleanup() {
     local rc=$?
@@ -84,52 +71,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-
-# ---- reporting ---------------------------------------------------------------------------
-
-pass() {
-    CHECKED=$((CHECKED + 1))
-    echo "ok   $E2E_NAME: $*"
-}
-
-fail() {
-    CHECKED=$((CHECKED + 1))
-    FAILED=$((FAILED + 1))
-    echo "FAIL $E2E_NAME: $*"
-}
-
-# Stops at once: what follows would only fail for the same reason.
-abort() {
-    echo "FAIL $E2E_NAME: $*" >&2
-    exit 1
-}
-
-# Ends the script: non-zero when any case failed.
-finish() {
-    if [ "$FAILED" -ne 0 ]; then
-        echo "$E2E_NAME: $FAILED of $CHECKED checks failed" >&2
-        exit 1
-    fi
-    echo "$E2E_NAME: all $CHECKED checks passed"
-}
-
-# check DESCRIPTION COMMAND...: one reported case from a command's exit status.
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-# wait_until SECONDS COMMAND...: polls every 0.1 s; fails when time runs out.
-wait_until() {
-    local seconds=$1 i
-    shift
-    for i in $(seq 1 $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
 
 # ---- the X server, window manager and program ----------------------------------------------
 

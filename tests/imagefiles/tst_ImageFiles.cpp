@@ -1,4 +1,5 @@
 #include "FitsFixture.h"
+#include "focus/Luminance.h"
 #include "imagefiles/ImageFileReader.h"
 
 #include <QImage>
@@ -38,6 +39,8 @@ class ImageFilesTest : public QObject
     void fitsTileCompressed_data();
     void fitsTileCompressed();
     void fitsColourCubeToLuminance();
+    void fitsColourCubeOverManyBlocks_data();
+    void fitsColourCubeOverManyBlocks();
     void fitsBlankAndNonFinitePixelsAreIgnored();
     void fitsNameIsTakenLiterally();
     void qtFormatsKeepTheirValues_data();
@@ -203,6 +206,56 @@ void ImageFilesTest::fitsColourCubeToLuminance()
     const double expected =
         0.2126 * (1000 + offset) + 0.7152 * (2000 + offset) + 0.0722 * (4000 + offset);
     QVERIFY(std::abs(FitsPixelAt(result.image, 2, 1) - expected) < 0.01);
+}
+
+void ImageFilesTest::fitsColourCubeOverManyBlocks_data()
+{
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("grey planes") << true;
+    QTest::newRow("colour planes") << false;
+}
+
+void ImageFilesTest::fitsColourCubeOverManyBlocks()
+{
+    // Rows so long that the reader takes a few at a time: each pixel's three planes must come
+    // from the same file row, whichever block it falls in, and a grey cube must read exactly
+    // as its grey. A blank in one plane leaves that pixel out.
+    QFETCH(bool, grey);
+    constexpr long width = 40000;
+    constexpr long height = 15;
+    const QString file = path("wide-colour.fits");
+    std::vector<double> raw;
+    for (int plane = 0; plane < 3; ++plane)
+        for (long i = 0; i < width * height; ++i)
+            raw.push_back(grey ? 0.25 * i : 0.25 * i + 1000.0 * plane);
+    const long blankAt = 9 * width + 7; // file row 9, column 7: a block other than the first
+    raw[static_cast<std::size_t>(width * height + blankAt)] = std::nan("");
+    QCOMPARE(FitsFixture(file).image(DOUBLE_IMG, {width, height, 3}, raw).finish(), std::string());
+
+    const auto result = ReadImageFile(file);
+    QVERIFY2(result.ok(), result.error.c_str());
+    for (long r = 0; r < height; ++r)
+        for (long i = 0; i < width; ++i)
+        {
+            const std::size_t at = static_cast<std::size_t>(r * width + i);
+            const float read = FitsPixelAt(result.image, int(i), int(r));
+            const int row = result.image.height - 1 - int(r);
+            if (static_cast<long>(at) == blankAt)
+            {
+                QVERIFY2(result.image.ignored(int(i), row), "the pixel blank in one plane");
+                continue;
+            }
+            QVERIFY(!result.image.ignored(int(i), row));
+            const std::size_t plane = static_cast<std::size_t>(width * height);
+            const float expected =
+                static_cast<float>(focus::Luminance(raw[at], raw[plane + at], raw[2 * plane + at]));
+            if (read != expected || (grey && read != static_cast<float>(raw[at])))
+                QFAIL(qPrintable(QStringLiteral("file row %1, column %2: %3, expected %4")
+                                     .arg(r)
+                                     .arg(i)
+                                     .arg(double(read), 0, 'g', 9)
+                                     .arg(double(expected), 0, 'g', 9)));
+        }
 }
 
 void ImageFilesTest::fitsBlankAndNonFinitePixelsAreIgnored()

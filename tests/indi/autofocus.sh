@@ -19,15 +19,15 @@ while read -r best slope start; do
     setprop "$CAMERA.SPARVEL_SIMULATION.BEST_FOCUS=$best"
     setprop "$CAMERA.SPARVEL_SIMULATION.SLOPE=$slope"
     focuser_to "$start"
-    out=$(autofocus) || fail "start $start, slope $slope: status $?: $out"
+    out=$(autofocus) || abort "start $start, slope $slope: status $?: $out"
     last=$(tail -1 <<<"$out")
-    grep -q '"autofocus":"focused"' <<<"$last" || fail "start $start: $last"
+    grep -q '"autofocus":"focused"' <<<"$last" || abort "start $start: $last"
     truth=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
     n=$(summary_value exposures "$last")
     echo "best $best slope $slope start $start: true e $truth px after $n exposures"
     awk -v e="$truth" 'BEGIN { exit !(e <= 0.05 && e >= -0.05) }' ||
-        fail "start $start, slope $slope: the true focus error is $truth px"
-    [ "$(summary_value start_position "$last")" = "$start" ] || fail "start position: $last"
+        abort "start $start, slope $slope: the true focus error is $truth px"
+    [ "$(summary_value start_position "$last")" = "$start" ] || abort "start position: $last"
     exposures+=("$n")
 done <<'TABLE'
 50000 0.002 47000
@@ -38,7 +38,7 @@ done <<'TABLE'
 TABLE
 median=$(printf '%s\n' "${exposures[@]}" | sort -n | sed -n "$(((${#exposures[@]} + 1) / 2))p")
 echo "median exposures: $median"
-[ "$median" -le 7 ] || fail "the median run took $median exposures"
+[ "$median" -le 7 ] || abort "the median run took $median exposures"
 
 # Ctrl-C as the loop moves on from its first reading.
 setprop "$CAMERA.SPARVEL_SIMULATION.SLOPE=0.002"
@@ -55,11 +55,11 @@ signalled=$(now)
 kill -INT "$loop"
 wait "$loop"
 status=$?
-[ "$status" = 1 ] || fail "Ctrl-C: status $status, wanted 1 ($(cat "$WORK/stop.err"))"
-elapsed_below "$signalled" "$(now)" 2 || fail "Ctrl-C: the loop did not stop at once"
-grep -q '"autofocus":"stopped"' "$WORK/stop.out" || fail "Ctrl-C: $(cat "$WORK/stop.out")"
+[ "$status" = 1 ] || abort "Ctrl-C: status $status, wanted 1 ($(cat "$WORK/stop.err"))"
+elapsed_below "$signalled" "$(now)" 2 || abort "Ctrl-C: the loop did not stop at once"
+grep -q '"autofocus":"stopped"' "$WORK/stop.out" || abort "Ctrl-C: $(cat "$WORK/stop.out")"
 settled=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
 sleep 2
 [ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")" = "$settled" ] ||
-    fail "Ctrl-C: the focuser moved on after the stop"
+    abort "Ctrl-C: the focuser moved on after the stop"
 echo "PASS"

@@ -20,9 +20,9 @@ while read -r play slope start; do
     setprop "$CAMERA.SPARVEL_SIMULATION.SLOPE=$slope"
     focuser_to "$start"
     out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --focuser "$FOCUSER" \
-        --autofocus --exposure 0.2 --json) || fail "play $play: status $?: $out"
+        --autofocus --exposure 0.2 --json) || abort "play $play: status $?: $out"
     last=$(tail -1 <<<"$out")
-    grep -q '"autofocus":"focused"' <<<"$last" || fail "play $play: $last"
+    grep -q '"autofocus":"focused"' <<<"$last" || abort "play $play: $last"
     truth=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
     n=$(summary_value exposures "$last")
     measured=$(summary_value backlash_steps "$last")
@@ -30,9 +30,9 @@ while read -r play slope start; do
     echo "play $play, slope $slope, start $start: true e $truth px after $n exposures," \
         "backlash measured $measured +- $sigma"
     awk -v e="$truth" 'BEGIN { exit !(e <= 0.05 && e >= -0.05) }' ||
-        fail "play $play: the true focus error is $truth px"
-    [ "$n" -le 8 ] || fail "play $play: $n exposures"
-    near_play "$measured" "$play" || fail "play $play: measured $measured"
+        abort "play $play: the true focus error is $truth px"
+    [ "$n" -le 8 ] || abort "play $play: $n exposures"
+    near_play "$measured" "$play" || abort "play $play: measured $measured"
 done <<'TABLE'
 400 0.002 47000
 800 -0.002 52400
@@ -43,12 +43,12 @@ setprop "$CAMERA.SPARVEL_SIMULATION.BACKLASH=600"
 setprop "$CAMERA.SPARVEL_SIMULATION.SLOPE=0.002"
 focuser_to 49000
 out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --focuser "$FOCUSER" \
-    --measure-backlash --exposure 0.2 --range 3000) || fail "measure: status $?: $out"
+    --measure-backlash --exposure 0.2 --range 3000) || abort "measure: status $?: $out"
 last=$(tail -1 <<<"$out")
 echo "$last"
 measured=$(sed -n 's/^backlash measured: \([0-9]*\) +- [0-9]* steps.*/\1/p' <<<"$last")
-[ -n "$measured" ] || fail "measure: $last"
-near_play "$measured" 600 || fail "measure: $measured steps for a play of 600"
+[ -n "$measured" ] || abort "measure: $last"
+near_play "$measured" 600 || abort "measure: $measured steps for a play of 600"
 [ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")" = 49000 ] ||
-    fail "measure: the focuser was left at $(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")"
+    abort "measure: the focuser was left at $(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")"
 echo "PASS"

@@ -11,12 +11,12 @@ expect_failure() { # NAME WORDS SECONDS -- COMMAND...
     start=$(now)
     "$@" >"$WORK/out" 2>"$WORK/err"
     status=$?
-    [ "$status" = 2 ] || fail "$name: status $status, wanted 2 ($(cat "$WORK/err"))"
-    elapsed_below "$start" "$(now)" "$limit" || fail "$name: took over $limit s"
-    grep -qe "$words" "$WORK/err" || fail "$name: the message lacks '$words': $(cat "$WORK/err")"
+    [ "$status" = 2 ] || abort "$name: status $status, wanted 2 ($(cat "$WORK/err"))"
+    elapsed_below "$start" "$(now)" "$limit" || abort "$name: took over $limit s"
+    grep -qe "$words" "$WORK/err" || abort "$name: the message lacks '$words': $(cat "$WORK/err")"
     # One line of ours (a sanitizer build also shows libindi's own chatter there).
-    [ "$(grep -c '^sparvel-focus: ' "$WORK/err")" = 1 ] || fail "$name: one line wanted: $(cat "$WORK/err")"
-    grep -q "^sparvel-focus: .*$words" "$WORK/err" || fail "$name: the line: $(cat "$WORK/err")"
+    [ "$(grep -c '^sparvel-focus: ' "$WORK/err")" = 1 ] || abort "$name: one line wanted: $(cat "$WORK/err")"
+    grep -q "^sparvel-focus: .*$words" "$WORK/err" || abort "$name: the line: $(cat "$WORK/err")"
 }
 
 expect_failure "missing camera" "no device named 'Nowhere Cam'" 8 -- \
@@ -47,16 +47,16 @@ setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
 runner=$!
 sleep 2.5
 driver=$(ps -o pid=,args= --ppid "$SERVER_PID" | awk '/sparvel_test_camera/ { print $1 }')
-[ -n "$driver" ] || fail "the camera driver's process was not found"
+[ -n "$driver" ] || abort "the camera driver's process was not found"
 killed=$(now)
 kill -KILL "$driver"
 wait "$runner"
 status=$?
-[ "$status" = 2 ] || fail "driver killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
-elapsed_below "$killed" "$(now)" 3 || fail "driver killed: the command did not stop at once"
+[ "$status" = 2 ] || abort "driver killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
+elapsed_below "$killed" "$(now)" 3 || abort "driver killed: the command did not stop at once"
 grep -q "'$CAMERA' left the INDI server" "$WORK/run.err" ||
-    fail "driver killed: $(cat "$WORK/run.err")"
-wait_for_drivers || fail "the camera driver did not come back"
+    abort "driver killed: $(cat "$WORK/run.err")"
+wait_for_drivers || abort "the camera driver did not come back"
 
 # The server dies during a long run of exposures.
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 1 --frames 20 \
@@ -67,8 +67,8 @@ killed=$(now)
 stop_server
 wait "$runner"
 status=$?
-[ "$status" = 2 ] || fail "server killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
-elapsed_below "$killed" "$(now)" 3 || fail "server killed: the command did not stop at once"
+[ "$status" = 2 ] || abort "server killed: status $status, wanted 2 ($(cat "$WORK/run.err"))"
+elapsed_below "$killed" "$(now)" 3 || abort "server killed: the command did not stop at once"
 grep -q "lost the INDI server at localhost:$PORT" "$WORK/run.err" ||
-    fail "server killed: $(cat "$WORK/run.err")"
+    abort "server killed: $(cat "$WORK/run.err")"
 echo "PASS"

@@ -7,26 +7,26 @@ start_server
 focuser_to 48500 # 1500 steps inside focus: e = -3 px with the camera's defaults
 
 out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --focuser "$FOCUSER" \
-    --exposure 0.2 --frames 2 --json) || fail "--frames gave status $?"
-[ "$(grep -c '"status":"ok"' <<<"$out")" = 2 ] || fail "two readings wanted: $out"
-grep -q '"frame":2' <<<"$out" || fail "frames are numbered: $out"
-grep -q '"position":48500' <<<"$out" || fail "the focuser's position is given: $out"
-grep -q '"file"' <<<"$out" && fail "no file in a camera's rows: $out"
+    --exposure 0.2 --frames 2 --json) || abort "--frames gave status $?"
+[ "$(grep -c '"status":"ok"' <<<"$out")" = 2 ] || abort "two readings wanted: $out"
+grep -q '"frame":2' <<<"$out" || abort "frames are numbered: $out"
+grep -q '"position":48500' <<<"$out" || abort "the focuser's position is given: $out"
+grep -q '"file"' <<<"$out" && abort "no file in a camera's rows: $out"
 awk -F'"focus_error_px":' '{ split($2, v, ","); e = v[1] + 0; if (e < -3.2 || e > -2.8) bad = 1 }
-    END { exit bad }' <<<"$out" || fail "e should be -3 px: $out"
+    END { exit bad }' <<<"$out" || abort "e should be -3 px: $out"
 
 table=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.1) ||
-    fail "one frame as a table gave status $?"
-head -1 <<<"$table" | grep -q '^FRAME' || fail "the table's first column is FRAME: $table"
-[ "$(wc -l <<<"$table")" = 2 ] || fail "--frames defaults to one: $table"
+    abort "one frame as a table gave status $?"
+head -1 <<<"$table" | grep -q '^FRAME' || abort "the table's first column is FRAME: $table"
+[ "$(wc -l <<<"$table")" = 2 ] || abort "--frames defaults to one: $table"
 
 # Listening: nothing arrives until another client exposes; each frame it sends is read.
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --listen --json \
     >"$WORK/listen.out" 2>"$WORK/listen.err" &
 listener=$!
 sleep 2
-[ -s "$WORK/listen.out" ] && fail "listening printed before any exposure: $(cat "$WORK/listen.out")"
-[ "$(getprop "$CAMERA.CCD_EXPOSURE._STATE")" = Busy ] && fail "listening started an exposure"
+[ -s "$WORK/listen.out" ] && abort "listening printed before any exposure: $(cat "$WORK/listen.out")"
+[ "$(getprop "$CAMERA.CCD_EXPOSURE._STATE")" = Busy ] && abort "listening started an exposure"
 for k in 1 2 3; do
     if [ "$k" = 3 ]; then
         # Another client cycles the camera's connection: frames must still come through.
@@ -44,8 +44,8 @@ done
 kill -INT "$listener"
 wait "$listener"
 status=$?
-[ "$status" = 0 ] || fail "listening ended with status $status: $(cat "$WORK/listen.err")"
+[ "$status" = 0 ] || abort "listening ended with status $status: $(cat "$WORK/listen.err")"
 [ "$(grep -c '"status":"ok"' "$WORK/listen.out")" = 3 ] ||
-    fail "three frames wanted: $(cat "$WORK/listen.out")"
-grep -q '"frame":3' "$WORK/listen.out" || fail "frames counted: $(cat "$WORK/listen.out")"
+    abort "three frames wanted: $(cat "$WORK/listen.out")"
+grep -q '"frame":3' "$WORK/listen.out" || abort "frames counted: $(cat "$WORK/listen.out")"
 echo "PASS"

@@ -1,9 +1,11 @@
 # Shared by the INDI tests: the real indiserver with the real focuser simulator and the test
 # camera, on a free port and its own local socket, with HOME in a temporary folder so that
 # the drivers' settings land there and not in the user's. Sourced; the test passes
-# sparvel-focus and the camera driver as its two arguments.
+# sparvel-focus and the camera driver as its two arguments. A failure stops the test at once
+# (abort, from tests/support/harness.sh).
 # shellcheck shell=bash
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 export SPARVEL_FOCUS=$1 # the tests that source this run it
 TEST_CAMERA=$2
@@ -24,11 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 getprop() { indi_getprop -1 -p "$PORT" -t 3 "$1" 2>/dev/null; }
 setprop() { indi_setprop -p "$PORT" "$1" >/dev/null 2>&1; }
 
@@ -47,7 +44,7 @@ start_server() {
         stop_server
     done
     cat "$WORK/server.log" >&2
-    fail "indiserver did not start"
+    abort "indiserver did not start"
 }
 
 wait_for_drivers() {
@@ -81,7 +78,7 @@ focuser_to() {
             [ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" = Ok ] && return 0
         sleep 0.2
     done
-    fail "the focuser did not reach $1"
+    abort "the focuser did not reach $1"
 }
 
 # Seconds since the epoch, to the millisecond.

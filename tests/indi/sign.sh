@@ -12,13 +12,13 @@ focuser_to 48500
 setprop "$CAMERA.SPARVEL_SIMULATION.ANGLE=179.3"
 setprop "$CAMERA.SPARVEL_SIMULATION.TURN=0.2"
 out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.2 --frames 10 \
-    --json) || fail "--frames through 180 gave status $?: $out"
-[ "$(grep -c '"status":"ok"' <<<"$out")" = 10 ] || fail "10 readings wanted: $out"
+    --json) || abort "--frames through 180 gave status $?: $out"
+[ "$(grep -c '"status":"ok"' <<<"$out")" = 10 ] || abort "10 readings wanted: $out"
 json_values focus_error_px "$out" | awk '$1 < -3.3 || $1 > -2.7 { bad = 1 } END { exit bad }' ||
-    fail "every frame should read e = -3 px: $(json_values focus_error_px "$out" | tr '\n' ' ')"
+    abort "every frame should read e = -3 px: $(json_values focus_error_px "$out" | tr '\n' ' ')"
 last_phi=$(json_values phi_central "$(tail -1 <<<"$out")")
 awk -v p="$last_phi" 'BEGIN { exit !(p > 180.6 && p < 181.6) }' ||
-    fail "the angle should run on past 180, not fold back: $last_phi"
+    abort "the angle should run on past 180, not fold back: $last_phi"
 echo "frames through 180: e $(json_values focus_error_px "$out" | head -1) ... \
 $(json_values focus_error_px "$out" | tail -1), phi ends at $last_phi"
 
@@ -33,14 +33,14 @@ while read -r angle turn wobble start; do
     setprop "$CAMERA.SPARVEL_SIMULATION.TURN=$turn"
     setprop "$CAMERA.SPARVEL_SIMULATION.WOBBLE=$wobble"
     focuser_to "$start"
-    out=$(autofocus) || fail "angle $angle, turn $turn, start $start: status $?: $out"
+    out=$(autofocus) || abort "angle $angle, turn $turn, start $start: status $?: $out"
     last=$(tail -1 <<<"$out")
-    grep -q '"autofocus":"focused"' <<<"$last" || fail "angle $angle, start $start: $last"
+    grep -q '"autofocus":"focused"' <<<"$last" || abort "angle $angle, start $start: $last"
     truth=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
     echo "angle $angle turning $turn wobbling $wobble from $start: true e $truth px after" \
         "$(json_values exposures "$last") exposures"
     awk -v e="$truth" 'BEGIN { exit !(e <= 0.05 && e >= -0.05) }' ||
-        fail "angle $angle, start $start: the true focus error is $truth px"
+        abort "angle $angle, start $start: the true focus error is $truth px"
 done <<'TABLE'
 0 0 0.08 47000
 0 0 0.08 53000

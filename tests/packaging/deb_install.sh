@@ -10,6 +10,7 @@
 # usage: deb_install.sh CPACK BUILD_DIR
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh"
 
 CPACK=$1
@@ -34,14 +35,11 @@ XVFB_PID=
 OPENBOX_PID=
 APP_PID=
 INSTALLED_FOR_REAL=0
-FAILED=0
-CHECKED=0
 
 cleanup() {
     local pid
     for pid in $APP_PID $OPENBOX_PID $XVFB_PID; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        stop_pid "$pid"
     done
     if [ "$INSTALLED_FOR_REAL" -eq 1 ]; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$PACKAGE" >/dev/null 2>&1 ||
@@ -51,40 +49,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {
-    local what=$1
-    shift
-    CHECKED=$((CHECKED + 1))
-    if "$@"; then
-        echo "ok   $what"
-    else
-        FAILED=$((FAILED + 1))
-        echo "FAIL $what"
-    fi
-}
-
 # quietly COMMAND...: its output only when it fails.
 quietly() {
     "$@" >"$TMP/quietly.log" 2>&1 || {
         tail -n 20 "$TMP/quietly.log" >&2
         return 1
     }
-}
-
-abort() {
-    echo "FAIL $*" >&2
-    exit 1
-}
-
-# wait_until SECONDS COMMAND...: polls every 0.1 s.
-wait_until() {
-    local tenths=$(($1 * 10)) i
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
 }
 
 # ---- the package -------------------------------------------------------------------------
@@ -375,8 +345,4 @@ kill "$APP_PID" 2>/dev/null || true
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=
 
-if [ "$FAILED" -ne 0 ]; then
-    echo "deb_install: $FAILED of $CHECKED checks failed" >&2
-    exit 1
-fi
-echo "deb_install: all $CHECKED checks passed"
+finish

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 
 CLOSE=${2:?panel or overlay}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-command -v valgrind >/dev/null 2>&1 || fail "valgrind is missing; install the Debian package valgrind"
+command -v valgrind >/dev/null 2>&1 || abort "valgrind is missing; install the Debian package valgrind"
 
 VALGRIND_LOG=$WORK/memcheck.log
 WRAPPER=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full

@@ -21,11 +21,11 @@ for dx in 40 80 120 160 200; do
 done
 xdotool mouseup 1 keyup alt
 wait_until 5 test "$(overlay_x)" -eq $((before - 200)) ||
-    fail "the window manager did not move the overlay (at $(overlay_x), was $before)"
+    abort "the window manager did not move the overlay (at $(overlay_x), was $before)"
 panel_click 261 131 1
 sleep 0.5
 after=$(overlay_x)
 [ "$after" -eq $((before - 199)) ] ||
-    fail "moved to x=$((before - 200)), one click on the right arrow put it at x=$after"
+    abort "moved to x=$((before - 200)), one click on the right arrow put it at x=$after"
 echo "ok   $NAME: the nudge went on from where the window manager left the overlay"
 close_and_expect_clean_exit panel

@@ -5,11 +5,13 @@
 #
 # A script sources this with the program's path as its first argument, calls start_x and
 # start_program, acts with the panel_* helpers and ends with close_and_expect_clean_exit.
+# A failure stops the script at once (abort).
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh"
 
-NAME=$(basename "$0" .sh)
+NAME=$HARNESS_NAME
 PROGRAM=${1:-}
 if [ -z "$PROGRAM" ] || [ ! -x "$PROGRAM" ]; then
     echo "usage: bash $0 path/to/sparvel-mask-guide ... (got '$PROGRAM')" >&2
@@ -37,18 +39,6 @@ export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 
-stop_pid() {
-    local pid=$1 i
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 1 30); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-
 cleanup() {
     local rc=$?
     if [ "$rc" -ne 0 ] && [ -s "$APP_LOG" ]; then
@@ -68,26 +58,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-fail() {
-    echo "FAIL $NAME: $*" >&2
-    exit 1
-}
-
-# wait_until SECONDS COMMAND...: polls every 0.1 s.
-wait_until() {
-    local seconds=$1 i
-    shift
-    for i in $(seq 1 $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-
 
 # start_x [WIDTHxHEIGHT]: Xvfb on a display number it picks itself, then openbox.
 start_x() {
-    xvfb_session_start "${1:-1920x1080}" "$WORK" || fail "$XVFB_SESSION_TROUBLE"
+    xvfb_session_start "${1:-1920x1080}" "$WORK" || abort "$XVFB_SESSION_TROUBLE"
     XVFB_PID=$XVFB_SESSION_XVFB_PID
     OPENBOX_PID=$XVFB_SESSION_WM_PID
 }
@@ -95,7 +69,7 @@ start_x() {
 app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
 
 expect_running() {
-    app_running || fail "the program ended during the session ($*): $(tail -n 20 "$APP_LOG")"
+    app_running || abort "the program ended during the session ($*): $(tail -n 20 "$APP_LOG")"
 }
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
@@ -111,7 +85,7 @@ windows_shown() {
 start_program() {
     "${WRAPPER[@]}" "$PROGRAM" >"$APP_LOG" 2>&1 &
     APP_PID=$!
-    wait_until "${1:-15}" windows_shown || fail "the windows did not appear"
+    wait_until "${1:-15}" windows_shown || abort "the windows did not appear"
     # Give the loop time to map, raise and shape both windows.
     sleep 0.5
 }
@@ -138,10 +112,10 @@ close_and_expect_clean_exit() {
     [ "$which" = overlay ] && window=$OVERLAY
     close_window "$window"
     if ! wait_until "$seconds" eval '! app_running'; then
-        fail "the program was still running $seconds s after its $which was closed"
+        abort "the program was still running $seconds s after its $which was closed"
     fi
     wait "$APP_PID" 2>/dev/null || status=$?
     APP_PID=
-    [ "$status" -eq 0 ] || fail "closing the $which: the program exited with status $status"
+    [ "$status" -eq 0 ] || abort "closing the $which: the program exited with status $status"
     echo "ok   $NAME: closing the $which ended the program with status 0"
 }

@@ -41,7 +41,7 @@ screenshot() { # file, hash
     timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run \
         --user-data-dir="$(mktemp -d "$WORK/profile.XXXX")" --timeout=4000 --window-size=390,844 \
         --screenshot="$1" "http://127.0.0.1:$HTTP/$2" 2>>"$WORK/chromium.log"
-    [ -s "$1" ] || fail "no screenshot: $(tail -5 "$WORK/chromium.log")"
+    [ -s "$1" ] || abort "no screenshot: $(tail -5 "$WORK/chromium.log")"
 }
 # The page's expected text for a number: sign, two decimals, as the page writes it.
 signed() { awk -v v="$1" 'BEGIN { s = v > 0 ? "+" : (v < 0 ? "\xe2\x88\x92" : ""); printf "%s%.2f", s, (v < 0 ? -v : v) }'; }
@@ -52,34 +52,34 @@ start_serving
 
 # Before any frame: no number, and why.
 dom=$(page_showing 'data-sequence="0"' 'data-opened="1"')
-[ "$(text_of error "$dom")" = "—" ] || fail "no number before a frame: $(text_of error "$dom")"
-[ "$(text_of verdict "$dom")" = "no reading" ] || fail "verdict: $(text_of verdict "$dom")"
-text_of message "$dom" | grep -q 'no frame' || fail "the reason: $(text_of message "$dom")"
+[ "$(text_of error "$dom")" = "—" ] || abort "no number before a frame: $(text_of error "$dom")"
+[ "$(text_of verdict "$dom")" = "no reading" ] || abort "verdict: $(text_of verdict "$dom")"
+text_of message "$dom" | grep -q 'no frame' || abort "the reason: $(text_of message "$dom")"
 
 focuser_to 48500 # e = -3 px
 expose_and_wait 1
 expose_and_wait 2
-[ "$(status_of /api/v1/reading)" = 200 ] || fail "the reading"
+[ "$(status_of /api/v1/reading)" = 200 ] || abort "the reading"
 reading=$(cat "$WORK/body")
 dom=$(page_showing 'data-sequence="2"' 'data-opened="1"')
-grep -q 'data-sequence="2"' <<<"$dom" || fail "the page follows the stream: $(head -c 400 <<<"$dom")"
-[ "$(text_of link "$dom")" = live ] || fail "the stream is live: $(text_of link "$dom")"
+grep -q 'data-sequence="2"' <<<"$dom" || abort "the page follows the stream: $(head -c 400 <<<"$dom")"
+[ "$(text_of link "$dom")" = live ] || abort "the stream is live: $(text_of link "$dom")"
 want=$(signed "$(field focus_error_px "$reading")")px
-[ "$(text_of error "$dom")" = "$want" ] || fail "error shown '$(text_of error "$dom")', served '$want'"
+[ "$(text_of error "$dom")" = "$want" ] || abort "error shown '$(text_of error "$dom")', served '$want'"
 want="± $(awk -v s="$(field focus_error_sigma_px "$reading")" 'BEGIN { printf "%.2f", s }') px"
-[ "$(text_of sigma "$dom")" = "$want" ] || fail "sigma shown '$(text_of sigma "$dom")', want '$want'"
-[ "$(text_of verdict "$dom")" = "out of focus" ] || fail "3 px is out of focus: $(text_of verdict "$dom")"
-[ "$(text_of mean "$dom")" != "—" ] || fail "a running mean once there is a reading"
+[ "$(text_of sigma "$dom")" = "$want" ] || abort "sigma shown '$(text_of sigma "$dom")', want '$want'"
+[ "$(text_of verdict "$dom")" = "out of focus" ] || abort "3 px is out of focus: $(text_of verdict "$dom")"
+[ "$(text_of mean "$dom")" != "—" ] || abort "a running mean once there is a reading"
 
 # Phone size, day and night: the night mode is red on black.
 screenshot "$SHOTS/page-phone.png" ""
 screenshot "$SHOTS/page-phone-night.png" "#night"
-[ "$(identify -format '%wx%h' "$SHOTS/page-phone.png")" = 390x844 ] || fail "phone size"
+[ "$(identify -format '%wx%h' "$SHOTS/page-phone.png")" = 390x844 ] || abort "phone size"
 read -r red green < <(convert "$SHOTS/page-phone-night.png" -format '%[fx:mean.r] %[fx:mean.g]' info:)
 awk -v r="$red" -v g="$green" 'BEGIN { exit !(r > 0.02 && r > 4 * g) }' ||
-    fail "the night mode is red: mean red $red, green $green"
+    abort "the night mode is red: mean red $red, green $green"
 read -r red green < <(convert "$SHOTS/page-phone.png" -format '%[fx:mean.r] %[fx:mean.g]' info:)
 awk -v r="$red" -v g="$green" 'BEGIN { exit !(g > r / 2) }' ||
-    fail "the day mode is not red: mean red $red, green $green"
+    abort "the day mode is not red: mean red $red, green $green"
 
 echo PASS

@@ -39,7 +39,7 @@ start_serving() {
         wait "$FOCUS_PID" 2>/dev/null
     done
     cat "$WORK/focus.err" >&2
-    fail "sparvel-focus --serve did not answer"
+    abort "sparvel-focus --serve did not answer"
 }
 
 expose_and_wait() { # $1: how many readings the output must then hold
@@ -49,6 +49,6 @@ expose_and_wait() { # $1: how many readings the output must then hold
         [ "$(grep -c '"frame"' "$WORK/focus.out")" -ge "$1" ] && return 0
         sleep 0.1
     done
-    fail "reading $1 did not come: $(cat "$WORK/focus.out" "$WORK/focus.err")"
+    abort "reading $1 did not come: $(cat "$WORK/focus.out" "$WORK/focus.err")"
 }
 

@@ -8,6 +8,7 @@
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$HERE/../support/harness.sh"
 USER_NAME=sparvel-test
 if [ "$(id -u)" -eq 0 ]; then
     id "$USER_NAME" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$USER_NAME"
@@ -23,25 +24,12 @@ TMP=$(mktemp -d /tmp/sway-measure.XXXXXX)
 export XDG_RUNTIME_DIR=$TMP/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 PIDS=()
-stop_pid() {
-    [ -n "${1:-}" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 1 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
 cleanup() {
     local i
     for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_pid "${PIDS[i]}"; done
     rm -rf "$TMP"
 }
 trap cleanup EXIT
-wait_until() {
-    local s=$1
-    shift
-    for _ in $(seq 1 $((s * 10))); do "$@" && return 0; sleep 0.1; done
-    "$@"
-}
 
 cat >"$TMP/config" <<CONFIG
 output HEADLESS-1 resolution 1280x800 position 0 0 bg #28324A solid_color

@@ -5,17 +5,17 @@
 # poll until it answers, and stopped by its process id.
 #
 # A script sources this, calls start_desktop WIDTHxHEIGHT, runs its checks and ends with
-# finish. It must run inside dbus-run-session (run_in_private_bus does that).
+# finish (pass, fail, check, abort, finish, wait_until and stop_pid are tests/support/harness.sh's).
+# It must run inside dbus-run-session (run_in_private_bus does that).
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-WL_NAME=$(basename "$0" .sh)
+WL_NAME=$HARNESS_NAME
 SKIP=77
 PYTHON=/usr/bin/python3 # the system's, which has the GObject bindings
 WL_TMP=${WL_TMP:-}
 PIDS=()
-FAILED=0
-CHECKED=0
 
 # run_in_private_bus "$@": runs this script again inside its own session bus.
 run_in_private_bus() {
@@ -35,45 +35,8 @@ needs() {
     done
 }
 
-pass() {
-    CHECKED=$((CHECKED + 1))
-    echo "ok   $WL_NAME: $*"
-}
-fail() {
-    CHECKED=$((CHECKED + 1))
-    FAILED=$((FAILED + 1))
-    echo "FAIL $WL_NAME: $*"
-}
 # A limit of the compositor, known and recorded: neither a pass nor a failure.
 known() { echo "known $WL_NAME: $*"; }
-abort() {
-    echo "FAIL $WL_NAME: $*" >&2
-    exit 1
-}
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-    if [ "$FAILED" -ne 0 ]; then
-        echo "$WL_NAME: $FAILED of $CHECKED checks failed" >&2
-        exit 1
-    fi
-    echo "$WL_NAME: all $CHECKED checks passed"
-}
-
-# wait_until SECONDS COMMAND...: polls every 0.1 s; fails when time runs out.
-wait_until() {
-    local seconds=$1 i
-    shift
-    for i in $(seq 1 $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
-
 # start NAME COMMAND...: in the background, its output in $WL_TMP/NAME.log; sets LAST_PID.
 start() {
     local name=$1
@@ -81,18 +44,6 @@ start() {
     "$@" >"$WL_TMP/$name.log" 2>&1 &
     LAST_PID=$!
     PIDS+=("$LAST_PID")
-}
-
-stop_pid() {
-    local pid=$1 i
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for i in $(seq 1 30); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
 }
 
 # Stops everything started, the last first.

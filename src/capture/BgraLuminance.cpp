@@ -1,4 +1,6 @@
-#include "capture/Luminance.h"
+#include "capture/BgraLuminance.h"
+
+#include "focus/Luminance.h"
 
 namespace capture
 {
@@ -10,8 +12,7 @@ void BgraToLuminance(const std::uint8_t *rows, std::size_t rowBytes, focus::Focu
     {
         const std::uint8_t *p = rows + static_cast<std::size_t>(y) * rowBytes;
         for (int x = 0; x < image.width; ++x, p += 4)
-            // A grey view stays its own grey level.
-            *out++ = 0.0722f * p[0] + 0.7152f * p[1] + 0.2126f * p[2];
+            *out++ = static_cast<float>(focus::Luminance(p[2], p[1], p[0]));
     }
 }
 

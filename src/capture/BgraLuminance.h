@@ -8,8 +8,8 @@
 namespace capture
 {
 
-// Fills image with the Rec. 709 luminance of 32-bit pixels stored blue, green, red, unused
-// (Windows' DIB sections and desktop textures), rowBytes apart, top row first.
+// Fills image with the luminance of 32-bit pixels stored blue, green, red, unused (Windows'
+// DIB sections and desktop textures), rowBytes apart, top row first.
 void BgraToLuminance(const std::uint8_t *rows, std::size_t rowBytes, focus::FocusImage &image);
 
 } // namespace capture
