@@ -2,6 +2,7 @@
 
 #include "indidriver/ServerFrameListener.h"
 #include "indidriver/SnoopedBlob.h"
+#include "indidriver/StderrLineClipper.h"
 
 #include <cmath>
 #include <cstring>
@@ -363,8 +364,11 @@ void FocusAidDevice::listenAsClient()
     const std::optional<devices::ServerAddress> address =
         devices::ParseServerAddress(serverText_[0].text ? serverText_[0].text : "", kDefaultPort);
     if (!listener_)
+    {
+        ClipStderrLines(); // the client's complaints would otherwise end the driver's log
         listener_ = std::make_unique<ServerFrameListener>(
             [this](const devices::CameraFrame &frame) { readFrame(frame); });
+    }
     listener_->stop();
     if (address && !camera_.empty())
         listener_->start(*address, camera_);

@@ -125,6 +125,27 @@ a JPEG|.jpeg|printf '\377\330\377\340 not really'|unreadable|sends '.jpeg' frame
 an empty FITS header|.fits|printf '%-2880s' END|unreadable|.
 TABLE
 
+# A frame under a property the camera never defined: the device's client complains on stderr
+# with the whole message, a line after which INDI 1.9's server reads no more of the driver's
+# log.
+send_frame() {
+    eval "$2" | base64 -w0 >"$SPARVEL_SCRIPTED_FRAME"
+    echo .fits >"$SPARVEL_SCRIPTED_FRAME.format"
+    [ -n "$1" ] && echo "$1" >"$SPARVEL_SCRIPTED_FRAME.property"
+    touch "$SPARVEL_SCRIPTED_FRAME.ready"
+    for _ in $(seq 50); do
+        [ -e "$SPARVEL_SCRIPTED_FRAME.ready" ] || return 0
+        sleep 0.1
+    done
+    fail "the scripted camera sent nothing"
+}
+send_frame CCD9 "head -c 30000 /dev/zero"
+sleep 0.5
+send_frame "" blank_sky_fits
+wait_for_frame $((frame + 1))
+[ "$(value FOCUS_STATUS.STATUS)" = no_star ] || fail "after an undefined property: $(value FOCUS_STATUS.STATUS)"
+grep -q "indi_sparvel_focus: stderr EOF" "$WORK/server.log" && fail "the server stopped reading the driver's log"
+
 # The driver lived through all of it: the server never had to start it again.
 grep -q "restart" "$WORK/server.log" && fail "the driver was restarted: $(grep -i restart "$WORK/server.log")"
 [ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || fail "the focus device is gone"

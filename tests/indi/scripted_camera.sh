@@ -1,7 +1,8 @@
 #!/bin/bash
 # A camera driver for the tests that sends as its frame whatever the test leaves for it, for
 # frames no real camera sends: the base64 in $SPARVEL_SCRIPTED_FRAME, in the format named in
-# $SPARVEL_SCRIPTED_FRAME.format, once $SPARVEL_SCRIPTED_FRAME.ready appears (then removed).
+# $SPARVEL_SCRIPTED_FRAME.format, once $SPARVEL_SCRIPTED_FRAME.ready appears (then removed), as
+# the property named in $SPARVEL_SCRIPTED_FRAME.property if there is one (none it defined).
 # It answers every getProperties with its one property, as a driver must for new clients.
 DEVICE="Scripted Camera"
 FRAME=${SPARVEL_SCRIPTED_FRAME:?}
@@ -20,8 +21,9 @@ while :; do
     fi
     if [ -e "$FRAME.ready" ]; then
         data=$(cat "$FRAME")
-        printf '<setBLOBVector device="%s" name="CCD1" state="Ok"><oneBLOB name="CCD1" size="%d" format="%s">%s</oneBLOB></setBLOBVector>\n' \
-            "$DEVICE" "$((${#data} * 3 / 4))" "$(cat "$FRAME.format")" "$data"
-        rm -f "$FRAME.ready"
+        name=$(cat "$FRAME.property" 2>/dev/null || echo CCD1)
+        printf '<setBLOBVector device="%s" name="%s" state="Ok"><oneBLOB name="%s" size="%d" format="%s">%s</oneBLOB></setBLOBVector>\n' \
+            "$DEVICE" "$name" "$name" "$((${#data} * 3 / 4))" "$(cat "$FRAME.format")" "$data"
+        rm -f "$FRAME.ready" "$FRAME.property"
     fi
 done
