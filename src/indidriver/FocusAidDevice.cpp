@@ -81,7 +81,7 @@ std::optional<double> Setting(double value)
 
 FocusAidDevice::FocusAidDevice()
 {
-    setVersion(1, 0);
+    setVersion(SPARVEL_DRIVER_MAJOR, SPARVEL_DRIVER_MINOR);
 }
 
 FocusAidDevice::~FocusAidDevice() = default;
