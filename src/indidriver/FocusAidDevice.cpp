@@ -111,12 +111,11 @@ void FocusAidDevice::initSettings()
                      kOptionsTab, IP_RW, 60, IPS_IDLE);
     IUFillNumber(&opticsNumbers_[kPixelSize], "PIXEL_SIZE_UM", "Pixel size (um, 0: camera's)",
                  "%.2f", 0, 100, 0, 0);
-    IUFillNumber(&opticsNumbers_[kFocalRatio], "FOCAL_RATIO", "Focal ratio (0: unknown)", "%.2f",
-                 0, 100, 0, 0);
+    IUFillNumber(&opticsNumbers_[kFocalRatio], "FOCAL_RATIO", "Focal ratio (0: unknown)", "%.2f", 0,
+                 100, 0, 0);
     IUFillNumberVector(&optics_, opticsNumbers_, 2, getDeviceName(), "FOCUS_OPTICS", "Optics",
                        kOptionsTab, IP_RW, 60, IPS_IDLE);
-    IUFillNumber(&meanNumbers_[0], "FRAMES", "Frames", "%.0f", 1, 1000, 1,
-                 reader_.meanFrames());
+    IUFillNumber(&meanNumbers_[0], "FRAMES", "Frames", "%.0f", 1, 1000, 1, reader_.meanFrames());
     IUFillNumberVector(&mean_, meanNumbers_, 1, getDeviceName(), "FOCUS_MEAN", "Mean over",
                        kOptionsTab, IP_RW, 60, IPS_IDLE);
 }
@@ -177,8 +176,11 @@ bool FocusAidDevice::updateProperties()
     INDI::DefaultDevice::updateProperties();
     if (isConnected())
     {
+        forgetReading();
         defineProperty(&reading_);
         defineProperty(&status_);
+        if (uploadLocal_)
+            sayFramesStayOnTheServer();
     }
     else
     {
@@ -233,7 +235,8 @@ bool FocusAidDevice::ISNewText(const char *dev, const char *name, char *texts[],
     {
         const std::string before = serverText_[0].text ? serverText_[0].text : "";
         IUUpdateText(&server_, texts, names, n);
-        const bool valid = devices::ParseServerAddress(serverText_[0].text, kDefaultPort).has_value();
+        const bool valid =
+            devices::ParseServerAddress(serverText_[0].text, kDefaultPort).has_value();
         server_.s = valid ? IPS_OK : IPS_ALERT;
         if (!valid)
             IUSaveText(&serverText_[0], before.c_str());
@@ -245,8 +248,8 @@ bool FocusAidDevice::ISNewText(const char *dev, const char *name, char *texts[],
     return INDI::DefaultDevice::ISNewText(dev, name, texts, names, n);
 }
 
-bool FocusAidDevice::ISNewNumber(const char *dev, const char *name, double values[],
-                                 char *names[], int n)
+bool FocusAidDevice::ISNewNumber(const char *dev, const char *name, double values[], char *names[],
+                                 int n)
 {
     if (Named(dev, getDeviceName()) && (Named(name, optics_.name) || Named(name, mean_.name)))
     {
@@ -278,10 +281,9 @@ void FocusAidDevice::watchCamera(const std::string &camera)
     if (!camera_.empty())
         IDSnoopBLOBs(camera_.c_str(), nullptr, B_NEVER);
     camera_ = camera;
-    if (listener_ && listener_->running())
-        listenAsClient(); // the new camera's frames
     sensorPixelMicrons_ = 0.0;
     binning_ = 1.0;
+    uploadLocal_ = false;
     reader_.restart();
     if (camera_.empty())
         return;
@@ -291,6 +293,8 @@ void FocusAidDevice::watchCamera(const std::string &camera)
     IDSnoopDevice(camera_.c_str(), "CCD1");
     // Also, not Only: the camera's pixel size and upload mode come as ordinary messages.
     IDSnoopBLOBs(camera_.c_str(), "CCD1", B_ALSO);
+    if (listener_ && listener_->running())
+        listenAsClient(); // the new camera's frames
 }
 
 bool FocusAidDevice::ISSnoopDevice(XMLEle *root)
@@ -326,9 +330,17 @@ std::optional<double> FocusAidDevice::cameraPixelMicrons() const
 void FocusAidDevice::takeUploadMode(XMLEle *root)
 {
     const std::optional<std::string> local = ElementText(root, "UPLOAD_LOCAL");
-    if (isConnected() && local && local->rfind("On", 0) == 0)
-        publishNoReading("no_frames", "'" + camera_ + "' only saves its frames on the server " +
-                         "(UPLOAD_MODE is Local); set it to Client or Both");
+    if (!local)
+        return;
+    uploadLocal_ = local->rfind("On", 0) == 0;
+    if (uploadLocal_ && isConnected())
+        sayFramesStayOnTheServer();
+}
+
+void FocusAidDevice::sayFramesStayOnTheServer()
+{
+    publishNoReading("no_frames", "'" + camera_ + "' only saves its frames on the server " +
+                                      "(UPLOAD_MODE is Local); set it to Client or Both");
 }
 
 void FocusAidDevice::readBlob(XMLEle *root)
@@ -366,12 +378,15 @@ void FocusAidDevice::listenAsClient()
     if (!listener_)
     {
         ClipStderrLines(); // the client's complaints would otherwise end the driver's log
-        listener_ = std::make_unique<ServerFrameListener>(
-            [this](const devices::CameraFrame &frame) { readFrame(frame); });
+        listener_ = std::make_unique<ServerFrameListener>([this](const devices::CameraFrame &frame)
+                                                          { readFrame(frame); });
     }
     listener_->stop();
-    if (address && !camera_.empty())
-        listener_->start(*address, camera_);
+    if (!address || camera_.empty())
+        return;
+    // The frames come through the client: the server need not copy them into shared memory.
+    IDSnoopBLOBs(camera_.c_str(), "CCD1", B_NEVER);
+    listener_->start(*address, camera_);
 }
 
 void FocusAidDevice::readFrame(const devices::CameraFrame &frame)
@@ -415,6 +430,18 @@ void FocusAidDevice::publish(const SeriesReading &reading)
         IDSetNumber(&reading_, "the sign starts afresh: %s", reading.signAfresh->c_str());
     else
         IDSetNumber(&reading_, nullptr);
+}
+
+// A new session shows nothing of the last one's frames.
+void FocusAidDevice::forgetReading()
+{
+    for (int i = 0; i < kFrame; ++i)
+        readingNumbers_[i].value = kNoNumber;
+    readingNumbers_[kFrame].value = 0;
+    reading_.s = IPS_IDLE;
+    for (IText &text : statusTexts_)
+        IUSaveText(&text, "");
+    status_.s = IPS_IDLE;
 }
 
 void FocusAidDevice::publishNoReading(const char *status, const std::string &reason)

@@ -28,8 +28,7 @@ class FocusAidDevice : public INDI::DefaultDevice
     bool initProperties() override;
     void ISGetProperties(const char *dev) override;
     bool updateProperties() override;
-    bool ISNewText(const char *dev, const char *name, char *texts[], char *names[],
-                   int n) override;
+    bool ISNewText(const char *dev, const char *name, char *texts[], char *names[], int n) override;
     bool ISNewNumber(const char *dev, const char *name, double values[], char *names[],
                      int n) override;
     bool ISSnoopDevice(XMLEle *root) override;
@@ -43,21 +42,24 @@ class FocusAidDevice : public INDI::DefaultDevice
     void watchCamera(const std::string &camera);
     void takeCameraNumbers(XMLEle *root);
     void takeUploadMode(XMLEle *root);
+    void sayFramesStayOnTheServer();
     void readBlob(XMLEle *root);
     void listenAsClient();
     void readFrame(const devices::CameraFrame &frame);
     void publish(const SeriesReading &reading);
+    void forgetReading();
     void publishNoReading(const char *status, const std::string &reason);
     void applySettings();
     std::optional<double> cameraPixelMicrons() const;
 
     FrameSeriesReader reader_;
     std::unique_ptr<ServerFrameListener> listener_;
-    std::string camera_;  // the camera whose frames are read
+    std::string camera_; // the camera whose frames are read
     int framesRead_ = 0;
     bool configLoaded_ = false;
     double sensorPixelMicrons_ = 0.0;
     double binning_ = 1.0;
+    bool uploadLocal_ = false;
 
     IText activeCcdText_[1]{};
     ITextVectorProperty activeDevices_{};

@@ -67,9 +67,8 @@ SeriesReading FrameSeriesReader::read(const devices::CameraFrame &frame)
     SeriesReading reading;
     reading.report = reportOn(frame, reading.signAfresh);
     if (!reading.hasReading())
-        reading.reason =
-            std::string(focuscli::FileStatusWord(reading.report.status)) + ": " +
-            reading.report.message;
+        reading.reason = std::string(focuscli::FileStatusWord(reading.report.status)) + ": " +
+                         reading.report.message;
     takeIntoMean(reading);
     if (!reading.hasReading())
         return reading;

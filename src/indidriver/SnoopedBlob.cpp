@@ -51,8 +51,8 @@ SnoopedMessage BlobFromSnoop(XMLEle *message)
         snooped.kind = SnoopedMessage::Kind::Broken;
         if (text.size() % 4 != 0)
         {
-            snooped.problem = "the frame's base64 is cut short (" + std::to_string(text.size()) +
-                              " characters)";
+            snooped.problem =
+                "the frame's base64 is cut short (" + std::to_string(text.size()) + " characters)";
             return snooped;
         }
         std::vector<unsigned char> &bytes = snooped.blob.bytes;

@@ -86,6 +86,16 @@ done
 [ "$(value FOCUS_READING._STATE)" = Alert ] || fail "UPLOAD_MODE Local: FOCUS_READING is $(value FOCUS_READING._STATE)"
 value FOCUS_STATUS.REASON | grep -q "only saves its frames on the server" ||
     fail "UPLOAD_MODE Local: reason '$(value FOCUS_STATUS.REASON)'"
+# And so when the device connects to a camera already set so.
+setprop "$DEVICE.CONNECTION.DISCONNECT=On"
+sleep 0.5
+setprop "$DEVICE.CONNECTION.CONNECT=On"
+for _ in $(seq 30); do
+    [ "$(value FOCUS_STATUS.STATUS)" = no_frames ] && break
+    sleep 0.1
+done
+[ "$(value FOCUS_STATUS.STATUS)" = no_frames ] ||
+    fail "connected to a camera set to Local: status '$(value FOCUS_STATUS.STATUS)'"
 setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
 
 # Frames from the scripted camera: each gives Alert, no number and the reason.

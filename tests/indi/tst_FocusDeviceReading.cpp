@@ -291,9 +291,8 @@ void FocusDeviceReadingTest::fitsBlobReadWithTheCamerasPixelWhereTheHeaderHasNon
     {
         const QByteArray fits = fitsBytes(header);
         QVERIFY(!fits.isEmpty());
-        const Xml root = ParseXml(BlobMessage("size=\"" + QByteArray::number(fits.size()) +
-                                                  "\" format=\".fits\"",
-                                              fits.toBase64()));
+        const Xml root = ParseXml(BlobMessage(
+            "size=\"" + QByteArray::number(fits.size()) + "\" format=\".fits\"", fits.toBase64()));
         const SnoopedMessage snooped = indidriver::BlobFromSnoop(root.get());
         QCOMPARE(snooped.kind, SnoopedMessage::Kind::Frame);
         const CameraFrame frame = indidriver::DecodeBlobFrame("Camera", snooped.blob, 7.52);
