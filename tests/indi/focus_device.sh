@@ -156,6 +156,20 @@ wait_for_frame $((frame + 1))
 [ "$(value FOCUS_STATUS.STATUS)" = no_star ] || fail "after an undefined property: $(value FOCUS_STATUS.STATUS)"
 grep -q "indi_sparvel_focus: stderr EOF" "$WORK/server.log" && fail "the server stopped reading the driver's log"
 
+# A wrong address for this server (where the device needs its own connection, as with INDI
+# 1.9's server): Alert, saying what to set. Nothing listens on port 1 of this machine.
+if grep -q "indi_sparvel_focus: INDI::BaseClient::connectServer" "$WORK/server.log"; then
+    setprop "$DEVICE.FOCUS_SERVER.ADDRESS=127.0.0.1:1"
+    for _ in $(seq 100); do
+        [ "$(value FOCUS_STATUS.STATUS)" = failed ] && break
+        sleep 0.1
+    done
+    [ "$(value FOCUS_STATUS.STATUS)" = failed ] || fail "no server at FOCUS_SERVER: status '$(value FOCUS_STATUS.STATUS)'"
+    value FOCUS_STATUS.REASON | grep -q "set FOCUS_SERVER" || fail "no server: reason '$(value FOCUS_STATUS.REASON)'"
+    [ "$(value FOCUS_READING._STATE)" = Alert ] || fail "no server: FOCUS_READING is $(value FOCUS_READING._STATE)"
+    echo "no server: $(value FOCUS_STATUS.REASON)"
+fi
+
 # The driver lived through all of it: the server never had to start it again.
 grep -q "restart" "$WORK/server.log" && fail "the driver was restarted: $(grep -i restart "$WORK/server.log")"
 [ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || fail "the focus device is gone"
