@@ -173,4 +173,6 @@ fi
 # The driver lived through all of it: the server never had to start it again.
 grep -q "restart" "$WORK/server.log" && fail "the driver was restarted: $(grep -i restart "$WORK/server.log")"
 [ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || fail "the focus device is gone"
+# In a sanitizer build the driver's reports land in the server's log.
+grep -E "AddressSanitizer|runtime error:" "$WORK/server.log" && fail "the sanitizers found a fault in a driver"
 echo "PASS"
