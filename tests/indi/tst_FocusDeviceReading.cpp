@@ -178,7 +178,7 @@ void FocusDeviceReadingTest::framesWithoutAReadingGiveTheReasonAndNoNumbers()
     const SeriesReading r = reader.read(frame);
     QVERIFY(!r.hasReading());
     QVERIFY2(QString::fromStdString(r.reason).startsWith(reasonStart), r.reason.c_str());
-    QVERIFY(r.reason.size() > static_cast<std::size_t>(reasonStart.size()) || kind == 1);
+    QVERIFY(!r.report.message.empty());
     QVERIFY(!r.mean);
     QVERIFY(!r.defocus);
 }
