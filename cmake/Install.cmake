@@ -83,6 +83,14 @@ if(TARGET sparvel-focus)
   endif()
 endif()
 
+# The INDI driver beside INDI's own, and its entry in INDI's driver lists (KStars and the
+# INDI Web Manager read every XML file in the folder).
+if(TARGET indi_sparvel_focus)
+  install(TARGETS indi_sparvel_focus RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/indi_sparvel_focus.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
+endif()
+
 if(UNIX AND NOT APPLE)
   install(FILES app/${SPARVEL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -146,7 +154,11 @@ and arrow buttons move the guide a pixel at a time.
 .
 The command sparvel-focus reads the pattern from saved frames (FITS, PNG,
 JPEG, TIFF, BMP) and prints the focus error in pixels, as a table or as
-JSON lines for scripts.")
+JSON lines for scripts.
+.
+The INDI driver indi_sparvel_focus (\"Sparvel Focus\", an auxiliary device)
+reads the frames of a camera on the same INDI server and publishes the
+reading, so that any INDI client, KStars/Ekos included, can show it.")
 # The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins, the fonts
 # and the TIFF reader (for sparvel-focus) at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -14,6 +14,7 @@ FOCUSER="Focuser Simulator"
 WORK=$(mktemp -d)
 SERVER_PID=
 PORT=
+EXTRA_DRIVERS=() # a test may add drivers of its own before start_server
 
 if ! command -v indiserver >/dev/null || ! command -v indi_simulator_focus >/dev/null; then
     echo "SKIP: indiserver and indi_simulator_focus (Debian's indi-bin) are not installed"
@@ -36,7 +37,7 @@ start_server() {
     for _ in 1 2 3 4 5; do
         PORT=$((20000 + RANDOM % 30000))
         (exec </dev/null; cd "$WORK" && HOME="$WORK" exec indiserver -p "$PORT" -u "$WORK/indiserver" \
-            indi_simulator_focus "$TEST_CAMERA") >"$WORK/server.log" 2>&1 &
+            indi_simulator_focus "$TEST_CAMERA" "${EXTRA_DRIVERS[@]}") >"$WORK/server.log" 2>&1 &
         SERVER_PID=$!
         if wait_for_drivers; then
             return 0

@@ -19,13 +19,13 @@ PACKAGE=sparvel-mask-guide
 APP_ID=org.sparvel.MaskGuide
 ICON_SIZES="16 24 32 48 64 128 256"
 REQUIRED_DEPENDS="libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 fonts-liberation qt6-qpa-plugins
-    libcfitsio10 qt6-image-formats-plugins"
+    libcfitsio10 qt6-image-formats-plugins libindidriver1"
 
 for tool in dpkg-deb dpkg-shlibdeps objdump desktop-file-validate appstreamcli Xvfb openbox xdotool \
-    xprop groff; do
+    xprop groff xmllint; do
     command -v "$tool" >/dev/null || {
         echo "deb_install: '$tool' is missing (packages dpkg-dev binutils desktop-file-utils" \
-            "appstream xvfb openbox xdotool x11-utils groff-base)" >&2
+            "appstream xvfb openbox xdotool x11-utils groff-base libxml2-utils)" >&2
         exit 2
     }
 done
@@ -80,6 +80,8 @@ expected_files() {
     echo "usr/bin/$PACKAGE"
     [ -z "$READING_MODULE" ] || echo "$READING_MODULE"
     echo "usr/bin/sparvel-focus"
+    echo "usr/bin/indi_sparvel_focus"
+    echo "usr/share/indi/indi_sparvel_focus.xml"
     echo "usr/share/man/man1/sparvel-focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
@@ -100,7 +102,7 @@ check "the package holds the focus reading's module in /usr/lib/$PACKAGE" [ -n "
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the menu entry, icons, metainfo, copyright and changelog" \
+check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the INDI driver and its entry, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
 
 # What Debian's own checker calls an error: a package that breaks policy.
@@ -186,11 +188,25 @@ library_package_is_a_dependency() {
 PROGRAM=$ROOT/usr/bin/$PACKAGE
 DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
 
-for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" ${READING_MODULE:+"$ROOT/$READING_MODULE"} |
-    awk '$1 == "NEEDED" {print $2}' | sort -u); do
+for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" "$ROOT/usr/bin/indi_sparvel_focus" \
+    ${READING_MODULE:+"$ROOT/$READING_MODULE"} | awk '$1 == "NEEDED" {print $2}' | sort -u); do
     check "the package depends on the package providing $library" \
         library_package_is_a_dependency "$library"
 done
+
+# INDI's driver list as KStars and Ekos's profile editor read it: the driver under Auxiliary,
+# named as the device calls itself.
+XML=$ROOT/usr/share/indi/indi_sparvel_focus.xml
+driver_entry() { xmllint --xpath "string(//devGroup[@group='Auxiliary']/device[@label='Sparvel Focus']/driver$1)" "$XML"; }
+driver_list_names_the_driver() {
+    xmllint --noout "$XML" && [ "$(driver_entry '')" = indi_sparvel_focus ] &&
+        [ "$(driver_entry '/@name')" = "Sparvel Focus" ] || {
+        cat "$XML" >&2
+        return 1
+    }
+}
+check "the INDI driver list names indi_sparvel_focus as Sparvel Focus under Auxiliary" \
+    driver_list_names_the_driver
 
 # The manual page as man shows it: groff finds nothing to warn about.
 manual_renders_cleanly() {
@@ -257,6 +273,25 @@ focus_reads_a_png() {
     *'"status":"unreadable"'* | '') echo "got: $line" >&2 && return 1 ;;
     esac
 }
+# The installed driver under indiserver on a loopback port: it starts and offers its device.
+driver_answers_under_indiserver() {
+    local port pid answer="" _
+    command -v indiserver >/dev/null || { echo "indiserver is missing (package indi-bin)" >&2 && return 1; }
+    port=$((20000 + RANDOM % 30000))
+    mkdir -p "$TMP/indi"
+    (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
+        "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
+    pid=$!
+    for _ in $(seq 50); do
+        answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
+            [ -n "$answer" ] && break
+        sleep 0.2
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    [ "$answer" = indi_sparvel_focus ] || { tail -n 5 "$TMP/indi/server.log" >&2 && return 1; }
+}
+check "the installed indi_sparvel_focus answers under indiserver" driver_answers_under_indiserver
 check "the installed sparvel-focus tells its version" focus_tells_version
 check "the installed sparvel-focus reads a PNG" focus_reads_a_png
 check "the installed $PACKAGE was built with every feature" guide_has_every_feature
