@@ -15,7 +15,7 @@ for _ in $(seq 50); do
     [ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] && break
     sleep 0.2
 done
-[ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || fail "the focus device did not start: $(cat "$WORK/server.log")"
+[ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || abort "the focus device did not start: $(cat "$WORK/server.log")"
 
 # Every message the server sends a client about the device, for the messages the numbers
 # come with (indi_getprop shows none).
@@ -33,7 +33,7 @@ wait_for_frame() {
         [ "$(frames_read)" -ge "$1" ] 2>/dev/null && return 0
         sleep 0.1
     done
-    fail "frame $1 was not read (frames read: $(frames_read)): $(grep -v "Connection reset" "$WORK/server.log" | tail -20)"
+    abort "frame $1 was not read (frames read: $(frames_read)): $(grep -v "Connection reset" "$WORK/server.log" | tail -20)"
 }
 within() { awk -v v="$1" -v s="$2" -v t="$3" -v k="$4" 'BEGIN { exit !(v - t <= k * s && t - v <= k * s) }'; }
 is_nan() { [ "$1" = nan ] || [ "$1" = -nan ]; }
@@ -60,21 +60,21 @@ for k in 1 2 3; do
     truth=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
     e=$(value FOCUS_READING.ERROR_PX)
     sigma=$(value FOCUS_READING.SIGMA_PX)
-    [ "$(value FOCUS_READING._STATE)" = Ok ] || fail "frame $k: FOCUS_READING is $(value FOCUS_READING._STATE): $(value FOCUS_STATUS.REASON)"
-    [ "$(value FOCUS_STATUS.STATUS)" = ok ] || fail "frame $k: status $(value FOCUS_STATUS.STATUS)"
-    within "$e" "$sigma" "$truth" 3 || fail "frame $k: e = $e +- $sigma px, the truth is $truth px"
+    [ "$(value FOCUS_READING._STATE)" = Ok ] || abort "frame $k: FOCUS_READING is $(value FOCUS_READING._STATE): $(value FOCUS_STATUS.REASON)"
+    [ "$(value FOCUS_STATUS.STATUS)" = ok ] || abort "frame $k: status $(value FOCUS_STATUS.STATUS)"
+    within "$e" "$sigma" "$truth" 3 || abort "frame $k: e = $e +- $sigma px, the truth is $truth px"
     echo "frame $k: e = $e +- $sigma px (truth $truth), mean $(value FOCUS_READING.MEAN_PX)"
 done
 mean=$(value FOCUS_READING.MEAN_PX)
 mean_sigma=$(value FOCUS_READING.MEAN_SIGMA_PX)
-within "$mean" "$mean_sigma" "$truth" 3 || fail "the mean of 3 is $mean +- $mean_sigma px, the truth $truth px"
+within "$mean" "$mean_sigma" "$truth" 3 || abort "the mean of 3 is $mean +- $mean_sigma px, the truth $truth px"
 # e in um: 2 N pixel / ((4 / 3 pi) (2 + tan theta)) um per px, with the camera's 3.76 um pixel,
 # N = 5 and the mask's theta of 20 degrees: e = -3 px is about -112 um.
 defocus=$(value FOCUS_READING.DEFOCUS_UM)
 defocus_sigma=$(value FOCUS_READING.DEFOCUS_SIGMA_UM)
 expected=$(awk -v e="$truth" 'BEGIN { pi = atan2(0, -1); print e * 2 * 5 * 3.76 / (4 / (3 * pi) * (2 + sin(pi / 9) / cos(pi / 9))) }')
-within "$defocus" "$defocus_sigma" "$expected" 3 || fail "defocus $defocus +- $defocus_sigma um, expected $expected um"
-[ "$(value FOCUS_STATUS.VERDICT)" = out_of_focus ] || fail "verdict $(value FOCUS_STATUS.VERDICT) at $defocus um"
+within "$defocus" "$defocus_sigma" "$expected" 3 || abort "defocus $defocus +- $defocus_sigma um, expected $expected um"
+[ "$(value FOCUS_STATUS.VERDICT)" = out_of_focus ] || abort "verdict $(value FOCUS_STATUS.VERDICT) at $defocus um"
 echo "defocus $defocus +- $defocus_sigma um (expected $expected), $(value FOCUS_STATUS.VERDICT)"
 
 # Frames left on the server's disk are none to read: said at once.
@@ -83,9 +83,9 @@ for _ in $(seq 30); do
     [ "$(value FOCUS_STATUS.STATUS)" = no_frames ] && break
     sleep 0.1
 done
-[ "$(value FOCUS_READING._STATE)" = Alert ] || fail "UPLOAD_MODE Local: FOCUS_READING is $(value FOCUS_READING._STATE)"
+[ "$(value FOCUS_READING._STATE)" = Alert ] || abort "UPLOAD_MODE Local: FOCUS_READING is $(value FOCUS_READING._STATE)"
 value FOCUS_STATUS.REASON | grep -q "only saves its frames on the server" ||
-    fail "UPLOAD_MODE Local: reason '$(value FOCUS_STATUS.REASON)'"
+    abort "UPLOAD_MODE Local: reason '$(value FOCUS_STATUS.REASON)'"
 # And so when the device connects to a camera already set so.
 setprop "$DEVICE.CONNECTION.DISCONNECT=On"
 sleep 0.5
@@ -95,7 +95,7 @@ for _ in $(seq 30); do
     sleep 0.1
 done
 [ "$(value FOCUS_STATUS.STATUS)" = no_frames ] ||
-    fail "connected to a camera set to Local: status '$(value FOCUS_STATUS.STATUS)'"
+    abort "connected to a camera set to Local: status '$(value FOCUS_STATUS.STATUS)'"
 setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
 
 # Frames from the scripted camera: each gives Alert, no number and the reason.
@@ -121,12 +121,12 @@ while IFS='|' read -r name format make status reason; do
     frame=$((frame + 1))
     wait_for_frame "$frame"
     sleep 0.3 # the message reaches the watching client
-    [ "$(value FOCUS_READING._STATE)" = Alert ] || fail "$name: FOCUS_READING is $(value FOCUS_READING._STATE)"
-    [ "$(value FOCUS_STATUS.STATUS)" = "$status" ] || fail "$name: status $(value FOCUS_STATUS.STATUS)"
-    is_nan "$(value FOCUS_READING.ERROR_PX)" || fail "$name: a number without a reading: $(value FOCUS_READING.ERROR_PX)"
-    is_nan "$(value FOCUS_READING.DEFOCUS_UM)" || fail "$name: a defocus without a reading"
-    value FOCUS_STATUS.REASON | grep -q "$reason" || fail "$name: reason '$(value FOCUS_STATUS.REASON)'"
-    last_message | grep -q "^$status: .*$reason" || fail "$name: FOCUS_READING's message '$(last_message)'"
+    [ "$(value FOCUS_READING._STATE)" = Alert ] || abort "$name: FOCUS_READING is $(value FOCUS_READING._STATE)"
+    [ "$(value FOCUS_STATUS.STATUS)" = "$status" ] || abort "$name: status $(value FOCUS_STATUS.STATUS)"
+    is_nan "$(value FOCUS_READING.ERROR_PX)" || abort "$name: a number without a reading: $(value FOCUS_READING.ERROR_PX)"
+    is_nan "$(value FOCUS_READING.DEFOCUS_UM)" || abort "$name: a defocus without a reading"
+    value FOCUS_STATUS.REASON | grep -q "$reason" || abort "$name: reason '$(value FOCUS_STATUS.REASON)'"
+    last_message | grep -q "^$status: .*$reason" || abort "$name: FOCUS_READING's message '$(last_message)'"
     echo "$name: $(last_message)"
 done <<'TABLE'
 no star|.fits|blank_sky_fits|no_star|star
@@ -147,14 +147,14 @@ send_frame() {
         [ -e "$SPARVEL_SCRIPTED_FRAME.ready" ] || return 0
         sleep 0.1
     done
-    fail "the scripted camera sent nothing"
+    abort "the scripted camera sent nothing"
 }
 send_frame CCD9 "head -c 30000 /dev/zero"
 sleep 0.5
 send_frame "" blank_sky_fits
 wait_for_frame $((frame + 1))
-[ "$(value FOCUS_STATUS.STATUS)" = no_star ] || fail "after an undefined property: $(value FOCUS_STATUS.STATUS)"
-grep -q "indi_sparvel_focus: stderr EOF" "$WORK/server.log" && fail "the server stopped reading the driver's log"
+[ "$(value FOCUS_STATUS.STATUS)" = no_star ] || abort "after an undefined property: $(value FOCUS_STATUS.STATUS)"
+grep -q "indi_sparvel_focus: stderr EOF" "$WORK/server.log" && abort "the server stopped reading the driver's log"
 
 # A wrong address for this server (where the device needs its own connection, as with INDI
 # 1.9's server): Alert, saying what to set. Nothing listens on port 1 of this machine.
@@ -164,15 +164,15 @@ if grep -q "indi_sparvel_focus: INDI::BaseClient::connectServer" "$WORK/server.l
         [ "$(value FOCUS_STATUS.STATUS)" = failed ] && break
         sleep 0.1
     done
-    [ "$(value FOCUS_STATUS.STATUS)" = failed ] || fail "no server at FOCUS_SERVER: status '$(value FOCUS_STATUS.STATUS)'"
-    value FOCUS_STATUS.REASON | grep -q "set FOCUS_SERVER" || fail "no server: reason '$(value FOCUS_STATUS.REASON)'"
-    [ "$(value FOCUS_READING._STATE)" = Alert ] || fail "no server: FOCUS_READING is $(value FOCUS_READING._STATE)"
+    [ "$(value FOCUS_STATUS.STATUS)" = failed ] || abort "no server at FOCUS_SERVER: status '$(value FOCUS_STATUS.STATUS)'"
+    value FOCUS_STATUS.REASON | grep -q "set FOCUS_SERVER" || abort "no server: reason '$(value FOCUS_STATUS.REASON)'"
+    [ "$(value FOCUS_READING._STATE)" = Alert ] || abort "no server: FOCUS_READING is $(value FOCUS_READING._STATE)"
     echo "no server: $(value FOCUS_STATUS.REASON)"
 fi
 
 # The driver lived through all of it: the server never had to start it again.
-grep -q "restart" "$WORK/server.log" && fail "the driver was restarted: $(grep -i restart "$WORK/server.log")"
-[ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || fail "the focus device is gone"
+grep -q "restart" "$WORK/server.log" && abort "the driver was restarted: $(grep -i restart "$WORK/server.log")"
+[ -n "$(getprop "$DEVICE.CONNECTION.CONNECT")" ] || abort "the focus device is gone"
 # In a sanitizer build the driver's reports land in the server's log.
-grep -E "AddressSanitizer|runtime error:" "$WORK/server.log" && fail "the sanitizers found a fault in a driver"
+grep -E "AddressSanitizer|runtime error:" "$WORK/server.log" && abort "the sanitizers found a fault in a driver"
 echo "PASS"

@@ -6,5 +6,5 @@ source "$(dirname "$0")/../alpaca/alpaca_server.sh"
 TEST=$3
 shift 3
 start_server
-SPARVEL_ALPACA_PORT=$PORT "$TEST" "$@" || fail "tst_AlpacaSource failed"
+SPARVEL_ALPACA_PORT=$PORT "$TEST" "$@" || abort "tst_AlpacaSource failed"
 echo "PASS"
