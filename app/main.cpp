@@ -3,7 +3,7 @@
 #include "forms/Application.h"
 #include "forms/WindowSystem.h"
 #include "guide/GuideState.h"
-#include "reading/FocusReadingLoader.h"
+#include "live/FocusReadingLoader.h"
 #include "reading/LaunchOptions.h"
 #include "wayland/HideGuideButton.h"
 

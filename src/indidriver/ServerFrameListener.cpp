@@ -81,9 +81,9 @@ void ServerFrameListener::listenOnce(const devices::ServerAddress &address,
                                      const std::string &camera)
 {
     devices::IndiConnection connection(address);
-    if (std::string problem = connection.open(); !problem.empty())
+    if (const devices::DeviceStatus problem = connection.open())
     {
-        post(Fault(problem + "; set FOCUS_SERVER to this INDI server's address"));
+        post(Fault(problem->message + "; set FOCUS_SERVER to this INDI server's address"));
         return;
     }
     {

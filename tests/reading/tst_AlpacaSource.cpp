@@ -1,8 +1,8 @@
 #include "devices/AlpacaSession.h"
 #include "focuscli/DeviceCommand.h"
-#include "reading/BacklashMemory.h"
-#include "reading/FocusReadingWindow.h"
-#include "reading/LiveFocusReading.h"
+#include "live/BacklashMemory.h"
+#include "live/FocusReadingWindow.h"
+#include "live/LiveFocusReading.h"
 #include "support/AppFixture.h"
 #include "support/WidgetLookup.h"
 

@@ -5,7 +5,7 @@
 #include "forms/Application.h"
 #include "guide/GuideState.h"
 #include "guide/OverlayPlacement.h"
-#include "reading/GuideWindows.h"
+#include "live/GuideWindows.h"
 
 #include <QImage>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "reading/FocusReadingWindow.h"
+#include "live/FocusReadingWindow.h"
 
-#include "reading/FocusPlot.h"
+#include "live/FocusPlot.h"
 #include "reading/StatusWords.h"
 
 #include <QCloseEvent>

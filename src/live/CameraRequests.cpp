@@ -1,4 +1,4 @@
-#include "reading/CameraRequests.h"
+#include "live/CameraRequests.h"
 
 namespace reading
 {

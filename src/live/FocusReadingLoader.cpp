@@ -1,4 +1,4 @@
-#include "reading/FocusReadingLoader.h"
+#include "live/FocusReadingLoader.h"
 
 #include <QDir>
 #include <QFileInfo>

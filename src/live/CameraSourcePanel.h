@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autofocus/AutofocusLoop.h"
-#include "reading/CameraRequests.h"
+#include "live/CameraRequests.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "capture/ScreenCapture.h"
 #include "focus/SignContinuity.h"
 #include "guide/GuideState.h"
-#include "reading/GuideWindows.h"
+#include "live/GuideWindows.h"
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"

@@ -1,4 +1,4 @@
-#include "reading/SoundOutput.h"
+#include "live/SoundOutput.h"
 
 // For a Qt without its multimedia module: the window offers no sound.
 namespace reading

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/FocusReadingModule.h"
+#include "live/FocusReadingModule.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "reading/FocusCues.h"
+#include "live/FocusCues.h"
 
-#include "reading/FocusCuesBar.h"
-#include "reading/SoundOutput.h"
+#include "live/FocusCuesBar.h"
+#include "live/SoundOutput.h"
 #include "reading/TurnWords.h"
 
 #include <QDateTime>

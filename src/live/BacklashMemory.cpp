@@ -1,6 +1,6 @@
-#include "reading/BacklashMemory.h"
+#include "live/BacklashMemory.h"
 
-#include "reading/SettingsFile.h"
+#include "live/SettingsFile.h"
 
 #include <QSettings>
 #include <QStringList>

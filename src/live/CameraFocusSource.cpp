@@ -1,10 +1,10 @@
-#include "reading/CameraFocusSource.h"
+#include "live/CameraFocusSource.h"
 
 #include "autofocus/FocuserAdvice.h"
-#include "reading/BacklashMemory.h"
-#include "reading/CameraReadingWorker.h"
-#include "reading/CameraSourcePanel.h"
-#include "reading/FocusReadingWindow.h"
+#include "live/BacklashMemory.h"
+#include "live/CameraReadingWorker.h"
+#include "live/CameraSourcePanel.h"
+#include "live/FocusReadingWindow.h"
 
 #include <QScreen>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "reading/FocusReadingService.h"
+#include "live/FocusReadingService.h"
 
 #include "capture/OpenScreenCapture.h"
-#include "reading/LiveFocusReading.h"
+#include "live/LiveFocusReading.h"
 #ifdef SPARVEL_HAVE_SERVE
 #include "serve/ServeAddress.h"
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "guide/GuideState.h"
-#include "reading/GuideWindows.h"
+#include "live/GuideWindows.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/FocusReadingModule.h"
+#include "live/FocusReadingModule.h"
 #ifdef SPARVEL_HAVE_SERVE
 #include "serve/ReadingBoard.h"
 #include "serve/ReadingServer.h"

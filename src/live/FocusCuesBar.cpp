@@ -1,6 +1,6 @@
-#include "reading/FocusCuesBar.h"
+#include "live/FocusCuesBar.h"
 
-#include "reading/SettingsFile.h"
+#include "live/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "reading/SoundOutput.h"
+#include "live/SoundOutput.h"
 
 #include "reading/SynthDevice.h"
 

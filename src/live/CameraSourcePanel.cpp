@@ -1,6 +1,6 @@
-#include "reading/CameraSourcePanel.h"
+#include "live/CameraSourcePanel.h"
 
-#include "reading/AutofocusPlot.h"
+#include "live/AutofocusPlot.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

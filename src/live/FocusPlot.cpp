@@ -1,4 +1,4 @@
-#include "reading/FocusPlot.h"
+#include "live/FocusPlot.h"
 
 #include <QPainter>
 #include <QPainterPath>

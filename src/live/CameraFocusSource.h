@@ -2,7 +2,7 @@
 
 #include "autofocus/AutofocusLoop.h"
 #include "focus/SignContinuity.h"
-#include "reading/CameraRequests.h"
+#include "live/CameraRequests.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "reading/CameraReadingWorker.h"
+#include "live/CameraReadingWorker.h"
 
 #include "devices/FrameStream.h"
 

@@ -1,4 +1,4 @@
-#include "reading/AutofocusPlot.h"
+#include "live/AutofocusPlot.h"
 
 #include <QPainter>
 #include <algorithm>
