@@ -79,7 +79,7 @@ settings "best=50000&slope=0.002&position=50500"
 TRUTH=$(truth focus_error)
 focus --alpaca "$SERVER" --camera 0 --focuser 0 --frames 3 --exposure 0.1 --json
 errors=$(grep '"status":"ok"' <<<"$OUT" | grep -o '"focus_error_px":[^,}]*' | cut -d: -f2 || true)
-check "3 frames read through Alpaca (status $STATUS), each within 0.1 px of the truth $TRUTH px: $(echo $errors)" \
+check "3 frames read through Alpaca (status $STATUS), each within 0.1 px of the truth $TRUTH px: ${errors//$'\n'/ }" \
     eval '[ "$STATUS" = 0 ] && [ "$(wc -w <<<"$errors")" = 3 ] && all_near "$errors" "$TRUTH" 0.1'
 check "each reading carries the focuser's position 50500" \
     eval '[ "$(grep -c "\"position\":50500" <<<"$OUT")" = 3 ]'
