@@ -68,11 +68,15 @@ alpaca_start || abort "the Alpaca test server did not start"
 SERVER=127.0.0.1:$PORT
 echo "     $E2E_NAME: the Alpaca test server at $SERVER, discovery on UDP $DISCOVERY_PORT"
 
-# ---- what the build says it can do ------------------------------------------------------------
+# ---- what the builds say they can do ------------------------------------------------------------
 focus --version
 check "sparvel-focus.exe --version lists Alpaca devices and serving: $(grep 'built with' <<<"$OUT")" \
     eval 'grep "^built with:" <<<"$OUT" | grep -q "ASCOM Alpaca cameras and focusers" &&
           grep "^built with:" <<<"$OUT" | grep -q "serving the readings over HTTP"'
+
+GUIDE_VERSION=$(timeout 60 wine "$PACKAGE/sparvel-mask-guide.exe" --version 2>/dev/null | tr -d '\r' || true)
+check "sparvel-mask-guide.exe --version lists serving: $(grep 'built with' <<<"$GUIDE_VERSION")" \
+    eval 'grep "^built with:" <<<"$GUIDE_VERSION" | grep -q "serving the readings over HTTP"'
 
 # ---- frames from the camera, with the focuser's position ----------------------------------------
 settings "best=50000&slope=0.002&position=50500"
