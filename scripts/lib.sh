@@ -23,8 +23,8 @@ WAYLAND_BUILD_PACKAGES=(libpipewire-0.3-dev)
 WAYLAND_TEST_PACKAGES=(mutter xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal
     xdg-desktop-portal-gnome at-spi2-core gir1.2-atspi-2.0 python3-gi qt6-wayland
     dbus-user-session libglib2.0-bin)
-# The Windows build: MinGW-w64, Debian's own Qt and cfitsio sources, the host Qt's tools,
-# NSIS for the installer.
+# The Windows build: MinGW-w64, Debian's own Qt, cfitsio and cpp-httplib sources, the host Qt's
+# tools, NSIS for the installer.
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev pkgconf qt6-base-dev qt6-base-dev-tools dpkg-dev zip nsis)
 # Running that build under Wine on a virtual display.

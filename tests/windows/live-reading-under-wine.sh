@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The live focus reading of the Windows build under Wine: a small Windows program of the
 # test's own (show-frame.exe) shows a frame of known truth full-screen beneath the guide, and
-# sparvel-mask-guide.exe --focus-reading --log reads it through the Windows screen capture,
-# follows the picture when it moves, gives no number without a pattern, and goes on as the
-# plain guide once "Focus Reading" is closed. It also says which capture path read: Wine 8 has
-# no desktop duplication (DuplicateOutput answers E_NOTIMPL), so the program must fall back
-# from DXGI to GDI, and GDI is what is read through.
+# sparvel-mask-guide.exe --focus-reading --log --serve reads it through the Windows screen
+# capture, serves it to Linux curl on loopback, follows the picture when it moves, gives no
+# number without a pattern, and goes on as the plain guide once "Focus Reading" is closed. It
+# also says which capture path read: Wine 8 has no desktop duplication (DuplicateOutput answers
+# E_NOTIMPL), so the program must fall back from DXGI to GDI, and GDI is what is read through.
 #
 # SPARVEL_WINE_DPI=120, 144 or 192 runs it with Wine's display scaling at 125, 150 or 200 %
 # (Wine's LogPixels); the guide stays centred, so the frame's crossing is still the centre.
@@ -75,7 +75,9 @@ FRAME_PID=$!
 wait_until 60 eval '[ -n "$(find_client "Star Frame")" ]' || abort "the frame window did not appear"
 wait_until 10 eval '[ "$(screenshot; pixel 0 0)" = 000000 ]' || abort "the frame window is not shown"
 
-echo "--focus-reading --log $(win_path "$LOG")" >"$LAUNCH_DIR/arguments"
+# Served as well, on loopback, where Linux curl asks for the reading.
+HTTP=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+echo "--focus-reading --log $(win_path "$LOG") --serve 127.0.0.1:$HTTP" >"$LAUNCH_DIR/arguments"
 start_program
 wait_until 30 eval '[ -n "$(find_client "Focus Reading")" ]' || abort "no Focus Reading window"
 READING=$(find_client "Focus Reading")
@@ -118,6 +120,11 @@ check "focus error $E px (sigma $SIGMA) is the truth $ERROR within 0.1 px" near 
 check "central spike at $PHI_READ deg, truth $PHI, within 0.1 deg" near "$PHI_READ" "$PHI" 0.1
 check "crossing at $X0,$Y0 on the screen: the frame's crossing is at $CX,$CY" \
     eval 'near "$X0" "$CX" 0.3 && near "$Y0" "$CY" 0.3'
+
+SERVED=$(curl -s --max-time 5 "http://127.0.0.1:$HTTP/api/v1/reading" | tr -d '\r' || true)
+SERVED_E=$(sed -n 's/.*"focus_error_px":\([-0-9.e]*\).*/\1/p' <<<"$SERVED")
+check "served over HTTP: GET /api/v1/reading from Linux curl gives ${SERVED_E:-no number} px, the truth $ERROR within 0.1 px" \
+    eval '[ -n "$SERVED_E" ] && near "$SERVED_E" "$ERROR" 0.1'
 
 # ---- moving the picture moves what is read ------------------------------------------------
 show frame $((CX - 150 + 7)) $((CY - 150 - 4))

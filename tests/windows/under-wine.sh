@@ -221,6 +221,33 @@ focus_tool() {
     TOOL_OUTPUT=${TOOL_OUTPUT//$'\r'/}
 }
 json_number() { sed -n "s/.*\"$1\":\([-0-9.e]*\).*/\1/p" <<<"$2"; }
+# png_to_fits PNG FITS: the 16-bit frame as a FITS primary array. Debian 12's ImageMagick writes
+# no FITS (it fails without a word), so the file is written here: 80-character header cards in
+# 2880-byte blocks, rows bottom-up as FITS has them, and unsigned pixels as signed 16-bit with
+# BZERO 32768 (the top bit flipped).
+png_to_fits() {
+    convert "$1" -depth 16 "PGM:$E2E_TMP/frame.pgm" || return 1
+    python3 - "$E2E_TMP/frame.pgm" "$2" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+width, height, maxval = (int(v) for v in header.groups())
+assert maxval == 65535
+pixels = data[header.end():header.end() + 2 * width * height]
+rows = [bytearray(pixels[2 * width * y:2 * width * (y + 1)]) for y in range(height)]
+body = bytearray()
+for row in reversed(rows):
+    row[0::2] = bytes(b ^ 0x80 for b in row[0::2])
+    body += row
+cards = ["SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+         f"NAXIS1  = {width:20d}", f"NAXIS2  = {height:20d}", "BZERO   =                32768",
+         "BSCALE  =                    1", "END"]
+text = "".join(card.ljust(80) for card in cards).encode("ascii")
+text += b" " * (-len(text) % 2880)
+body += b"\0" * (-len(body) % 2880)
+open(sys.argv[2], "wb").write(text + body)
+PY
+}
 
 if [ ! -f "$PACKAGE/sparvel-focus.exe" ]; then
     fail "the package has no sparvel-focus.exe"
@@ -230,7 +257,7 @@ else
     TRUTH=0.8
     "$MAKE_FRAME" "$E2E_TMP/frame.png" width=300 height=300 crossingX=150 crossingY=150 \
         phiCentral=70 focusError=$TRUTH gain=1 readNoise=5 >/dev/null || abort "cannot make the test frame"
-    convert "$E2E_TMP/frame.png" "$E2E_TMP/frame.fits" || abort "cannot turn the test frame into FITS"
+    png_to_fits "$E2E_TMP/frame.png" "$E2E_TMP/frame.fits" || abort "cannot turn the test frame into FITS"
     for file in frame.png frame.fits; do
         focus_tool --json "$E2E_TMP/$file"
         e=$(json_number focus_error_px "$TOOL_OUTPUT")
