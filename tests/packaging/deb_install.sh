@@ -252,7 +252,7 @@ focus_tells_version() {
 # A Debian build carries every feature: each program's --version names what it was built with
 # and lacks nothing.
 GUIDE_FEATURES=("X11 screen capture" "Wayland screen capture" "sound" "INDI cameras and focusers"
-    "serving the readings over HTTP")
+    "ASCOM Alpaca cameras and focusers" "serving the readings over HTTP")
 FOCUS_FEATURES=("INDI cameras and focusers" "ASCOM Alpaca cameras and focusers"
     "serving the readings over HTTP")
 has_every_feature() {
