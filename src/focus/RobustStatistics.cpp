@@ -1,7 +1,6 @@
 #include "focus/RobustStatistics.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace focus
@@ -22,18 +21,13 @@ double KthSmallest(std::vector<double> &values, std::size_t k)
     const std::size_t n = values.size();
     if (n >= SmallestToBracket)
     {
-        std::array<double, SampleSize> sample;
+        std::vector<double> sample(SampleSize);
         for (std::size_t i = 0; i < SampleSize; ++i)
             sample[i] = values[i * n / SampleSize];
-        // Only the bracket's two ranks are needed, not the whole order: two selections, the
-        // second among what the first left above, cost a fraction of a sort.
+        std::sort(sample.begin(), sample.end());
         const std::size_t at = k * SampleSize / n;
-        const auto lowAt = sample.begin() + static_cast<std::ptrdiff_t>(at > Margin ? at - Margin : 0);
-        const auto highAt =
-            sample.begin() + static_cast<std::ptrdiff_t>(std::min(SampleSize - 1, at + Margin));
-        std::nth_element(sample.begin(), lowAt, sample.end());
-        std::nth_element(lowAt, highAt, sample.end());
-        const double low = *lowAt, high = *highAt;
+        const double low = sample[at > Margin ? at - Margin : 0];
+        const double high = sample[std::min(SampleSize - 1, at + Margin)];
         std::size_t below = 0, above = 0;
         for (const double v : values)
         {

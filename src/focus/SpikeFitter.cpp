@@ -161,6 +161,9 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     const double slack = outer * std::abs(nMajor) + 1.0;
     const int first = int(std::floor(std::min(spanA, spanB) - slack));
     const int last = int(std::ceil(std::max(spanA, spanB) + slack));
+    // The window's pixels are kept only for centring a piece through a hole: a frame without
+    // ignored pixels has none.
+    const bool keepWindows = readThroughHoles_ && !image_.ignore.empty();
     const int majorSize = alongX ? image_.width : image_.height;
     const int minorSize = alongX ? image_.height : image_.width;
     for (int i = first; i <= last; ++i)
@@ -214,7 +217,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.svoo += v * o * o;
                 piece.svooo += v * o * o * o;
                 piece.st += t;
-                piece.window.push_back({o, v});
+                if (keepWindows)
+                    piece.window.push_back({o, v});
             }
             else
             {

@@ -3,6 +3,7 @@
 #include "focus/RobustStatistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -32,6 +33,22 @@ double StarFinder::smoothed(const std::vector<float> &above, int x, int y) const
     double sum = 0.0;
     int count = 0;
     const int w = reduced_.width(), h = reduced_.height();
+    if (x > 0 && y > 0 && x + 1 < w && y + 1 < h)
+    {
+        // Inside the frame, in the same order, without branches: a missing block adds +0.0,
+        // which leaves the sum as it is.
+        for (int v = y - 1; v <= y + 1; ++v)
+        {
+            const float *row = above.data() + static_cast<std::size_t>(v) * w + (x - 1);
+            for (int u = 0; u < 3; ++u)
+            {
+                const bool known = !std::isnan(row[u]);
+                sum += known ? row[u] : 0.0f;
+                count += known;
+            }
+        }
+        return count >= 5 ? sum / count : 0.0;
+    }
     for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v)
         for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u)
         {
@@ -140,11 +157,18 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
     constexpr int MaximumRadius = 64;
     const int step = scale_;
     const int reach = MaximumRadius * step;
-    std::vector<std::vector<double>> rings(MaximumRadius + 1);
     const int x0 = std::max(0, int(centre.x) - reach);
     const int x1 = std::min(image_.width - 1, int(centre.x) + reach);
     const int y0 = std::max(0, int(centre.y) - reach);
     const int y1 = std::min(image_.height - 1, int(centre.y) + reach);
+    // Each sample's ring and value, then the rings laid out one after another in a single
+    // array: no ring grows by reallocation.
+    std::vector<int> ringOf;
+    std::vector<double> valueOf;
+    const std::size_t most = std::size_t((x1 - x0) / step + 1) * std::size_t((y1 - y0) / step + 1);
+    ringOf.reserve(most);
+    valueOf.reserve(most);
+    std::array<std::size_t, MaximumRadius + 2> starts{};
     for (int y = y0; y <= y1; y += step)
         for (int x = x0; x <= x1; x += step)
         {
@@ -152,26 +176,42 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
                 continue;
             const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
             const int r = int(std::sqrt(dx * dx + dy * dy)) / step;
-            if (r <= MaximumRadius)
-                rings[r].push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
+            if (r > MaximumRadius)
+                continue;
+            ringOf.push_back(r);
+            valueOf.push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
+            ++starts[static_cast<std::size_t>(r) + 1];
         }
+    for (std::size_t r = 1; r < starts.size(); ++r)
+        starts[r] += starts[r - 1];
+    std::vector<double> rings(valueOf.size());
+    std::array<std::size_t, MaximumRadius + 1> filled{};
+    for (std::size_t i = 0; i < valueOf.size(); ++i)
+    {
+        const auto r = static_cast<std::size_t>(ringOf[i]);
+        rings[starts[r] + filled[r]++] = valueOf[i];
+    }
+    auto ringSize = [&](int r)
+    {
+        return starts[static_cast<std::size_t>(r) + 1] - starts[static_cast<std::size_t>(r)];
+    };
     // A defocused core is a ring with a dark middle: measure from its brightest radius.
-    std::vector<double> low(MaximumRadius + 1, 0.0);
+    std::array<double, MaximumRadius + 1> low{};
     int brightest = 0;
     for (int r = 0; r <= MaximumRadius; ++r)
     {
-        auto &ring = rings[r];
-        if (ring.empty())
+        if (ringSize(r) == 0)
             continue;
-        const auto at = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() * 3 / 10);
-        std::nth_element(ring.begin(), at, ring.end());
-        low[r] = *at;
-        if (low[r] > low[brightest])
+        const auto begin = rings.begin() + static_cast<std::ptrdiff_t>(starts[std::size_t(r)]);
+        const auto at = begin + static_cast<std::ptrdiff_t>(ringSize(r) * 3 / 10);
+        std::nth_element(begin, at, begin + static_cast<std::ptrdiff_t>(ringSize(r)));
+        low[std::size_t(r)] = *at;
+        if (low[std::size_t(r)] > low[std::size_t(brightest)])
             brightest = r;
     }
-    const double threshold = std::max(5.0 * pixelNoise_, 0.02 * low[brightest]);
+    const double threshold = std::max(5.0 * pixelNoise_, 0.02 * low[std::size_t(brightest)]);
     for (int r = brightest + 1; r <= MaximumRadius; ++r)
-        if (rings[r].size() >= 6 && low[r] < threshold)
+        if (ringSize(r) >= 6 && low[std::size_t(r)] < threshold)
             return r * step;
     return reach;
 }
