@@ -131,6 +131,16 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
     return false;
 }
 
+bool SpikeFitter::hot(int x, int y) const
+{
+    if (hotVerdicts_.empty())
+        hotVerdicts_.assign(static_cast<std::size_t>(image_.width) * image_.height, Unknown);
+    uint8_t &verdict = hotVerdicts_[static_cast<std::size_t>(y) * image_.width + x];
+    if (verdict == Unknown)
+        verdict = HotPixel(image_, x, y, noise_) ? Hot : NotHot;
+    return verdict == Hot;
+}
+
 SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
                                          double reach) const
 {
@@ -199,7 +209,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.hidden = piece.hidden || std::abs(o) <= inner;
                 continue;
             }
-            if (HotPixel(image_, x, y, noise_))
+            if (hot(x, y))
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
                 continue;
