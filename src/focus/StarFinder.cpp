@@ -122,9 +122,12 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
     const int y0 = std::max(0, cy - radius), y1 = std::min(image_.height - 1, cy + radius);
     const double sky = sky_.at(cx, cy);
     double top[3] = {-1e300, -1e300, -1e300};
+    // Brightest first: a pixel no brighter than the third changes nothing, so only the few
+    // that would are tested for being hot.
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (Usable(image_, x, y) && !HotPixel(image_, x, y, pixelNoise_))
+            if (Usable(image_, x, y) && image_.at(x, y) > top[2] &&
+                !HotPixel(image_, x, y, pixelNoise_))
             {
                 double v = image_.at(x, y);
                 for (double &t : top)
