@@ -178,7 +178,8 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
             if (!Usable(image_, x, y))
                 continue;
             const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
-            const int r = int(std::sqrt(dx * dx + dy * dy)) / step;
+            const int whole = int(std::sqrt(dx * dx + dy * dy));
+            const int r = step == 1 ? whole : whole / step; // no division at the ordinary scale
             if (r > MaximumRadius)
                 continue;
             ringOf.push_back(r);
