@@ -62,6 +62,53 @@ double StarFinder::smoothed(const std::vector<float> &above, int x, int y) const
     return count >= 5 ? sum / count : 0.0;
 }
 
+// smoothed() for every block inside the frame's edges, with the same sums in the same order: a
+// missing block adds +0.0, which leaves a sum as it is, so a row of means is a few vector
+// passes (blocks side by side) instead of a loop with branches per block.
+void StarFinder::smoothInside(const std::vector<float> &above, std::vector<double> &map) const
+{
+    const int w = reduced_.width(), h = reduced_.height();
+    if (w < 3 || h < 3)
+        return;
+    std::vector<float> zeroed(above.size());
+    std::vector<int> known(above.size());
+    for (std::size_t i = 0; i < above.size(); ++i)
+    {
+        known[i] = !std::isnan(above[i]);
+        zeroed[i] = known[i] ? above[i] : 0.0f;
+    }
+    std::vector<double> sums(static_cast<std::size_t>(w));
+    std::vector<int> counts(static_cast<std::size_t>(w));
+    for (int y = 1; y + 1 < h; ++y)
+    {
+        const std::size_t up = static_cast<std::size_t>(y - 1) * w;
+        const float *a = zeroed.data() + up, *b = a + w, *c = b + w;
+        const int *ka = known.data() + up, *kb = ka + w, *kc = kb + w;
+        for (int x = 1; x + 1 < w; ++x)
+        {
+            double sum = 0.0;
+            sum += a[x - 1];
+            sum += a[x];
+            sum += a[x + 1];
+            sum += b[x - 1];
+            sum += b[x];
+            sum += b[x + 1];
+            sum += c[x - 1];
+            sum += c[x];
+            sum += c[x + 1];
+            sums[static_cast<std::size_t>(x)] = sum;
+            counts[static_cast<std::size_t>(x)] = ka[x - 1] + ka[x] + ka[x + 1] + kb[x - 1] +
+                                                  kb[x] + kb[x + 1] + kc[x - 1] + kc[x] + kc[x + 1];
+        }
+        double *row = map.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 1; x + 1 < w; ++x)
+        {
+            const int count = counts[static_cast<std::size_t>(x)];
+            row[x] = count >= 5 ? sums[static_cast<std::size_t>(x)] / count : 0.0;
+        }
+    }
+}
+
 std::vector<StarFinder::Peak> StarFinder::peaks() const
 {
     const int w = reduced_.width(), h = reduced_.height();
@@ -71,9 +118,17 @@ std::vector<StarFinder::Peak> StarFinder::peaks() const
             above[static_cast<std::size_t>(y) * w + x] =
                 reduced_.at(x, y) - float(sky_.at(reduced_.fullX(x), reduced_.fullY(y)));
     std::vector<double> map(static_cast<std::size_t>(w) * h);
+    smoothInside(above, map);
+    // The frame's edges, where the 3 x 3 square is cut short.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            map[static_cast<std::size_t>(y) * w + x] = smoothed(above, x, y);
+        {
+            const bool edge = y == 0 || y == h - 1 || x == 0 || x == w - 1;
+            if (edge)
+                map[static_cast<std::size_t>(y) * w + x] = smoothed(above, x, y);
+            else
+                x = w - 2; // on to the row's last block
+        }
     const double threshold = MinimumSignificance * sky_.reducedNoise() / 3.0;
     std::vector<Peak> found;
     for (int y = 0; y < h; ++y)
