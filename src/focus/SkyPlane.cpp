@@ -46,6 +46,7 @@ SkyPlane::SkyPlane(const ReducedImage &reduced)
                 values.push_back(reduced.at(x, y));
     if (values.empty())
         return;
+    const std::size_t sampled = values.size();
     const RobustLevel start = RobustLevelOf(values);
     level_ = start.median;
     reducedNoise_ = start.sigma;
@@ -56,7 +57,10 @@ SkyPlane::SkyPlane(const ReducedImage &reduced)
         // six distinct sums are taken once each.
         double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
         std::array<double, 3> r{};
-        values.clear();
+        // Written by place, not pushed: a call that may grow the vector, in the loop, would
+        // keep the sums below in memory instead of registers.
+        values.resize(sampled);
+        std::size_t used = 0;
         const double limit = 3.0 * std::max(reducedNoise_, 1e-9);
         for (int y = 0; y < reduced.height(); ++y)
         {
@@ -70,7 +74,7 @@ SkyPlane::SkyPlane(const ReducedImage &reduced)
                 const double value = reduced.at(x, y);
                 const double residual = value - at(fx, fy);
                 if (sampledRow && column == 0)
-                    values.push_back(residual);
+                    values[used++] = residual;
                 if (std::abs(residual) > limit)
                     continue;
                 r[0] += value;
@@ -85,6 +89,7 @@ SkyPlane::SkyPlane(const ReducedImage &reduced)
             }
         }
         const std::array<double, 9> m = {n, sx, sy, sx, sxx, sxy, sy, sxy, syy};
+        values.resize(used);
         reducedNoise_ = RobustLevelOf(values).sigma;
         std::array<double, 3> plane{};
         if (!SolvePlane(m, r, plane))
