@@ -98,8 +98,8 @@ ReducedImage::ReducedImage(const FocusImage &image, int factor)
                     const float v = row[x];
                     const bool usable = (!flags || flags[x] == 0) && v - v == 0.0f;
                     sums[bx] += usable ? v : 0.0f;
-                    brightest[bx] = std::max(
-                        brightest[bx], usable ? v : -std::numeric_limits<float>::infinity());
+                    brightest[bx] = std::max(brightest[bx],
+                                             usable ? v : -std::numeric_limits<float>::infinity());
                     counts[bx] += usable;
                 }
         }

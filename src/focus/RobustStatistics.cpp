@@ -24,7 +24,10 @@ double KthInBracket(std::vector<double> &values, std::size_t k, double low, doub
         std::nth_element(values.begin(), kth, values.end());
         return *kth;
     }
-    const auto binOf = [&](double v) { return std::min(Bins - 1, int((v - low) * perBin)); };
+    const auto binOf = [&](double v)
+    {
+        return std::min(Bins - 1, int((v - low) * perBin));
+    };
     std::array<std::size_t, Bins> counts{};
     for (const double v : values)
         ++counts[static_cast<std::size_t>(binOf(v))];

@@ -75,7 +75,8 @@ inline bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
         // verdict, without walking the neighbours again (one sky pixel in nine is brighter
         // than all its neighbours).
         return double(brightest) > double(dimmest) &&
-               double(row[w + 1]) - brightest > 2.0 * (double(brightest) - dimmest) + 8.0 * pixelNoise;
+               double(row[w + 1]) - brightest >
+                   2.0 * (double(brightest) - dimmest) + 8.0 * pixelNoise;
     }
     return HotPixelAmongNeighbours(image, x, y, pixelNoise);
 }

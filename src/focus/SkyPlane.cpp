@@ -66,7 +66,8 @@ SkyPlane::SkyPlane(const ReducedImage &reduced)
         {
             const bool sampledRow = y % step == 0;
             const double fy = reduced.fullY(y);
-            for (int x = 0, column = 0; x < reduced.width(); ++x, column = column + 1 == step ? 0 : column + 1)
+            for (int x = 0, column = 0; x < reduced.width();
+                 ++x, column = column + 1 == step ? 0 : column + 1)
             {
                 if (!reduced.usable(x, y))
                     continue;
