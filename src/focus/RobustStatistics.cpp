@@ -120,16 +120,22 @@ double PixelNoise(const FocusImage &image)
 {
     // About 10,000 differences are plenty for a robust spread.
     const int rowStep = std::max(1, image.height * image.width / 10000);
-    std::vector<double> differences;
+    // Written by place: a call that may grow the vector, in the loop, would keep the sum of
+    // squares in memory.
+    std::vector<double> differences(
+        static_cast<std::size_t>((image.height + rowStep - 1) / rowStep) *
+        static_cast<std::size_t>(std::max(0, image.width - 1)));
+    std::size_t taken = 0;
     double sumSquares = 0.0;
     for (int y = 0; y < image.height; y += rowStep)
         for (int x = 0; x + 1 < image.width; ++x)
             if (Usable(image, x, y) && Usable(image, x + 1, y))
             {
                 const double d = double(image.at(x + 1, y)) - image.at(x, y);
-                differences.push_back(d);
+                differences[taken++] = d;
                 sumSquares += d * d;
             }
+    differences.resize(taken);
     if (differences.empty())
         return 1.0;
     const std::size_t count = differences.size();

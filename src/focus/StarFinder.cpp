@@ -221,11 +221,13 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
     const int y1 = std::min(image_.height - 1, int(centre.y) + reach);
     // Each sample's ring and value, then the rings laid out one after another in a single
     // array: no ring grows by reallocation.
-    std::vector<int> ringOf;
-    std::vector<double> valueOf;
-    const std::size_t most = std::size_t((x1 - x0) / step + 1) * std::size_t((y1 - y0) / step + 1);
-    ringOf.reserve(most);
-    valueOf.reserve(most);
+    // Written by place: a call that may grow a vector, in the loop, would keep its values in
+    // memory.
+    const std::size_t most = std::size_t(std::max(0, (x1 - x0) / step + 1)) *
+                             std::size_t(std::max(0, (y1 - y0) / step + 1));
+    std::vector<int> ringOf(most);
+    std::vector<double> valueOf(most);
+    std::size_t taken = 0;
     std::array<std::size_t, MaximumRadius + 2> starts{};
     for (int y = y0; y <= y1; y += step)
         for (int x = x0; x <= x1; x += step)
@@ -237,15 +239,15 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
             const int r = step == 1 ? whole : whole / step; // no division at the ordinary scale
             if (r > MaximumRadius)
                 continue;
-            ringOf.push_back(r);
-            valueOf.push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
+            ringOf[taken] = r;
+            valueOf[taken++] = image_.at(x, y) - sky_.at(x + 0.5, y + 0.5);
             ++starts[static_cast<std::size_t>(r) + 1];
         }
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
-    std::vector<double> rings(valueOf.size());
+    std::vector<double> rings(taken);
     std::array<std::size_t, MaximumRadius + 1> filled{};
-    for (std::size_t i = 0; i < valueOf.size(); ++i)
+    for (std::size_t i = 0; i < taken; ++i)
     {
         const auto r = static_cast<std::size_t>(ringOf[i]);
         rings[starts[r] + filled[r]++] = valueOf[i];
