@@ -1,6 +1,7 @@
 #include "focus/RobustStatistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace focus
@@ -8,6 +9,45 @@ namespace focus
 
 namespace
 {
+// The k-th smallest of `values`, all within [low, high] (reordering them). Thousands of values
+// are still many for nth_element's branches: they are counted into bins evenly spread over the
+// bracket without a branch, and only the bin holding the k-th is selected from. The bin of a
+// value never decreases as the value grows, so every value of a lower bin is smaller: the same
+// value nth_element finds.
+double KthInBracket(std::vector<double> &values, std::size_t k, double low, double high)
+{
+    constexpr int Bins = 256;
+    const double perBin = Bins / (high - low);
+    if (values.size() < 4 * Bins || !(perBin < 1e300))
+    {
+        const auto kth = values.begin() + static_cast<std::ptrdiff_t>(k);
+        std::nth_element(values.begin(), kth, values.end());
+        return *kth;
+    }
+    const auto binOf = [&](double v)
+    {
+        return std::min(Bins - 1, int((v - low) * perBin));
+    };
+    std::array<std::size_t, Bins> counts{};
+    for (const double v : values)
+        ++counts[static_cast<std::size_t>(binOf(v))];
+    int bin = 0;
+    std::size_t before = 0;
+    while (before + counts[static_cast<std::size_t>(bin)] <= k)
+        before += counts[static_cast<std::size_t>(bin++)];
+    std::vector<double> inBin(counts[static_cast<std::size_t>(bin)] + 1);
+    std::size_t kept = 0;
+    for (const double v : values)
+    {
+        inBin[std::min(kept, inBin.size() - 1)] = v;
+        kept += std::size_t(binOf(v) == bin);
+    }
+    inBin.resize(kept);
+    const auto kth = inBin.begin() + static_cast<std::ptrdiff_t>(k - before);
+    std::nth_element(inBin.begin(), kth, inBin.end());
+    return *kth;
+}
+
 // The k-th smallest of `values` (reordering them): the same value std::nth_element finds.
 // The sky's spread asks this of every pixel of the reduced frame several times a reading, and
 // nth_element's branches on random values cost more than the reading's other passes. So for
@@ -15,9 +55,10 @@ namespace
 // below in one pass without branches, and select among the few in between.
 double KthSmallest(std::vector<double> &values, std::size_t k)
 {
-    // The k-th value's rank in the sample is off by about sqrt(SampleSize) / 2 = 11: a margin
+    // The k-th value's rank in the sample is off by about sqrt(SampleSize) / 2 = 8: a margin
     // of three times that misses about once in two hundred, and then the plain selection runs.
-    constexpr std::size_t SampleSize = 511, Margin = 34, SmallestToBracket = 4096;
+    // (A wider bracket costs little now that the values in it are binned.)
+    constexpr std::size_t SampleSize = 255, Margin = 24, SmallestToBracket = 4096;
     const std::size_t n = values.size();
     if (n >= SmallestToBracket)
     {
@@ -48,9 +89,7 @@ double KthSmallest(std::vector<double> &values, std::size_t k)
             if (inside == n - above - below)
             {
                 between.resize(inside);
-                const auto kth = between.begin() + static_cast<std::ptrdiff_t>(k - below);
-                std::nth_element(between.begin(), kth, between.end());
-                return *kth;
+                return KthInBracket(between, k - below, low, high);
             }
         }
     }
@@ -81,16 +120,22 @@ double PixelNoise(const FocusImage &image)
 {
     // About 10,000 differences are plenty for a robust spread.
     const int rowStep = std::max(1, image.height * image.width / 10000);
-    std::vector<double> differences;
+    // Written by place: a call that may grow the vector, in the loop, would keep the sum of
+    // squares in memory.
+    std::vector<double> differences(
+        static_cast<std::size_t>((image.height + rowStep - 1) / rowStep) *
+        static_cast<std::size_t>(std::max(0, image.width - 1)));
+    std::size_t taken = 0;
     double sumSquares = 0.0;
     for (int y = 0; y < image.height; y += rowStep)
         for (int x = 0; x + 1 < image.width; ++x)
             if (Usable(image, x, y) && Usable(image, x + 1, y))
             {
                 const double d = double(image.at(x + 1, y)) - image.at(x, y);
-                differences.push_back(d);
+                differences[taken++] = d;
                 sumSquares += d * d;
             }
+    differences.resize(taken);
     if (differences.empty())
         return 1.0;
     const std::size_t count = differences.size();

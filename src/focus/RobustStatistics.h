@@ -51,18 +51,32 @@ inline bool HotPixel(const FocusImage &image, int x, int y, double pixelNoise)
         const uint8_t *flags = image.ignore.empty() ? nullptr : image.ignore.data() + corner;
         constexpr float None = -std::numeric_limits<float>::infinity();
         const std::size_t around[8] = {0, 1, 2, w, w + 2, 2 * w, 2 * w + 1, 2 * w + 2};
-        float brightest = None;
+        constexpr float Infinite = std::numeric_limits<float>::infinity();
+        float brightest = None, dimmest = Infinite;
         if (flags)
             for (const std::size_t i : around)
             {
                 const float n = flags[i] ? None : row[i];
                 brightest = n > brightest ? n : brightest;
+                const float d = flags[i] ? Infinite : row[i];
+                dimmest = d < dimmest ? d : dimmest;
             }
         else
             for (const std::size_t i : around)
+            {
                 brightest = row[i] > brightest ? row[i] : brightest;
-        if (brightest >= row[w + 1] && brightest < std::numeric_limits<float>::infinity())
+                dimmest = row[i] < dimmest ? row[i] : dimmest;
+            }
+        if (brightest >= Infinite || dimmest <= None)
+            return HotPixelAmongNeighbours(image, x, y, pixelNoise);
+        if (brightest >= row[w + 1])
             return false;
+        // Every neighbour is usable or left out, as the whole test would count them: its
+        // verdict, without walking the neighbours again (one sky pixel in nine is brighter
+        // than all its neighbours).
+        return double(brightest) > double(dimmest) &&
+               double(row[w + 1]) - brightest >
+                   2.0 * (double(brightest) - dimmest) + 8.0 * pixelNoise;
     }
     return HotPixelAmongNeighbours(image, x, y, pixelNoise);
 }

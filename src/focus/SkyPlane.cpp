@@ -46,35 +46,51 @@ SkyPlane::SkyPlane(const ReducedImage &reduced)
                 values.push_back(reduced.at(x, y));
     if (values.empty())
         return;
+    const std::size_t sampled = values.size();
     const RobustLevel start = RobustLevelOf(values);
     level_ = start.median;
     reducedNoise_ = start.sigma;
     // A few rounds: fit the pixels within 3 sigma of the plane, then re-measure the spread.
     for (int round = 0; round < 3; ++round)
     {
-        std::array<double, 9> m{};
+        // The normal equations' sums for the basis (1, x, y): the matrix is symmetric, so its
+        // six distinct sums are taken once each.
+        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
         std::array<double, 3> r{};
-        values.clear();
+        // Written by place, not pushed: a call that may grow the vector, in the loop, would
+        // keep the sums below in memory instead of registers.
+        values.resize(sampled);
+        std::size_t used = 0;
         const double limit = 3.0 * std::max(reducedNoise_, 1e-9);
         for (int y = 0; y < reduced.height(); ++y)
-            for (int x = 0; x < reduced.width(); ++x)
+        {
+            const bool sampledRow = y % step == 0;
+            const double fy = reduced.fullY(y);
+            for (int x = 0, column = 0; x < reduced.width();
+                 ++x, column = column + 1 == step ? 0 : column + 1)
             {
                 if (!reduced.usable(x, y))
                     continue;
-                const double fx = reduced.fullX(x), fy = reduced.fullY(y);
-                const double residual = reduced.at(x, y) - at(fx, fy);
-                if (x % step == 0 && y % step == 0)
-                    values.push_back(residual);
+                const double fx = reduced.fullX(x);
+                const double value = reduced.at(x, y);
+                const double residual = value - at(fx, fy);
+                if (sampledRow && column == 0)
+                    values[used++] = residual;
                 if (std::abs(residual) > limit)
                     continue;
-                const double basis[3] = {1.0, fx, fy};
-                for (int i = 0; i < 3; ++i)
-                {
-                    r[i] += basis[i] * reduced.at(x, y);
-                    for (int j = 0; j < 3; ++j)
-                        m[i * 3 + j] += basis[i] * basis[j];
-                }
+                r[0] += value;
+                r[1] += fx * value;
+                r[2] += fy * value;
+                n += 1.0;
+                sx += fx;
+                sy += fy;
+                sxx += fx * fx;
+                sxy += fx * fy;
+                syy += fy * fy;
             }
+        }
+        const std::array<double, 9> m = {n, sx, sy, sx, sxx, sxy, sy, sxy, syy};
+        values.resize(used);
         reducedNoise_ = RobustLevelOf(values).sigma;
         std::array<double, 3> plane{};
         if (!SolvePlane(m, r, plane))

@@ -131,6 +131,16 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
     return false;
 }
 
+bool SpikeFitter::hot(int x, int y) const
+{
+    if (hotVerdicts_.empty())
+        hotVerdicts_.assign(static_cast<std::size_t>(image_.width) * image_.height, Unknown);
+    uint8_t &verdict = hotVerdicts_[static_cast<std::size_t>(y) * image_.width + x];
+    if (verdict == Unknown)
+        verdict = HotPixel(image_, x, y, noise_) ? Hot : NotHot;
+    return verdict == Hot;
+}
+
 SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
                                          double reach) const
 {
@@ -161,6 +171,9 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     const double slack = outer * std::abs(nMajor) + 1.0;
     const int first = int(std::floor(std::min(spanA, spanB) - slack));
     const int last = int(std::ceil(std::max(spanA, spanB) + slack));
+    // The window's pixels are kept only for centring a piece through a hole: a frame without
+    // ignored pixels has none.
+    const bool keepWindows = readThroughHoles_ && !image_.ignore.empty();
     const int majorSize = alongX ? image_.width : image_.height;
     const int minorSize = alongX ? image_.height : image_.width;
     for (int i = first; i <= last; ++i)
@@ -196,7 +209,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.hidden = piece.hidden || std::abs(o) <= inner;
                 continue;
             }
-            if (HotPixel(image_, x, y, noise_))
+            if (hot(x, y))
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
                 continue;
@@ -214,7 +227,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.svoo += v * o * o;
                 piece.svooo += v * o * o * o;
                 piece.st += t;
-                piece.window.push_back({o, v});
+                if (keepWindows)
+                    piece.window.push_back({o, v});
             }
             else
             {

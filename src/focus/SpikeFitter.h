@@ -5,6 +5,7 @@
 #include "focus/SymmetricProfileFit.h"
 #include "focus/WeightedLineFit.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace focus
@@ -93,7 +94,18 @@ class SpikeFitter
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                  const KeepOut &keepOut) const;
 
+    // Whether the pixel is hot (HotPixel), each pixel's verdict worked out once: the fit's rounds
+    // walk the same strips again and again, and the test reads all eight neighbours.
+    bool hot(int x, int y) const;
+
     const FocusImage &image_;
+    enum : uint8_t
+    {
+        Unknown,
+        NotHot,
+        Hot
+    };
+    mutable std::vector<uint8_t> hotVerdicts_; // per pixel, made on the first question
     double noise_;
     bool readThroughHoles_;
     double scale_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace focus
@@ -34,6 +35,41 @@ double Radians(double degrees)
 {
     return degrees * std::numbers::pi / 180.0;
 }
+
+// The two neighbouring bins' sums and counts are four floats side by side: one vector add
+// (each lane rounds as the scalar add would), a quarter of the loads and stores, on every
+// (pixel, direction) pair of the search.
+#if defined(__GNUC__)
+using FourFloats = float __attribute__((vector_size(16)));
+inline void AddToBins(float *bins, FourFloats add)
+{
+    FourFloats sum;
+    std::memcpy(&sum, bins, sizeof sum);
+    sum += add;
+    std::memcpy(bins, &sum, sizeof sum);
+}
+#else
+struct FourFloats
+{
+    float lane[4];
+    friend FourFloats operator+(FourFloats a, FourFloats b)
+    {
+        return {a.lane[0] + b.lane[0], a.lane[1] + b.lane[1], a.lane[2] + b.lane[2],
+                a.lane[3] + b.lane[3]};
+    }
+    friend FourFloats operator*(FourFloats a, FourFloats b)
+    {
+        return {a.lane[0] * b.lane[0], a.lane[1] * b.lane[1], a.lane[2] * b.lane[2],
+                a.lane[3] * b.lane[3]};
+    }
+    friend FourFloats operator*(float s, FourFloats b) { return FourFloats{s, s, s, s} * b; }
+};
+inline void AddToBins(float *bins, FourFloats add)
+{
+    for (int i = 0; i < 4; ++i)
+        bins[i] += add.lane[i];
+}
+#endif
 
 struct Triple
 {
@@ -80,7 +116,11 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
               x1 = std::min(reduced_.width() - 1, int(sx + outer));
     const int y0 = std::max(0, int(sy - outer)),
               y1 = std::min(reduced_.height() - 1, int(sy + outer));
-    int lows[Angles];
+    // Where each direction's bins start among the floats of a part.
+    int rowStarts[Angles];
+    for (int a = 0; a < Angles; ++a)
+        rowStarts[a] = 2 * a * bins;
+    int lows[Angles]; // the lower bin's first float
     float shares[Angles];
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
@@ -97,18 +137,19 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
             for (int a = 0; a < Angles; ++a)
             {
                 const float p = -sines[a] * dx + cosines[a] * dy + float(middle);
-                lows[a] = int(p);
-                shares[a] = p - float(lows[a]);
+                const int low = int(p);
+                lows[a] = rowStarts[a] + 2 * low;
+                shares[a] = p - float(low);
             }
-            float *row = sumsAndCounts.data() + 2 * (r < split ? 0 : part);
-            for (int a = 0; a < Angles; ++a, row += 2 * bins)
+            const FourFloats value{v, 1.0f, v, 1.0f};
+            float *bins0 = sumsAndCounts.data() + 2 * (r < split ? 0 : part);
+            for (int a = 0; a < Angles; ++a)
             {
-                float *bin = row + 2 * lows[a];
-                const float share = shares[a];
-                bin[0] += (1.0f - share) * v;
-                bin[1] += 1.0f - share;
-                bin[2] += share * v;
-                bin[3] += share;
+                // {1 - share, 1 - share, share, share} x {v, 1, v, 1}, every lane exact as
+                // the scalar products are.
+                const FourFloats weights = FourFloats{1.0f, 1.0f, 0.0f, 0.0f} +
+                                           shares[a] * FourFloats{-1.0f, -1.0f, 1.0f, 1.0f};
+                AddToBins(bins0 + lows[a], weights * value);
             }
         }
     // Each direction's best offset, as a significance over the reduced pixels' noise.

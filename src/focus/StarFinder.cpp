@@ -3,6 +3,7 @@
 #include "focus/RobustStatistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -32,6 +33,22 @@ double StarFinder::smoothed(const std::vector<float> &above, int x, int y) const
     double sum = 0.0;
     int count = 0;
     const int w = reduced_.width(), h = reduced_.height();
+    if (x > 0 && y > 0 && x + 1 < w && y + 1 < h)
+    {
+        // Inside the frame, in the same order, without branches: a missing block adds +0.0,
+        // which leaves the sum as it is.
+        for (int v = y - 1; v <= y + 1; ++v)
+        {
+            const float *row = above.data() + static_cast<std::size_t>(v) * w + (x - 1);
+            for (int u = 0; u < 3; ++u)
+            {
+                const bool known = !std::isnan(row[u]);
+                sum += known ? row[u] : 0.0f;
+                count += known;
+            }
+        }
+        return count >= 5 ? sum / count : 0.0;
+    }
     for (int v = std::max(0, y - 1); v <= std::min(h - 1, y + 1); ++v)
         for (int u = std::max(0, x - 1); u <= std::min(w - 1, x + 1); ++u)
         {
@@ -45,6 +62,53 @@ double StarFinder::smoothed(const std::vector<float> &above, int x, int y) const
     return count >= 5 ? sum / count : 0.0;
 }
 
+// smoothed() for every block inside the frame's edges, with the same sums in the same order: a
+// missing block adds +0.0, which leaves a sum as it is, so a row of means is a few vector
+// passes (blocks side by side) instead of a loop with branches per block.
+void StarFinder::smoothInside(const std::vector<float> &above, std::vector<double> &map) const
+{
+    const int w = reduced_.width(), h = reduced_.height();
+    if (w < 3 || h < 3)
+        return;
+    std::vector<float> zeroed(above.size());
+    std::vector<int> known(above.size());
+    for (std::size_t i = 0; i < above.size(); ++i)
+    {
+        known[i] = !std::isnan(above[i]);
+        zeroed[i] = known[i] ? above[i] : 0.0f;
+    }
+    std::vector<double> sums(static_cast<std::size_t>(w));
+    std::vector<int> counts(static_cast<std::size_t>(w));
+    for (int y = 1; y + 1 < h; ++y)
+    {
+        const std::size_t up = static_cast<std::size_t>(y - 1) * w;
+        const float *a = zeroed.data() + up, *b = a + w, *c = b + w;
+        const int *ka = known.data() + up, *kb = ka + w, *kc = kb + w;
+        for (int x = 1; x + 1 < w; ++x)
+        {
+            double sum = 0.0;
+            sum += a[x - 1];
+            sum += a[x];
+            sum += a[x + 1];
+            sum += b[x - 1];
+            sum += b[x];
+            sum += b[x + 1];
+            sum += c[x - 1];
+            sum += c[x];
+            sum += c[x + 1];
+            sums[static_cast<std::size_t>(x)] = sum;
+            counts[static_cast<std::size_t>(x)] = ka[x - 1] + ka[x] + ka[x + 1] + kb[x - 1] +
+                                                  kb[x] + kb[x + 1] + kc[x - 1] + kc[x] + kc[x + 1];
+        }
+        double *row = map.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 1; x + 1 < w; ++x)
+        {
+            const int count = counts[static_cast<std::size_t>(x)];
+            row[x] = count >= 5 ? sums[static_cast<std::size_t>(x)] / count : 0.0;
+        }
+    }
+}
+
 std::vector<StarFinder::Peak> StarFinder::peaks() const
 {
     const int w = reduced_.width(), h = reduced_.height();
@@ -54,9 +118,17 @@ std::vector<StarFinder::Peak> StarFinder::peaks() const
             above[static_cast<std::size_t>(y) * w + x] =
                 reduced_.at(x, y) - float(sky_.at(reduced_.fullX(x), reduced_.fullY(y)));
     std::vector<double> map(static_cast<std::size_t>(w) * h);
+    smoothInside(above, map);
+    // The frame's edges, where the 3 x 3 square is cut short.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            map[static_cast<std::size_t>(y) * w + x] = smoothed(above, x, y);
+        {
+            const bool edge = y == 0 || y == h - 1 || x == 0 || x == w - 1;
+            if (edge)
+                map[static_cast<std::size_t>(y) * w + x] = smoothed(above, x, y);
+            else
+                x = w - 2; // on to the row's last block
+        }
     const double threshold = MinimumSignificance * sky_.reducedNoise() / 3.0;
     std::vector<Peak> found;
     for (int y = 0; y < h; ++y)
@@ -105,9 +177,12 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
     const int y0 = std::max(0, cy - radius), y1 = std::min(image_.height - 1, cy + radius);
     const double sky = sky_.at(cx, cy);
     double top[3] = {-1e300, -1e300, -1e300};
+    // Brightest first: a pixel no brighter than the third changes nothing, so only the few
+    // that would are tested for being hot.
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (Usable(image_, x, y) && !HotPixel(image_, x, y, pixelNoise_))
+            if (Usable(image_, x, y) && image_.at(x, y) > top[2] &&
+                !HotPixel(image_, x, y, pixelNoise_))
             {
                 double v = image_.at(x, y);
                 for (double &t : top)
@@ -140,38 +215,64 @@ double StarFinder::coreRadiusAt(const ImagePoint &centre) const
     constexpr int MaximumRadius = 64;
     const int step = scale_;
     const int reach = MaximumRadius * step;
-    std::vector<std::vector<double>> rings(MaximumRadius + 1);
     const int x0 = std::max(0, int(centre.x) - reach);
     const int x1 = std::min(image_.width - 1, int(centre.x) + reach);
     const int y0 = std::max(0, int(centre.y) - reach);
     const int y1 = std::min(image_.height - 1, int(centre.y) + reach);
+    // Each sample's ring and value, then the rings laid out one after another in a single
+    // array: no ring grows by reallocation.
+    // Written by place: a call that may grow a vector, in the loop, would keep its values in
+    // memory.
+    const std::size_t most = std::size_t(std::max(0, (x1 - x0) / step + 1)) *
+                             std::size_t(std::max(0, (y1 - y0) / step + 1));
+    std::vector<int> ringOf(most);
+    std::vector<double> valueOf(most);
+    std::size_t taken = 0;
+    std::array<std::size_t, MaximumRadius + 2> starts{};
     for (int y = y0; y <= y1; y += step)
         for (int x = x0; x <= x1; x += step)
         {
             if (!Usable(image_, x, y))
                 continue;
             const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
-            const int r = int(std::sqrt(dx * dx + dy * dy)) / step;
-            if (r <= MaximumRadius)
-                rings[r].push_back(image_.at(x, y) - sky_.at(x + 0.5, y + 0.5));
+            const int whole = int(std::sqrt(dx * dx + dy * dy));
+            const int r = step == 1 ? whole : whole / step; // no division at the ordinary scale
+            if (r > MaximumRadius)
+                continue;
+            ringOf[taken] = r;
+            valueOf[taken++] = image_.at(x, y) - sky_.at(x + 0.5, y + 0.5);
+            ++starts[static_cast<std::size_t>(r) + 1];
         }
+    for (std::size_t r = 1; r < starts.size(); ++r)
+        starts[r] += starts[r - 1];
+    std::vector<double> rings(taken);
+    std::array<std::size_t, MaximumRadius + 1> filled{};
+    for (std::size_t i = 0; i < taken; ++i)
+    {
+        const auto r = static_cast<std::size_t>(ringOf[i]);
+        rings[starts[r] + filled[r]++] = valueOf[i];
+    }
+    auto ringSize = [&](int r)
+    {
+        return starts[static_cast<std::size_t>(r) + 1] - starts[static_cast<std::size_t>(r)];
+    };
     // A defocused core is a ring with a dark middle: measure from its brightest radius.
-    std::vector<double> low(MaximumRadius + 1, 0.0);
+    std::array<double, MaximumRadius + 1> low{};
     int brightest = 0;
     for (int r = 0; r <= MaximumRadius; ++r)
     {
-        auto &ring = rings[r];
-        if (ring.empty())
+        if (ringSize(r) == 0)
             continue;
-        const auto at = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() * 3 / 10);
-        std::nth_element(ring.begin(), at, ring.end());
-        low[r] = *at;
-        if (low[r] > low[brightest])
+        const auto begin = rings.begin() + static_cast<std::ptrdiff_t>(starts[std::size_t(r)]);
+        const auto at = begin + static_cast<std::ptrdiff_t>(ringSize(r) * 3 / 10);
+        std::nth_element(begin, at, begin + static_cast<std::ptrdiff_t>(ringSize(r)));
+        low[std::size_t(r)] = *at;
+        if (low[std::size_t(r)] > low[std::size_t(brightest)])
             brightest = r;
     }
-    const double threshold = std::max(5.0 * pixelNoise_, 0.02 * low[brightest]);
+    const double threshold = std::max(5.0 * pixelNoise_, 0.02 * low[std::size_t(brightest)]);
     for (int r = brightest + 1; r <= MaximumRadius; ++r)
-        if (rings[r].size() >= 6 && low[r] < threshold)
+        if (ringSize(r) >= 6 && low[std::size_t(r)] < threshold)
             return r * step;
     return reach;
 }

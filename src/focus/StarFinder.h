@@ -41,6 +41,7 @@ class StarFinder
     };
     std::vector<Peak> peaks() const;
     double smoothed(const std::vector<float> &above, int x, int y) const;
+    void smoothInside(const std::vector<float> &above, std::vector<double> &map) const;
     ImagePoint centreAt(const Peak &peak) const;
     double coreRadiusAt(const ImagePoint &centre) const;
     bool extended(const ImagePoint &centre) const;

@@ -37,7 +37,7 @@ class RobustStatisticsTest : public QObject
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("kind");
         for (int count : {1, 2, 7, 4095, 4096, 4097, 16384, 50001})
-            for (int kind = 0; kind < 6; ++kind)
+            for (int kind = 0; kind < 7; ++kind)
                 QTest::addRow("%d values, kind %d", count, kind) << count << kind;
     }
 
@@ -68,9 +68,12 @@ class RobustStatisticsTest : public QObject
             case 4:
                 v = 42.0;
                 break; // all alike
-            default:
+            case 5:
                 v = i % 2 ? 1e9 + i : gauss(random);
                 break; // half far out
+            default:
+                v = double(random() % 50) + (random() % 4 == 0 ? 0.5 : 0.0);
+                break; // a hundred levels: the bracket's bins hold runs of ties
             }
         }
         const focus::RobustLevel expected = BySorting(values);
@@ -80,7 +83,7 @@ class RobustStatisticsTest : public QObject
     }
 
     // The quick verdict inside the frame must be the whole test's, whatever the neighbours:
-    // flagged, NaN, infinite, equal, at the frame's edges.
+    // flagged, NaN, infinite either way, equal, at the frame's edges.
     void hotPixelQuickVerdictIsTheWholeTests()
     {
         std::mt19937 random(5);
@@ -101,6 +104,8 @@ class RobustStatisticsTest : public QObject
                     v = std::numeric_limits<float>::quiet_NaN();
                 else if (p < 18)
                     v = std::numeric_limits<float>::infinity();
+                else if (p < 20)
+                    v = -std::numeric_limits<float>::infinity();
                 if (flagged && pick(random) < 15)
                     image.ignore[i] = 1;
             }
