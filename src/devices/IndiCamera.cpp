@@ -1,6 +1,6 @@
 #include "devices/IndiCamera.h"
 
-#include "imagefiles/FitsFileReader.h"
+#include "devices/FitsBlobFrame.h"
 
 #include <utility>
 
@@ -116,21 +116,9 @@ CameraFrame IndiCamera::waitForFrame(std::chrono::milliseconds wait, bool silenc
 
 CameraFrame IndiCamera::decode(const ReceivedBlob &blob) const
 {
-    // Tile-compressed FITS (.fits.fz) is still FITS to cfitsio; anything else is not.
-    if (blob.format != ".fits" && blob.format != ".fits.fz")
-        return Failure(CameraFrame::Outcome::Undecodable,
-                       "'" + device_ + "' sends '" + blob.format + "' frames; set it to send FITS");
-    const imagefiles::FitsMemoryResult read =
-        imagefiles::ReadFitsMemory(blob.bytes.data(), blob.bytes.size());
-    if (!read.frame.ok())
-        return Failure(CameraFrame::Outcome::Undecodable, read.frame.error);
-    CameraFrame frame;
-    frame.outcome = CameraFrame::Outcome::Frame;
-    frame.image = read.frame.image;
-    frame.optics.pixelSizeMicrons = read.optics.pixelSizeMicrons;
-    frame.optics.focalLengthMillimetres = read.optics.focalLengthMillimetres;
-    frame.optics.apertureMillimetres = read.optics.apertureMillimetres;
-    fillMissingOptics(frame.optics);
+    CameraFrame frame = FitsBlobFrame(device_, blob.format, blob.bytes.data(), blob.bytes.size());
+    if (frame.outcome == CameraFrame::Outcome::Frame)
+        fillMissingOptics(frame.optics);
     return frame;
 }
 

@@ -1,6 +1,6 @@
 #include "indidriver/SnoopedBlob.h"
 
-#include "imagefiles/FitsFileReader.h"
+#include "devices/FitsBlobFrame.h"
 
 #include <base64.h>
 #include <cstring>
@@ -11,14 +11,6 @@ namespace indidriver
 
 namespace
 {
-
-devices::CameraFrame Undecodable(std::string message)
-{
-    devices::CameraFrame frame;
-    frame.outcome = devices::CameraFrame::Outcome::Undecodable;
-    frame.message = std::move(message);
-    return frame;
-}
 
 // Base64 without its line breaks or spaces, which senders may put in.
 std::string Base64Only(const char *text, int length)
@@ -75,22 +67,10 @@ SnoopedMessage BlobFromSnoop(XMLEle *message)
 devices::CameraFrame DecodeBlobFrame(const std::string &camera, const SnoopedBlob &blob,
                                      std::optional<double> cameraPixelMicrons)
 {
-    // Tile-compressed FITS (.fits.fz) is still FITS to cfitsio; anything else is not.
-    if (blob.format != ".fits" && blob.format != ".fits.fz")
-        return Undecodable("'" + camera + "' sends '" + blob.format +
-                           "' frames; set it to send FITS");
-    const imagefiles::FitsMemoryResult read =
-        imagefiles::ReadFitsMemory(blob.bytes.data(), blob.bytes.size());
-    if (!read.frame.ok())
-        return Undecodable(read.frame.error);
-    devices::CameraFrame frame;
-    frame.outcome = devices::CameraFrame::Outcome::Frame;
-    frame.image = read.frame.image;
-    frame.optics.pixelSizeMicrons = read.optics.pixelSizeMicrons;
-    frame.optics.focalLengthMillimetres = read.optics.focalLengthMillimetres;
-    frame.optics.apertureMillimetres = read.optics.apertureMillimetres;
+    devices::CameraFrame frame =
+        devices::FitsBlobFrame(camera, blob.format, blob.bytes.data(), blob.bytes.size());
     // The header is the better source: it knows the binning used.
-    if (!frame.optics.pixelSizeMicrons)
+    if (frame.outcome == devices::CameraFrame::Outcome::Frame && !frame.optics.pixelSizeMicrons)
         frame.optics.pixelSizeMicrons = cameraPixelMicrons;
     return frame;
 }
