@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 ScreenPixel::ScreenPixel()
 {
@@ -40,40 +41,57 @@ xcb_atom_t ScreenPixel::Atom(const char *name)
     return atom;
 }
 
+std::vector<xcb_window_t> ScreenPixel::Children(xcb_window_t parent)
+{
+    std::vector<xcb_window_t> children;
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, parent), nullptr);
+    if (tree == nullptr)
+        return children;
+    const xcb_window_t *first = xcb_query_tree_children(tree);
+    children.assign(first, first + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return children;
+}
+
+bool ScreenPixel::OwnedBy(xcb_window_t window, xcb_atom_t pidAtom, pid_t pid)
+{
+    const auto cookie = xcb_get_property(m_connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+    xcb_get_property_reply_t *owner = xcb_get_property_reply(m_connection, cookie, nullptr);
+    const bool ours =
+        owner != nullptr && xcb_get_property_value_length(owner) == 4 &&
+        *static_cast<uint32_t *>(xcb_get_property_value(owner)) == static_cast<uint32_t>(pid);
+    std::free(owner);
+    return ours;
+}
+
 int ScreenPixel::AskToClose(pid_t pid)
 {
     const xcb_atom_t pidAtom = Atom("_NET_WM_PID");
     const xcb_atom_t protocols = Atom("WM_PROTOCOLS");
     const xcb_atom_t deleteWindow = Atom("WM_DELETE_WINDOW");
-    xcb_query_tree_reply_t *tree =
-        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_screen->root), nullptr);
-    if (tree == nullptr)
-        return 0;
+    // A window manager puts each top-level window inside a frame of its own: look one level
+    // below the root's children as well.
+    std::vector<xcb_window_t> windows = Children(m_screen->root);
+    for (const xcb_window_t frame : Children(m_screen->root))
+        for (const xcb_window_t child : Children(frame))
+            windows.push_back(child);
     int asked = 0;
-    const xcb_window_t *children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+    for (const xcb_window_t window : windows)
     {
-        const auto cookie =
-            xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-        xcb_get_property_reply_t *owner = xcb_get_property_reply(m_connection, cookie, nullptr);
-        const bool ours =
-            owner != nullptr && xcb_get_property_value_length(owner) == 4 &&
-            *static_cast<uint32_t *>(xcb_get_property_value(owner)) == static_cast<uint32_t>(pid);
-        std::free(owner);
-        if (!ours)
+        if (!OwnedBy(window, pidAtom, pid))
             continue;
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
-        message.window = children[i];
+        message.window = window;
         message.type = protocols;
         message.data.data32[0] = deleteWindow;
         message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char *>(&message));
         ++asked;
     }
-    std::free(tree);
     xcb_flush(m_connection);
     return asked;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 // The probe's own connection to the X server: reads one pixel of the screen and asks a
@@ -23,6 +24,8 @@ class ScreenPixel
 
   private:
     xcb_atom_t Atom(const char *name);
+    std::vector<xcb_window_t> Children(xcb_window_t parent);
+    bool OwnedBy(xcb_window_t window, xcb_atom_t pidAtom, pid_t pid);
 
     xcb_connection_t *m_connection = nullptr;
     xcb_screen_t *m_screen = nullptr;
