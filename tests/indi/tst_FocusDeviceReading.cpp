@@ -23,26 +23,26 @@ namespace
 
 CameraFrame PatternFrame(double phi, double focusError, std::uint64_t seed = 1)
 {
-    focustest::AnalyticFrameSpec spec;
-    spec.phiCentral = phi;
-    spec.focusError = focusError;
-    spec.readNoise = 6.0;
-    spec.seed = seed;
+    focustest::AnalyticFrameSpec frameShape;
+    frameShape.phiCentral = phi;
+    frameShape.focusError = focusError;
+    frameShape.readNoise = 6.0;
+    frameShape.seed = seed;
     CameraFrame frame;
     frame.outcome = CameraFrame::Outcome::Frame;
-    frame.image = focustest::MakeAnalyticFrame(spec);
+    frame.image = focustest::MakeAnalyticFrame(frameShape);
     return frame;
 }
 
 CameraFrame BlankFrame()
 {
-    focustest::AnalyticFrameSpec spec;
-    spec.spikePeak = 0.0;
-    spec.corePeak = 0.0;
-    spec.readNoise = 6.0;
+    focustest::AnalyticFrameSpec frameShape;
+    frameShape.spikePeak = 0.0;
+    frameShape.corePeak = 0.0;
+    frameShape.readNoise = 6.0;
     CameraFrame frame;
     frame.outcome = CameraFrame::Outcome::Frame;
-    frame.image = focustest::MakeAnalyticFrame(spec);
+    frame.image = focustest::MakeAnalyticFrame(frameShape);
     return frame;
 }
 
