@@ -2,6 +2,8 @@
 
 #include <basedevice.h>
 #include <indiproperty.h>
+#include <indipropertynumber.h>
+#include <indipropertyswitch.h>
 
 namespace devices
 {
@@ -168,15 +170,30 @@ bool IndiClient::stopRequested() const
 void IndiClient::sendNumberValue(const std::string &device, const std::string &property,
                                  const std::string &element, double value)
 {
+    // A request of our own with just this element: libindi's by-name form writes the value
+    // into its shared copy of the property and sends that, and its listening thread may
+    // overwrite the value with the driver's next report in between (an exposure of 0 s, a
+    // focuser sent back to where it is).
+    INDI::PropertyNumber request(1);
+    request.setDeviceName(device.c_str());
+    request.setName(property.c_str());
+    request[0].setName(element.c_str());
+    request[0].setValue(value);
     std::lock_guard send(sendMutex_);
-    sendNewNumber(device.c_str(), property.c_str(), element.c_str(), value);
+    sendNewNumber(request);
 }
 
 void IndiClient::sendSwitchOn(const std::string &device, const std::string &property,
                               const std::string &element)
 {
+    // As above: the one switch turned on, never the shared copy.
+    INDI::PropertySwitch request(1);
+    request.setDeviceName(device.c_str());
+    request.setName(property.c_str());
+    request[0].setName(element.c_str());
+    request[0].setState(ISS_ON);
     std::lock_guard send(sendMutex_);
-    sendNewSwitch(device.c_str(), property.c_str(), element.c_str());
+    sendNewSwitch(request);
 }
 
 void IndiClient::sendConnect(const std::string &device)
