@@ -2,6 +2,7 @@
 
 #include "focus/FocusImage.h"
 
+#include <map>
 #include <string>
 
 namespace imagefiles
@@ -13,6 +14,10 @@ struct ImageFileResult
 {
     focus::FocusImage image;
     std::string error;
+    // The header's keywords as the file stores them (FITS cards, or an XISF file's FITSKeyword
+    // elements), upper-case name to value with quotes and trailing blanks removed; empty for
+    // formats without a header. Callers pick what they understand (filter, focuser, temperature).
+    std::map<std::string, std::string> keywords;
 
     bool ok() const { return error.empty(); }
     static ImageFileResult Failure(std::string reason)
