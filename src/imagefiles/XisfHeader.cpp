@@ -276,7 +276,7 @@ class ImageElementReader
         std::string problem = ParseImageAttributes(xml_.attributes(), image_);
         if (!problem.empty())
             return problem;
-        const QStringView location = xml_.attributes().value(QLatin1String("location"));
+        const QString location = xml_.attributes().value(QLatin1String("location")).toString();
         const bool inlined = location.startsWith(u"inline");
         QString inlineText;
         while (problem.empty() && xml_.readNext() != QXmlStreamReader::Invalid)
@@ -291,7 +291,8 @@ class ImageElementReader
         if (problem.empty() && xml_.hasError())
             return {}; // the caller reports the XML error
         if (problem.empty() && inlined)
-            problem = DecodeHeaderData(location.mid(7), inlineText, image_.location.headerData);
+            problem = DecodeHeaderData(QStringView(location).mid(7), inlineText,
+                                       image_.location.headerData);
         if (problem.empty() && location == u"embedded" && !embeddedSeen_)
             problem = "the XISF image's data is embedded, but the header has no <Data> element";
         return problem;
