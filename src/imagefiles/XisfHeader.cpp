@@ -14,13 +14,23 @@ namespace imagefiles
 namespace
 {
 
+// Text from the file in a reason: one short line, whatever a hostile header holds.
+std::string OneLine(QStringView text)
+{
+    constexpr qsizetype kShown = 60;
+    QString line = text.left(kShown * 2).toString();
+    for (QChar &c : line)
+        if (!c.isPrint())
+            c = u' ';
+    line = line.simplified();
+    if (line.size() > kShown || text.size() > kShown * 2)
+        line = line.left(kShown) + "...";
+    return line.toStdString();
+}
+
 std::string Quoted(QStringView text)
 {
-    // A hostile attribute could be megabytes long; the reason stays one short line.
-    constexpr qsizetype kShown = 40;
-    const QString shown =
-        text.size() > kShown ? text.left(kShown).toString() + "..." : text.toString();
-    return "\"" + shown.toStdString() + "\"";
+    return "\"" + OneLine(text) + "\"";
 }
 
 // A whole non-negative decimal number, nothing else (toLongLong alone takes "+5" and " 5").
@@ -78,8 +88,7 @@ std::string ParseSampleFormat(QStringView text, XisfSampleFormat &format)
             return {};
         }
     if (text.startsWith(u"Complex"))
-        return "the XISF image holds complex samples (" + text.toString().toStdString() +
-               "), not a camera frame";
+        return "the XISF image holds complex samples (" + OneLine(text) + "), not a camera frame";
     return "unknown XISF sample format " + Quoted(text);
 }
 
@@ -343,7 +352,7 @@ class ImageElementReader
 
 std::string XmlReason(const QXmlStreamReader &xml)
 {
-    return "bad XISF header: " + xml.errorString().toStdString() + " (line " +
+    return "bad XISF header: " + OneLine(xml.errorString()) + " (line " +
            std::to_string(xml.lineNumber()) + ")";
 }
 
@@ -360,8 +369,8 @@ XisfHeaderParse ParseXisfHeader(const QByteArray &xml)
     }
     if (reader.name() != u"xisf")
     {
-        parse.error = "the XISF header's root element is <" +
-                      reader.name().toString().toStdString() + ">, not <xisf>";
+        parse.error =
+            "the XISF header's root element is <" + OneLine(reader.name()) + ">, not <xisf>";
         return parse;
     }
     while (reader.readNextStartElement())

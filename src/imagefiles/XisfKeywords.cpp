@@ -53,6 +53,15 @@ std::string InFitsUnits(const std::string &value, Unit unit)
     return QString::number(number * 1000.0, 'g', 12).toStdString();
 }
 
+// FITS values are one line of printable text; an XISF attribute can hold anything.
+std::string Printable(std::string text)
+{
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text;
+}
+
 } // namespace
 
 std::string PlainFitsValue(const std::string &written)
@@ -85,12 +94,12 @@ std::map<std::string, std::string> XisfKeywords(const XisfImageHeader &image)
         // COMMENT and HISTORY repeat and carry no value; the first of any other wins, as FITS.
         if (key.empty() || key == "COMMENT" || key == "HISTORY")
             continue;
-        keywords.emplace(std::move(key), PlainFitsValue(value));
+        keywords.emplace(Printable(std::move(key)), PlainFitsValue(Printable(value)));
     }
     for (const auto &[id, value] : image.properties)
         for (const PropertyName &known : kProperties)
             if (id == known.id && !value.empty())
-                keywords.emplace(known.keyword, InFitsUnits(value, known.unit));
+                keywords.emplace(known.keyword, Printable(InFitsUnits(value, known.unit)));
     return keywords;
 }
 
