@@ -18,9 +18,9 @@ namespace imagefiles
 namespace
 {
 
-// The most a codec's stream can expand: deflate's limit is 1032 to 1, LZ4's 255 to 1, and a
-// zstd run-length block turns 4 bytes into 128 KiB. A header that claims more than its
-// compressed bytes can hold is refused before the output is allocated.
+// The most a codec's stream can expand: deflate's limit is 1032 to 1, LZ4's 255 to 1, and
+// zstd's is its run-length block, 4 bytes for up to 128 KiB. A header that claims more than
+// its compressed bytes can hold is refused before the output is allocated.
 std::int64_t MostExpansion(XisfCodec codec)
 {
     switch (codec)
@@ -30,7 +30,7 @@ std::int64_t MostExpansion(XisfCodec codec)
     case XisfCodec::Lz4:
         return 256;
     case XisfCodec::Zstd:
-        return 1 << 16;
+        return 1 << 15;
     case XisfCodec::None:
         break;
     }

@@ -498,16 +498,17 @@ void XisfFilesTest::hostileFilesGiveTheirReason_data()
             damaged[i] = char(damaged[i] ^ 0x5a);
         QTest::newRow(qPrintable("damaged " + codec + " stream")) << damaged << "stream is damaged";
     }
-    QTest::newRow("a small block claiming a huge image")
-        << file(
-               [](auto &s)
-               {
-                   s.codec = "zlib";
-                   s.attributes.insert("geometry", "10000:10000:1");
-                   s.attributes.insert("sampleFormat", "Float64");
-                   s.attributes.insert("compression", "zlib:800000000");
-               })
-        << "cannot hold the 800000000 bytes";
+    for (const QString &codec : {"zlib", "lz4", "zstd"})
+        QTest::newRow(qPrintable("a small " + codec + " block claiming a huge image"))
+            << file(
+                   [&](auto &s)
+                   {
+                       s.codec = codec;
+                       s.attributes.insert("geometry", "10000:10000:1");
+                       s.attributes.insert("sampleFormat", "Float64");
+                       s.attributes.insert("compression", codec + ":800000000");
+                   })
+            << "cannot hold the 800000000 bytes";
     QTest::newRow("more than the reader takes")
         << file(
                [](auto &s)
