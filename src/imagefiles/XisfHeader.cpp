@@ -287,6 +287,7 @@ class ImageElementReader
             return problem;
         const QString location = xml_.attributes().value(QLatin1String("location")).toString();
         const bool inlined = location.startsWith(u"inline");
+        embedded_ = location == u"embedded";
         QString inlineText;
         while (problem.empty() && xml_.readNext() != QXmlStreamReader::Invalid)
         {
@@ -302,7 +303,7 @@ class ImageElementReader
         if (problem.empty() && inlined)
             problem = DecodeHeaderData(QStringView(location).mid(7), inlineText,
                                        image_.location.headerData);
-        if (problem.empty() && location == u"embedded" && !embeddedSeen_)
+        if (problem.empty() && embedded_ && !embeddedSeen_)
             problem = "the XISF image's data is embedded, but the header has no <Data> element";
         return problem;
     }
@@ -330,7 +331,7 @@ class ImageElementReader
                 xml_.skipCurrentElement();
             image_.properties.emplace_back(id, value.trimmed().toStdString());
         }
-        else if (name == u"Data" && !embeddedSeen_)
+        else if (name == u"Data" && embedded_ && !embeddedSeen_)
         {
             embeddedSeen_ = true;
             const QString encoding = attributes.value(QLatin1String("encoding")).toString();
@@ -347,6 +348,7 @@ class ImageElementReader
 
     QXmlStreamReader &xml_;
     XisfImageHeader &image_;
+    bool embedded_ = false;
     bool embeddedSeen_ = false;
 };
 
