@@ -152,8 +152,8 @@ screen: turn its centre line onto a spike and read the angle against two
 arcs of ticks. Size, angle and colours are set from a small control panel,
 and arrow buttons move the guide a pixel at a time.
 .
-The command sparvel-focus reads the pattern from saved frames (FITS, PNG,
-JPEG, TIFF, BMP) and prints the focus error in pixels, as a table or as
+The command sparvel-focus reads the pattern from saved frames (FITS, XISF,
+PNG, JPEG, TIFF, BMP) and prints the focus error in pixels, as a table or as
 JSON lines for scripts.
 .
 The INDI driver indi_sparvel_focus (\"Sparvel Focus\", an auxiliary device)

@@ -8,7 +8,7 @@ repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 # INDI devices; a package missing here leaves its feature out, which --version then says.
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
     fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev
-    qt6-multimedia-dev libpipewire-0.3-dev libcpp-httplib-dev)
+    qt6-multimedia-dev libpipewire-0.3-dev libcpp-httplib-dev zlib1g-dev liblz4-dev libzstd-dev)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base
     pulseaudio pulseaudio-utils

@@ -33,9 +33,9 @@ namespace
 
 const char *const kDescription =
     "Reads the pattern of a star seen through a Sparvel focusing mask in each image file\n"
-    "(FITS, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the central\n"
-    "spike passes from the crossing point of the outer two, along its normal. Each file is\n"
-    "read alone, unless --series is given.\n"
+    "(FITS, XISF, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the\n"
+    "central spike passes from the crossing point of the outer two, along its normal. Each\n"
+    "file is read alone, unless --series is given.\n"
     "\n"
     "With --indi it reads the frames of a camera on an INDI server instead (with --alpaca,\n"
     "an ASCOM camera through an Alpaca server), and with --autofocus drives the focuser\n"

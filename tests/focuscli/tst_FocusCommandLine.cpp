@@ -1,4 +1,7 @@
 #include "FitsFixture.h"
+#ifdef SPARVEL_TEST_XISF
+#include "XisfFixture.h"
+#endif
 #include "support/focus/AnalyticFrame.h"
 
 #include <QImage>
@@ -14,7 +17,7 @@
 #include <random>
 
 // The installed command as a user runs it: options, exit statuses, what it prints, and the
-// same frame saved as FITS and as 16-bit PNG giving the same reading.
+// same frame saved as FITS, 16-bit PNG and XISF giving the same reading.
 class FocusCommandLineTest : public QObject
 {
     Q_OBJECT
@@ -108,6 +111,17 @@ void FocusCommandLineTest::initTestCase()
              std::string());
     QCOMPARE(SaveFits16(counts, frame.width, frame.height, true, path("star-top-down.fits")),
              std::string());
+#ifdef SPARVEL_TEST_XISF
+    // As N.I.N.A. saves it: 16-bit, zstd-compressed with byte shuffling.
+    XisfImageSpec xisf;
+    xisf.width = frame.width;
+    xisf.height = frame.height;
+    xisf.codec = "zstd";
+    xisf.shuffle = true;
+    QFile star(path("star.xisf"));
+    QVERIFY(star.open(QIODevice::WriteOnly));
+    star.write(XisfFile(xisf, std::vector<double>(counts.begin(), counts.end())));
+#endif
 
     // Sky alone: read noise over a flat background.
     QImage sky(200, 150, QImage::Format_Grayscale16);
@@ -255,16 +269,19 @@ void FocusCommandLineTest::checkLines(const QStringList &names, const QStringLis
 
 void FocusCommandLineTest::sameFrameInFitsAndPngReadsAlike()
 {
-    const Run result =
-        run({"--json", path("star.png"), path("star.fits"), path("star-top-down.fits")});
+    QStringList files{path("star.png"), path("star.fits"), path("star-top-down.fits")};
+#ifdef SPARVEL_TEST_XISF
+    files << path("star.xisf");
+#endif
+    const Run result = run(QStringList{"--json"} + files);
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.lines.size(), 3);
+    QCOMPARE(result.lines.size(), files.size());
     const QJsonObject png = QJsonDocument::fromJson(result.lines[0].toUtf8()).object();
     QVERIFY2(png["status"] == "ok", qPrintable(result.lines[0]));
     // The reading is of this frame, not of a picture turned upside down.
     QVERIFY(std::abs(png["focus_error_px"].toDouble() - truth_.focusError) < 0.2);
     QVERIFY(std::abs(png["phi_central"].toDouble() - truth_.phiCentral) < 0.2);
-    for (int i : {1, 2})
+    for (int i = 1; i < files.size(); ++i)
     {
         const QJsonObject fits = QJsonDocument::fromJson(result.lines[i].toUtf8()).object();
         for (const char *field : {"status", "focus_error_px", "focus_error_sigma_px", "phi_central",

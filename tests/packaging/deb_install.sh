@@ -254,7 +254,8 @@ focus_tells_version() {
 GUIDE_FEATURES=("X11 screen capture" "Wayland screen capture" "sound" "INDI cameras and focusers"
     "ASCOM Alpaca cameras and focusers" "serving the readings over HTTP")
 FOCUS_FEATURES=("INDI cameras and focusers" "ASCOM Alpaca cameras and focusers"
-    "serving the readings over HTTP")
+    "serving the readings over HTTP" "zlib-compressed XISF" "lz4-compressed XISF"
+    "zstd-compressed XISF")
 has_every_feature() {
     local program=$1 version feature
     shift
