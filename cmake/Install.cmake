@@ -91,6 +91,12 @@ if(TARGET indi_sparvel_focus)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
 endif()
 
+# The Python module and its stub, where the system's python3 finds them.
+if(TARGET sparvel)
+  install(TARGETS sparvel LIBRARY DESTINATION ${SPARVEL_PYTHON_INSTALL_DIR})
+  install(FILES ${SPARVEL_PYTHON_MODULE_DIR}/sparvel.pyi DESTINATION ${SPARVEL_PYTHON_INSTALL_DIR})
+endif()
+
 if(UNIX AND NOT APPLE)
   install(FILES app/${SPARVEL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
