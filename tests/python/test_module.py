@@ -90,3 +90,28 @@ def test_series_says_why_the_sign_starts_afresh(frames, programs, tmp_path):
     assert [series.read(np.zeros((64, 64))).sign_afresh for _ in range(6)] == [None] * 6
     # Five frames without a reading lose the star; the next reading starts afresh.
     assert series.read_file(paths[0]).sign_afresh is not None
+
+
+def test_stub_names_what_the_module_has():
+    """The stub beside the module, which editors complete from, names exactly its functions,
+    classes and their members."""
+    import ast
+    import os
+
+    stub_path = os.path.join(os.path.dirname(sparvel.__file__), "sparvel.pyi")
+    tree = ast.parse(open(stub_path).read())
+    stubbed = {}
+    for node in tree.body:
+        if isinstance(node, ast.FunctionDef):
+            stubbed[node.name] = None
+        elif isinstance(node, ast.ClassDef):
+            stubbed[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+        elif isinstance(node, ast.AnnAssign):
+            stubbed[node.target.id] = None
+    def public(names):
+        return {n for n in names if not n.startswith("_")}
+
+    assert set(stubbed) == public(dir(sparvel)) | {"__version__"}
+    for name in ("Reading", "Series"):
+        members = public(dir(getattr(sparvel, name))) | ({"__init__"} if name == "Series" else set())
+        assert stubbed[name] == members, name
