@@ -46,6 +46,12 @@ ArrayView ArrayArgument(const py::object &image)
         throw py::type_error(std::string("the image must be a numpy array of ") + kTypesWanted +
                              " pixels; got " +
                              py::str(py::type::of(image).attr("__name__")).cast<std::string>());
+    // A masked array's data holds whatever lies under the mask: read as it stands, the bad
+    // pixels would count.
+    if (py::module_::import("numpy").attr("ma").attr("isMaskedArray")(image).cast<bool>())
+        throw py::type_error("a masked array's masked pixels would be read as they stand: give "
+                             "image.filled(np.nan) for floating-point pixels, which are then "
+                             "left out, or image.data");
     const auto array = py::reinterpret_borrow<py::array>(image);
     const py::dtype type = array.dtype();
     const std::optional<PixelType> pixel = TypeOf(type.kind(), type.itemsize());

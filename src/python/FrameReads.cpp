@@ -89,7 +89,7 @@ std::mutex &FileReadLock()
         type = PyExc_FileNotFoundError;
     else if (reason.starts_with("is a directory"))
         type = PyExc_IsADirectoryError;
-    PyErr_SetString(type, (shown + ": " + reason).c_str());
+    PyErr_SetString(type, ValidUtf8(shown + ": " + reason).c_str());
     throw py::error_already_set();
 }
 
@@ -129,7 +129,6 @@ focuscli::FileReport ReportOnPath(const py::object &path, const focus::ReadOptio
     const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
     const std::string bytes = encoded;
     const QString name = QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
-    const std::string shown = py::str(py::module_::import("os").attr("fsdecode")(path));
     focuscli::FileReport report;
     {
         py::gil_scoped_release released;
@@ -147,7 +146,7 @@ focuscli::FileReport ReportOnPath(const py::object &path, const focus::ReadOptio
     {
         if (unreadable)
             unreadable(report);
-        RaiseUnreadable(shown, report.message);
+        RaiseUnreadable(report.file, report.message);
     }
     return report;
 }

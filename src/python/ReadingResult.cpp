@@ -2,6 +2,7 @@
 
 #include "focuscli/ReportTable.h"
 
+#include <QString>
 #include <utility>
 
 namespace pysparvel
@@ -12,6 +13,8 @@ ReadingResult MakeReadingResult(focuscli::FileReport report, bool fromFile,
 {
     ReadingResult result;
     result.report = std::move(report);
+    result.report.message = ValidUtf8(result.report.message);
+    result.report.file = ValidUtf8(result.report.file);
     result.fromFile = fromFile;
     result.optics = optics;
     const focus::FocusReading &r = result.report.reading;
@@ -19,6 +22,11 @@ ReadingResult MakeReadingResult(focuscli::FileReport report, bool fromFile,
         result.defocus =
             autofocus::DefocusUnits(*optics).convert(r.focusError, r.focusErrorSigma, r.theta);
     return result;
+}
+
+std::string ValidUtf8(const std::string &text)
+{
+    return QString::fromStdString(text).toStdString();
 }
 
 std::string ReadingTableText(const ReadingResult &result)

@@ -25,6 +25,10 @@ struct ReadingResult
 ReadingResult MakeReadingResult(focuscli::FileReport report, bool fromFile,
                                 const std::optional<autofocus::OpticsScale> &optics);
 
+// The text as Python may take it: bytes that are not UTF-8 (a hostile header's, quoted in a
+// reason) become U+FFFD, as in the command line's JSON line.
+std::string ValidUtf8(const std::string &text);
+
 // The table's line for the reading (status, error +- sigma, phi, theta, star), without the
 // file column.
 std::string ReadingTableText(const ReadingResult &result);

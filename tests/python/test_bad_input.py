@@ -69,6 +69,8 @@ ARRAYS = {
                 "no usable pixels"),
     "all infinite": ("sparvel.read(np.full((64, 64, 3), np.inf))", "ValueError",
                      "no usable pixels"),
+    "a masked array": ("sparvel.read(np.ma.masked_array(np.zeros((64, 64)), mask=False))",
+                       "TypeError", "filled(np.nan)"),
     "a series, wrong type": ("sparvel.Series().read(np.zeros((64, 64), np.int64))", "TypeError",
                              "int64"),
 }
@@ -101,7 +103,7 @@ def _write(folder, name, data):
 
 
 def _card(text):
-    return text.ljust(80).encode()
+    return text.ljust(80).encode("latin-1")  # any byte, as a hostile file has them
 
 
 FITS_HEADER = lambda *cards: b"".join(_card(c) for c in cards + ("END",)).ljust(2880)  # noqa: E731
@@ -118,6 +120,9 @@ FILES = {
                               "truncated"),
     "a FITS header claiming a huge image": ("sparvel.read_file(os.path.join(folder, 'huge.fits'))",
                                             "OSError", "too large"),
+    "a header with bytes that are not text":
+        ("sparvel.read_file(os.path.join(folder, 'latin.fits'))", "OSError",
+         "latin.fits: not a readable FITS file: illegal BITPIX keyword value"),
     "a FIFO": ("sparvel.read_file(os.path.join(folder, 'pipe'))", "OSError",
                "is not a regular file"),
     "a number for a path": ("sparvel.read_file(42)", "TypeError", "int"),
@@ -137,6 +142,10 @@ def folder(tmp_path_factory):
     _write(path, "huge.fits", FITS_HEADER("SIMPLE  =                    T", "BITPIX  =                  -64",
                                           "NAXIS   =                    2", "NAXIS1  =               200000",
                                           "NAXIS2  =               200000"))
+    # A value the reason quotes, in bytes that are not UTF-8.
+    _write(path, "latin.fits", FITS_HEADER("SIMPLE  =                    T", "BITPIX  = '\xff\xfeab'",
+                                           "NAXIS   =                    2", "NAXIS1  =                   64",
+                                           "NAXIS2  =                   64") + b"\0" * 8192)
     os.mkfifo(os.path.join(path, "pipe"))
     return path
 
