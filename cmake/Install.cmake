@@ -166,6 +166,12 @@ JSON lines for scripts.
 The INDI driver indi_sparvel_focus (\"Sparvel Focus\", an auxiliary device)
 reads the frames of a camera on the same INDI server and publishes the
 reading, so that any INDI client, KStars/Ekos included, can show it.")
+if(TARGET sparvel)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+The Python module sparvel gives the same reading for numpy arrays and
+image files, for notebooks, Siril and observatory scripts.")
+endif()
 # The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins, the fonts
 # and the TIFF reader (for sparvel-focus) at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
