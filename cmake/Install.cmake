@@ -91,6 +91,13 @@ if(TARGET indi_sparvel_focus)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
 endif()
 
+# The Python module and its stub, where the system's python3 finds them.
+if(TARGET sparvel)
+  math(EXPR sparvel_python_next_minor "${Python3_VERSION_MINOR} + 1")
+  install(TARGETS sparvel LIBRARY DESTINATION ${SPARVEL_PYTHON_INSTALL_DIR})
+  install(FILES ${SPARVEL_PYTHON_MODULE_DIR}/sparvel.pyi DESTINATION ${SPARVEL_PYTHON_INSTALL_DIR})
+endif()
+
 if(UNIX AND NOT APPLE)
   install(FILES app/${SPARVEL_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -159,9 +166,20 @@ JSON lines for scripts.
 The INDI driver indi_sparvel_focus (\"Sparvel Focus\", an auxiliary device)
 reads the frames of a camera on the same INDI server and publishes the
 reading, so that any INDI client, KStars/Ekos included, can show it.")
+if(TARGET sparvel)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+The Python module sparvel gives the same reading for numpy arrays and
+image files, for notebooks, Siril and observatory scripts.")
+endif()
 # The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins, the fonts
 # and the TIFF reader (for sparvel-focus) at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins, qt6-image-formats-plugins")
+# The Python module loads only into the Python it was built for, and reads arrays with numpy;
+# the rest of the package needs neither.
+if(TARGET sparvel)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${sparvel_python_next_minor}), python3-numpy")
+endif()
 
 include(CPack)

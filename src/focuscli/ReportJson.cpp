@@ -20,7 +20,9 @@ QJsonValue Pair(bool present, double first, double second)
     return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject ReportObject(const FileReport &report)
+} // namespace
+
+QJsonObject ReportJsonObject(const FileReport &report)
 {
     const bool ok = report.hasReading();
     const focus::FocusReading &r = report.reading;
@@ -38,6 +40,9 @@ QJsonObject ReportObject(const FileReport &report)
     return object;
 }
 
+namespace
+{
+
 std::string Compact(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -47,12 +52,12 @@ std::string Compact(const QJsonObject &object)
 
 std::string ReportJsonLine(const FileReport &report)
 {
-    return Compact(ReportObject(report));
+    return Compact(ReportJsonObject(report));
 }
 
 QJsonObject FrameJsonObject(int frame, std::optional<int> position, const FileReport &report)
 {
-    QJsonObject object = ReportObject(report);
+    QJsonObject object = ReportJsonObject(report);
     object.remove("file");
     object["frame"] = frame;
     if (position)

@@ -5,7 +5,8 @@
 # and the program started from its menu entry on Xvfb with openbox: both windows appear and
 # closing the panel with Alt+F4 ends it with status 0. The command-line reader sparvel-focus
 # comes with it, with its manual page, and runs from the package; so does the focus reading's
-# module, which the installed program finds.
+# module, which the installed program finds, and the Python module sparvel, which the system's
+# python3 imports from its dist-packages.
 #
 # usage: deb_install.sh CPACK BUILD_DIR
 
@@ -74,12 +75,18 @@ packed_files() { dpkg-deb --fsys-tarfile "$DEB" | tar -t | grep -v '/$' | sed 's
 
 # The focus reading's module, in the package's own folder of the library directory.
 READING_MODULE=$(packed_files | grep -E "^usr/lib/([^/]+/)?$PACKAGE/sparvel-focus-reading\.so\$" || true)
+# The Python module, where the system's python3 looks for the packages Debian installs.
+PYTHON=/usr/bin/python3
+PYTHON_SITE=$("$PYTHON" -c "import sysconfig; s = 'deb_system' if 'deb_system' in sysconfig.get_scheme_names() else None; print(sysconfig.get_path('platlib', s, vars={'base': '/usr', 'platbase': '/usr'}).lstrip('/'))")
+PYTHON_MODULE=$PYTHON_SITE/sparvel$("$PYTHON" -c "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))")
 
 expected_files() {
     local size
     echo "usr/bin/$PACKAGE"
     [ -z "$READING_MODULE" ] || echo "$READING_MODULE"
     echo "usr/bin/sparvel-focus"
+    echo "$PYTHON_MODULE"
+    echo "$PYTHON_SITE/sparvel.pyi"
     echo "usr/bin/indi_sparvel_focus"
     echo "usr/share/indi/indi_sparvel_focus.xml"
     echo "usr/share/man/man1/sparvel-focus.1.gz"
@@ -102,7 +109,7 @@ check "the package holds the focus reading's module in /usr/lib/$PACKAGE" [ -n "
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the INDI driver and its entry, the menu entry, icons, metainfo, copyright and changelog" \
+check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the Python module and its stub, the INDI driver and its entry, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
 
 # What Debian's own checker calls an error: a package that breaks policy.
@@ -189,7 +196,7 @@ PROGRAM=$ROOT/usr/bin/$PACKAGE
 DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
 
 for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" "$ROOT/usr/bin/indi_sparvel_focus" \
-    ${READING_MODULE:+"$ROOT/$READING_MODULE"} | awk '$1 == "NEEDED" {print $2}' | sort -u); do
+    ${READING_MODULE:+"$ROOT/$READING_MODULE"} "$ROOT/$PYTHON_MODULE" | awk '$1 == "NEEDED" {print $2}' | sort -u); do
     check "the package depends on the package providing $library" \
         library_package_is_a_dependency "$library"
 done
@@ -252,10 +259,10 @@ focus_tells_version() {
 # A Debian build carries every feature: each program's --version names what it was built with
 # and lacks nothing.
 GUIDE_FEATURES=("X11 screen capture" "Wayland screen capture" "sound" "INDI cameras and focusers"
-    "ASCOM Alpaca cameras and focusers" "serving the readings over HTTP")
+    "ASCOM Alpaca cameras and focusers" "serving the readings over HTTP" "the Python module sparvel")
 FOCUS_FEATURES=("INDI cameras and focusers" "ASCOM Alpaca cameras and focusers"
     "serving the readings over HTTP" "zlib-compressed XISF" "lz4-compressed XISF"
-    "zstd-compressed XISF")
+    "zstd-compressed XISF" "the Python module sparvel")
 has_every_feature() {
     local program=$1 version feature
     shift
@@ -274,6 +281,27 @@ focus_reads_a_png() {
     *'"status":"unreadable"'* | '') echo "got: $line" >&2 && return 1 ;;
     esac
 }
+# The system's python3 imports the installed module (from the unpacked root's dist-packages
+# when the package is not installed for real), of the package's version, and reads a PNG from
+# the package with it (whatever it shows, it is a readable image).
+python_imports_the_module() {
+    local site=${RUN_ROOT:+$RUN_ROOT/$PYTHON_SITE} out
+    out=$(cd "$TMP" && PYTHONPATH=$site "$PYTHON" -c "
+import os, sparvel
+assert os.path.realpath(sparvel.__file__) == os.path.realpath('$RUN_ROOT/$PYTHON_MODULE'), sparvel.__file__
+print(sparvel.__version__)
+print(sparvel.read_file('$RUN_ROOT/usr/share/icons/hicolor/64x64/apps/$APP_ID.png').status)" 2>&1) &&
+        grep -qxE "$(dpkg-deb -f "$DEB" Version) (ok|no_star|no_pattern)" <<<"${out//$'\n'/ }" || {
+        echo "$out" >&2
+        return 1
+    }
+}
+check "the system's python3 imports the installed sparvel and reads a PNG with it" python_imports_the_module
+stub_names_the_module() {
+    grep -q '^def read(' "$ROOT/$PYTHON_SITE/sparvel.pyi" && grep -q '^class Series' "$ROOT/$PYTHON_SITE/sparvel.pyi"
+}
+check "the installed stub sparvel.pyi names read and Series" stub_names_the_module
+
 # The installed driver under indiserver on a loopback port: it starts and offers its device.
 driver_answers_under_indiserver() {
     local port pid answer="" _
