@@ -20,7 +20,24 @@ QJsonValue Pair(bool present, double first, double second)
     return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject ReportObject(const FileReport &report)
+// Only what the header gives: a PNG's line stays as it was.
+void AddHeader(const imagefiles::FrameHeader &header, QJsonObject &object)
+{
+    if (header.filter)
+        object["filter"] = QString::fromStdString(*header.filter);
+    if (header.focuserPosition)
+        object["focuser_position"] = *header.focuserPosition;
+    if (header.focuserTemperature)
+        object["focuser_temperature"] = *header.focuserTemperature;
+    if (header.exposureSeconds)
+        object["exposure_s"] = *header.exposureSeconds;
+    if (header.dateObs)
+        object["date_obs"] = QString::fromStdString(*header.dateObs);
+}
+
+} // namespace
+
+QJsonObject ReportJsonObject(const FileReport &report)
 {
     const bool ok = report.hasReading();
     const focus::FocusReading &r = report.reading;
@@ -35,8 +52,12 @@ QJsonObject ReportObject(const FileReport &report)
     object["theta"] = Number(ok, r.theta);
     object["star_xy"] = Pair(ok, r.star.x, r.star.y);
     object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
+    AddHeader(report.header, object);
     return object;
 }
+
+namespace
+{
 
 std::string Compact(const QJsonObject &object)
 {
@@ -47,12 +68,12 @@ std::string Compact(const QJsonObject &object)
 
 std::string ReportJsonLine(const FileReport &report)
 {
-    return Compact(ReportObject(report));
+    return Compact(ReportJsonObject(report));
 }
 
 QJsonObject FrameJsonObject(int frame, std::optional<int> position, const FileReport &report)
 {
-    QJsonObject object = ReportObject(report);
+    QJsonObject object = ReportJsonObject(report);
     object.remove("file");
     object["frame"] = frame;
     if (position)

@@ -172,6 +172,10 @@ void FocusCommandLineTest::badOptions_data()
     QTest::newRow("--star not a number") << QStringList{"--star", "a,b", "star.png"} << "X,Y";
     QTest::newRow("--series with a camera")
         << QStringList{"--series", "--indi", "localhost", "--camera", "C"} << "series";
+    QTest::newRow("--watch with files") << QStringList{"--watch", ".", "star.png"} << "FILE";
+    QTest::newRow("--watch with a camera")
+        << QStringList{"--watch", ".", "--indi", "localhost", "--camera", "C"} << "camera";
+    QTest::newRow("--watch without a folder") << QStringList{"--watch"} << "watch";
 }
 
 void FocusCommandLineTest::badOptions()
