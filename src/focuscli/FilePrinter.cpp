@@ -1,6 +1,7 @@
 #include "focuscli/FilePrinter.h"
 
 #include "focuscli/ReportJson.h"
+#include "focuscli/SeriesReport.h"
 
 #include <optional>
 #include <utility>
@@ -25,6 +26,22 @@ void FilePrinter::print(FileReport report)
     headerPrinted_ = true;
     out_ << (json_ ? ReportJsonLine(report) : table_.row(report)) << "\n";
     out_.flush();
+    if (!series_)
+        return;
+    ++frames_;
+    if (report.hasReading() && report.header.focuserPosition)
+        night_.push_back({report.file, report.header.filter.value_or(""),
+                          *report.header.focuserPosition, report.header.focuserTemperature,
+                          report.reading.focusError, report.reading.focusErrorSigma});
+}
+
+void FilePrinter::finish()
+{
+    if (!series_)
+        return;
+    night::NightFit fit = night::FitNight(night_);
+    fit.frames = frames_;
+    out_ << (json_ ? SeriesJsonLine(fit) + "\n" : SeriesWords(fit)) << std::flush;
 }
 
 } // namespace focuscli

@@ -194,9 +194,12 @@ int FocusCommand::run(const QStringList &arguments)
     const QCommandLineOption star(
         "star", "Look for the star near X,Y (pixels from the top-left corner, y down).", "X,Y");
     const QCommandLineOption series(
-        "series", "Read the files as one telescope's frames, in the order given: the central "
-                  "spike's angle is kept continuous, so that the sign of the focus error holds "
-                  "when the pattern turns through 0/180 degrees.");
+        "series",
+        "Read the files as one telescope's frames, in the order given: the central spike's "
+        "angle is kept continuous, so that the sign of the focus error holds when the pattern "
+        "turns through 0/180 degrees. At the end, what the frames teach from their headers' "
+        "focuser positions, filters and temperatures: px per step, each filter's offset in "
+        "steps and the best focus's drift in steps per degree, each with its sigma.");
     const QCommandLineOption serveAt(
         "serve",
         "While reading a camera or watching a folder, serve the readings and a page for a phone "
@@ -295,6 +298,7 @@ int FocusCommand::run(const QStringList &arguments)
         printer.print(report);
         status = std::max(status, ExitStatusOf(report));
     }
+    printer.finish();
     return status;
 }
 
@@ -305,7 +309,7 @@ int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
     constexpr std::size_t kExpectedNameLength = 40;
     FilePrinter printer(out_, say_, ReportTable(folder.size() + kExpectedNameLength), settings.json,
                         settings.series);
-    return RunWatch(
+    const int status = RunWatch(
         folder, [&](const QString &path) { return ReportOnFile(path, settings.options, measure_); },
         [&](const FileReport &report)
         {
@@ -314,6 +318,9 @@ int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
                 readings(ReportJsonObject(report));
         },
         say_);
+    if (status == kAllRead)
+        printer.finish();
+    return status;
 }
 
 } // namespace focuscli
