@@ -347,7 +347,7 @@ NightFit FitNight(const std::vector<NightFrame> &frames)
         for (const Row &row : rows)
         {
             const double offset = (theta[row.filter] - theta[0]) / k;
-            fit.points.push_back({*row.frame->temperature,
+            fit.points.push_back({row.frame->filter, *row.frame->temperature,
                                   row.frame->position - row.frame->focusError / k - offset,
                                   row.frame->focusErrorSigma / std::abs(k)});
         }

@@ -49,6 +49,7 @@ struct FilterFit
 // temperature.
 struct BestFocusPoint
 {
+    std::string filter; // the frame's own
     double temperature = 0.0;
     double position = 0.0;
     double sigma = 0.0;
