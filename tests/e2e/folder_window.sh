@@ -100,9 +100,9 @@ check "each of the night's frames is read once" eval '[ "$(ok_lines | wc -l)" -e
 READ=$(ok_lines | tail -n 1 | cut -d, -f3)
 check "the last frame reads e = $READ px, its truth $LAST_E px" \
     awk -v a="$READ" -v b="$LAST_E" 'BEGIN { exit !(a - b < 0.1 && b - a < 0.1) }'
-SERVED=$(served)
-check "the last frame's reading is served" \
-    eval 'echo "$SERVED" | grep -q "\"focus_error_px\":$READ"'
+SERVED=$(served | python3 -c 'import json, sys; print(json.load(sys.stdin)["focus_error_px"])')
+check "the last frame's reading is served: e = $SERVED px" \
+    awk -v a="$READ" -v b="$SERVED" 'BEGIN { exit !(a - b < 0.0001 && b - a < 0.0001) }'
 sleep 0.5
 screenshot
 save_shot folder-reading >/dev/null
