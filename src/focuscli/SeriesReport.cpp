@@ -99,13 +99,17 @@ std::string SeriesWords(const night::NightFit &fit)
                         *fit.referenceTemperature);
     words += "\n";
     words += "  filter offsets from " + FilterName(fit.referenceFilter) +
-             " (add to the focuser position when changing to the filter):\n";
-    for (const night::FilterFit &filter : fit.filters)
+             " (from one filter to another, move the focuser by the difference):\n";
+    for (std::size_t i = 0; i < fit.filters.size(); ++i)
     {
+        const night::FilterFit &filter = fit.filters[i];
+        const std::string offset = i == 0 && filter.offsetSteps.estimate
+                                       ? std::string("0 (the reference)")
+                                       : Said(filter.offsetSteps, "%+.1f +- %.1f steps");
         words += Printf("    %-12s %3d frames  offset %s", FilterName(filter.name).c_str(),
-                        filter.frames, Said(filter.offsetSteps, "%+.1f +- %.1f steps").c_str());
+                        filter.frames, offset.c_str());
         if (filter.bestFocusSteps.estimate)
-            words += Printf(", best focus %.0f +- %.0f", filter.bestFocusSteps.estimate->value,
+            words += Printf(", best focus %.1f +- %.1f", filter.bestFocusSteps.estimate->value,
                             filter.bestFocusSteps.estimate->sigma);
         words += "\n";
     }

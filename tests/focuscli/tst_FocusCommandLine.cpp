@@ -393,6 +393,16 @@ void FocusCommandLineTest::seriesLearnsTheNight()
         QVERIFY2(within(filter["focus_error_px"], -pxPerStep * offsets[f]), qPrintable(line));
     }
 
+    // In the table, what each header says ends its line, and the summary is in words.
+    const Run table = run(QStringList{"--series"} + files.mid(0, 13));
+    QCOMPARE(table.status, 0);
+    QVERIFY2(table.lines.value(1).endsWith("[filter L, focuser at 20018, 10.0 C]"),
+             qPrintable(table.lines.value(1)));
+    const QString words = table.lines.join('\n');
+    QVERIFY2(words.contains("focus error per focuser step: -0.0") &&
+                 words.contains("filter offsets from L") && words.contains("Ha "),
+             qPrintable(words));
+
     // The frames alone: no number, each with its reason, and no crash.
     const Run one = run({"--json", "--series", files[0]});
     const QJsonObject alone = QJsonDocument::fromJson(one.lines.back().toUtf8()).object();
