@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fitsio.h>
 #include <map>
 
@@ -29,6 +30,7 @@ class FocusWatchTest : public QObject
   private slots:
     void initTestCase();
     void framesAsCamerasSaveThem();
+    void frameReplacedIsReadAgain();
     void sigtermEndsTheWatch();
     void servedToAPhone();
     void folderThatCannotBeWatched();
@@ -264,6 +266,32 @@ void FocusWatchTest::framesAsCamerasSaveThem()
     for (const auto &[file, count] : seen)
         QVERIFY2(count == 1, qPrintable(file + " was reported more than once"));
     QCOMPARE(seen.size(), frames.size() + 2);
+}
+
+// A program that saves its latest frame under one name, renaming the new one over the old.
+void FocusWatchTest::frameReplacedIsReadAgain()
+{
+    const QString file = QDir(watched_).filePath("latest.fits");
+    QProcess watch;
+    QVERIFY(startWatch(watch));
+    QStringList lines;
+    const double errors[] = {0.9, -1.3};
+    for (int i = 0; i < 2; ++i)
+    {
+        const Frame frame = makeFrame(errors[i], "L", 1500 + i, 6.0, 20 + i);
+        QVERIFY(WriteAll(file + ".tmp", frame.bytes));
+        if (QFile::exists(file))
+            QVERIFY(std::rename(qPrintable(file + ".tmp"), qPrintable(file)) == 0);
+        else
+            QVERIFY(QFile::rename(file + ".tmp", file));
+        QVERIFY2(waitForLines(watch, i + 1, lines), qPrintable(lines.join('\n')));
+        const QJsonObject report = Parse(lines[i]);
+        QCOMPARE(report["file"].toString(), file);
+        QCOMPARE(report["focuser_position"].toDouble(), 1500.0 + i);
+    }
+    ::kill(pid_t(watch.processId()), SIGINT);
+    QVERIFY(watch.waitForFinished(10000));
+    QCOMPARE(watch.exitCode(), 0);
 }
 
 void FocusWatchTest::sigtermEndsTheWatch()
