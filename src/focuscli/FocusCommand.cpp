@@ -21,6 +21,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -310,7 +311,14 @@ int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
     FilePrinter printer(out_, say_, ReportTable(folder.size() + kExpectedNameLength), settings.json,
                         settings.series);
     const int status = RunWatch(
-        folder, [&](const QString &path) { return ReportOnFile(path, settings.options, measure_); },
+        folder,
+        [&](const QString &path)
+        {
+            FileReport report = ReportOnFile(path, settings.options, measure_);
+            // Named as the system names files: D:\Astro\... on Windows.
+            report.file = QDir::toNativeSeparators(path).toStdString();
+            return report;
+        },
         [&](const FileReport &report)
         {
             printer.print(report);
