@@ -62,7 +62,9 @@ FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
         report.message = frame.error;
         return report;
     }
-    return ReportOnReading(file, measure(frame.image, options));
+    FileReport report = ReportOnReading(file, measure(frame.image, options));
+    report.header = imagefiles::ReadFrameHeader(frame.keywords);
+    return report;
 }
 
 } // namespace focuscli

@@ -2,6 +2,7 @@
 
 #include "focus/FocusReader.h"
 #include "focus/FocusReading.h"
+#include "imagefiles/FrameHeader.h"
 
 #include <QString>
 #include <string>
@@ -25,7 +26,8 @@ struct FileReport
     std::string file;
     FileStatus status = FileStatus::Unreadable;
     std::string message;
-    focus::FocusReading reading; // meaningful only when the status is Ok
+    focus::FocusReading reading;    // meaningful only when the status is Ok
+    imagefiles::FrameHeader header; // what the file's header says of the frame, where it says
 
     bool hasReading() const { return status == FileStatus::Ok; }
 };

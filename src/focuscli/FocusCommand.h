@@ -42,7 +42,15 @@ class FocusCommand
     int usageError(const QString &problem);
     int runWithDevices(const std::variant<DeviceOptions, QString> &options, const QString &serveAt);
     int runOn(const DeviceOptions &options, const ReadingSink &readings);
-    int runServed(const DeviceOptions &options, const QString &serveAt);
+    struct FileSettings
+    {
+        focus::ReadOptions options;
+        bool json = false;
+        bool series = false;
+    };
+    // Starts the reading server at `serveAt`, then `run` with the server's board as the sink.
+    int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);
+    int runWatch(const QString &folder, const FileSettings &settings, const ReadingSink &readings);
     int runDiscovery(const QStringList &addresses, bool json);
 
     std::ostream &out_;

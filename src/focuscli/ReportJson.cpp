@@ -20,6 +20,21 @@ QJsonValue Pair(bool present, double first, double second)
     return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
 }
 
+// Only what the header gives: a PNG's line stays as it was.
+void AddHeader(const imagefiles::FrameHeader &header, QJsonObject &object)
+{
+    if (header.filter)
+        object["filter"] = QString::fromStdString(*header.filter);
+    if (header.focuserPosition)
+        object["focuser_position"] = *header.focuserPosition;
+    if (header.focuserTemperature)
+        object["focuser_temperature"] = *header.focuserTemperature;
+    if (header.exposureSeconds)
+        object["exposure_s"] = *header.exposureSeconds;
+    if (header.dateObs)
+        object["date_obs"] = QString::fromStdString(*header.dateObs);
+}
+
 } // namespace
 
 QJsonObject ReportJsonObject(const FileReport &report)
@@ -37,6 +52,7 @@ QJsonObject ReportJsonObject(const FileReport &report)
     object["theta"] = Number(ok, r.theta);
     object["star_xy"] = Pair(ok, r.star.x, r.star.y);
     object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
+    AddHeader(report.header, object);
     return object;
 }
 

@@ -46,10 +46,32 @@ std::string ReportTable::row(const FileReport &report) const
     std::string line =
         fileColumn(report.file) + Printf("%-*s", kStatusWidth, FileStatusWord(report.status));
     if (!report.hasReading())
-        return line + report.message;
+        return line + report.message + HeaderWords(report.header);
     const focus::FocusReading &r = report.reading;
-    return line + Printf("%+8.3f +- %-6.3f %10.3f%10.3f%10.2f%10.2f", r.focusError,
-                         r.focusErrorSigma, r.phiCentral, r.theta, r.star.x, r.star.y);
+    return line +
+           Printf("%+8.3f +- %-6.3f %10.3f%10.3f%10.2f%10.2f", r.focusError, r.focusErrorSigma,
+                  r.phiCentral, r.theta, r.star.x, r.star.y) +
+           HeaderWords(report.header);
+}
+
+std::string HeaderWords(const imagefiles::FrameHeader &header)
+{
+    std::string words;
+    const auto add = [&words](const std::string &word)
+    {
+        words += (words.empty() ? "" : ", ") + word;
+    };
+    if (header.filter)
+        add("filter " + *header.filter);
+    if (header.focuserPosition)
+        add(Printf("focuser at %.0f", *header.focuserPosition));
+    if (header.focuserTemperature)
+        add(Printf("%.1f C", *header.focuserTemperature));
+    if (header.exposureSeconds)
+        add(Printf("%g s", *header.exposureSeconds));
+    if (header.dateObs)
+        add(*header.dateObs);
+    return words.empty() ? words : "  [" + words + "]";
 }
 
 } // namespace focuscli

@@ -25,4 +25,8 @@ class ReportTable
     std::string firstColumn_;
 };
 
+// What the file's header says, as the end of its row ("  [filter Ha, focuser at 5123, 3.2 C,
+// 120 s, 2027-01-04T22:10:05]"); empty when it says nothing.
+std::string HeaderWords(const imagefiles::FrameHeader &header);
+
 } // namespace focuscli

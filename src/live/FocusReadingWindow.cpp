@@ -243,6 +243,20 @@ void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
     row->addWidget(controls);
     column->addWidget(choice);
     column->addLayout(row, 1);
+    m_sourceRow = row;
+}
+
+void FocusReadingWindow::AddSourceControls(QWidget *controls)
+{
+    if (m_sourceRow)
+        m_sourceRow->addWidget(controls);
+}
+
+void FocusReadingWindow::ShowWaiting(const QString &why)
+{
+    m_sinceReading.invalidate();
+    ShowNoNumber(why);
+    ShowVerdict(std::nullopt);
 }
 
 void FocusReadingWindow::SetStaleAfterMs(int ms)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -45,6 +46,10 @@ class FocusReadingWindow : public QWidget
     // Other sources than the screen: the choice above the reading, their controls beside it,
     // and how old their reading may grow (a camera's exposure takes seconds).
     void AddSourcePanel(QWidget *choice, QWidget *controls);
+    // A further source's controls beside the first's, chosen in the same row (one shows).
+    void AddSourceControls(QWidget *controls);
+    // No reading yet from the source just chosen, and why.
+    void ShowWaiting(const QString &why);
     void SetStaleAfterMs(int ms);
     // Whether the screen under the guide is what is read: another source's frames say nothing
     // of how the screen is captured, and their spikes' angle is not the screen's.
@@ -86,6 +91,7 @@ class FocusReadingWindow : public QWidget
     bool m_captureImpossible = false;
     QString m_whyCaptureImpossible;
     int m_staleAfterMs = StaleAfterMs;
+    QHBoxLayout *m_sourceRow = nullptr;
 };
 
 } // namespace reading

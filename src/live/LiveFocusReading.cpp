@@ -3,10 +3,12 @@
 #include "capture/ScreenCapture.h"
 #include "guide/GuideGeometry.h"
 #include "live/CameraFocusSource.h"
-#include "reading/ClearPlacement.h"
+#include "live/CameraSourcePanel.h"
 #include "live/FocusCues.h"
 #include "live/FocusCuesBar.h"
 #include "live/FocusReadingWindow.h"
+#include "live/FolderFocusSource.h"
+#include "reading/ClearPlacement.h"
 #include "reading/GuideTurn.h"
 #include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
@@ -81,7 +83,7 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
         auto target = [this, started]() -> std::optional<ReadingTarget>
         {
             // The screen is not read while a camera is the source.
-            if (CameraChosen() || started.elapsed() < WindowsSettleMs)
+            if (!ScreenChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
             return TargetUnderGuide();
         };
@@ -98,6 +100,7 @@ LiveFocusReading::~LiveFocusReading()
 {
     // The worker first: nothing may arrive for a window being taken down.
     m_session.reset();
+    m_folder.reset();
     m_camera.reset();
 }
 
@@ -121,15 +124,24 @@ void LiveFocusReading::AddCameraSource()
             [this] { m_history.RestartMean(); });
     connect(m_camera.get(), &CameraFocusSource::AutofocusStarted, this,
             [this] { m_history.Clear(); });
+    // A folder's frames beside the camera's, chosen in the same row.
+    m_folder = std::make_unique<FolderFocusSource>(m_window.get(), m_camera->Panel());
+    connect(m_folder.get(), &FolderFocusSource::ReadingReady, this, &LiveFocusReading::Received);
+    connect(m_folder.get(), &FolderFocusSource::SourceChanged, this,
+            [this]
+            {
+                m_history.Clear();
+                m_spikeAngle.reset();
+            });
 #endif
 }
 
-bool LiveFocusReading::CameraChosen() const
+bool LiveFocusReading::ScreenChosen() const
 {
 #ifdef SPARVEL_HAVE_CAMERA_WINDOW
-    return m_camera && m_camera->CameraChosen();
+    return !m_camera || m_camera->Panel()->ScreenChosen();
 #else
-    return false;
+    return true;
 #endif
 }
 
@@ -208,7 +220,7 @@ void LiveFocusReading::FollowSpikeAngle(LiveReading &result)
 void LiveFocusReading::Received(const LiveReading &received)
 {
     LiveReading result = received;
-    if (result.captured && !CameraChosen())
+    if (result.captured && ScreenChosen())
         FollowSpikeAngle(result);
     const bool ok = result.captured && result.reading.ok();
     m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
@@ -262,6 +274,7 @@ void LiveFocusReading::Stop()
 {
     m_session.reset();
     m_cues->Stop();
+    m_folder.reset();
     m_camera.reset();
     m_log.Close();
 }
