@@ -3,8 +3,12 @@
 #include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+#include "devices/ProtocolDetail.h"
+#endif
 #if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
 #include "focuscli/DeviceCommand.h"
 #endif
@@ -208,6 +212,10 @@ int FocusCommand::run(const QStringList &arguments)
         "List the Alpaca servers that answer on the local network, or at the ADDRESS given "
         "(ADDRESS[:PORT], PORT the discovery port), and their devices.");
     parser.addOption(discover);
+    const QCommandLineOption verbose(
+        "verbose", "With a camera: say also what the protocol said when a device fails (the "
+                   "Alpaca request and its HTTP status or ErrorNumber).");
+    parser.addOption(verbose);
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -224,6 +232,9 @@ int FocusCommand::run(const QStringList &arguments)
             out_ << "built without: " << SPARVEL_BUILT_WITHOUT << "\n";
         return kAllRead;
     }
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+    devices::ShowProtocolDetail(parser.isSet(verbose));
+#endif
     focus::ReadOptions options;
     if (parser.isSet(star))
     {
@@ -250,11 +261,14 @@ int FocusCommand::run(const QStringList &arguments)
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError("no image files given");
+    JudgingOptions judging;
+    if (std::optional<QString> problem = deviceOptions.readJudging(parser, judging))
+        return usageError(*problem);
 
     std::size_t longest = 0;
     for (const QString &file : files)
         longest = std::max(longest, file.toStdString().size());
-    const ReportTable table(longest);
+    const ReportTable table(longest, "FILE", judging.anyGiven());
     const bool asJson = parser.isSet(json);
     if (!asJson)
         out_ << table.header() << "\n";
@@ -263,7 +277,7 @@ int FocusCommand::run(const QStringList &arguments)
     focus::SignContinuity spikeAngle;
     for (const QString &file : files)
     {
-        FileReport report = ReportOnFile(file, options, measure_);
+        FileReport report = ReportOnFile(file, options, measure_, judging);
         if (parser.isSet(series))
             if (const std::optional<std::string> afresh = spikeAngle.follow(report.reading))
                 err_ << "sparvel-focus: " << report.file << ": the sign starts afresh: " << *afresh
