@@ -15,6 +15,16 @@ grep -q '"file"' <<<"$out" && abort "no file in a camera's rows: $out"
 awk -F'"focus_error_px":' '{ split($2, v, ","); e = v[1] + 0; if (e < -3.2 || e > -2.8) bad = 1 }
     END { exit bad }' <<<"$out" || abort "e should be -3 px: $out"
 
+# The tolerance judges each frame: -3 px is inside 5 px and outside 1 px by far more than
+# its sigma.
+for case in "5 in_focus" "1 out_of_focus"; do
+    read -r tolerance verdict <<<"$case"
+    out=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.1 \
+        --tolerance "$tolerance" --json) || abort "--tolerance $tolerance gave status $?"
+    grep -q "\"tolerance_px\":$tolerance,.*\"verdict\":\"$verdict\"" <<<"$out" ||
+        abort "--tolerance $tolerance: $verdict wanted: $out"
+done
+
 table=$("$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --exposure 0.1) ||
     abort "one frame as a table gave status $?"
 head -1 <<<"$table" | grep -q '^FRAME' || abort "the table's first column is FRAME: $table"
