@@ -83,6 +83,8 @@ expected_files() {
     echo "usr/bin/indi_sparvel_focus"
     echo "usr/share/indi/indi_sparvel_focus.xml"
     echo "usr/share/man/man1/sparvel-focus.1.gz"
+    echo "usr/share/man/man1/$PACKAGE.1.gz"
+    echo "usr/share/man/man1/indi_sparvel_focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
     echo "usr/share/doc/$PACKAGE/copyright"
@@ -102,7 +104,7 @@ check "the package holds the focus reading's module in /usr/lib/$PACKAGE" [ -n "
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the INDI driver and its entry, the menu entry, icons, metainfo, copyright and changelog" \
+check "the package holds exactly the program, its reading module, sparvel-focus, the INDI driver and its entry, their manuals, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
 
 # What Debian's own checker calls an error: a package that breaks policy.
@@ -208,16 +210,32 @@ driver_list_names_the_driver() {
 check "the INDI driver list names indi_sparvel_focus as Sparvel Focus under Auxiliary" \
     driver_list_names_the_driver
 
-# The manual page as man shows it: groff finds nothing to warn about.
+# Each manual page as man shows it: groff finds nothing to warn about.
 manual_renders_cleanly() {
     local warnings
-    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/sparvel-focus.1.gz" | groff -man -ww -z 2>&1) &&
+    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/$1.1.gz" | groff -man -ww -z 2>&1) &&
         [ -z "$warnings" ] || {
         echo "$warnings" >&2
         return 1
     }
 }
-check "the sparvel-focus manual page renders without warnings" manual_renders_cleanly
+for manual in sparvel-focus "$PACKAGE" indi_sparvel_focus; do
+    check "the $manual manual page renders without warnings" manual_renders_cleanly "$manual"
+done
+
+# The description as apt show and dpkg print it: the summary, then paragraphs in plain words,
+# nothing of CMake's lists in them.
+description_reads_as_written() {
+    local description
+    description=$(dpkg-deb -f "$DEB" Description)
+    head -n1 <<<"$description" | grep -qx "Angle guide for the diffraction spikes of a focusing mask" &&
+        grep -q "indi_sparvel_focus, the auxiliary device Sparvel Focus," <<<"$description" &&
+        ! grep -q ";" <<<"$description" || {
+        echo "$description" >&2
+        return 1
+    }
+}
+check "the package's description reads as written" description_reads_as_written
 
 check "the installed menu entry validates" quietly desktop-file-validate "$DESKTOP"
 check "the installed metainfo, with its menu entry, validates" \
