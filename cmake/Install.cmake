@@ -100,6 +100,12 @@ if(TARGET indi_sparvel_focus)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
   sparvel_install_manual(indi_sparvel_focus.1)
 endif()
+if(TARGET indi_sparvel_mask_simulator)
+  install(TARGETS indi_sparvel_mask_simulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/indi_sparvel_mask_simulator.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
+  sparvel_install_manual(indi_sparvel_mask_simulator.1)
+endif()
 
 if(UNIX AND NOT APPLE)
   install(FILES app/${SPARVEL_APP_ID}.desktop

@@ -1,5 +1,5 @@
 #!/bin/bash
-# indi_sparvel_focus under the real indiserver: with ACTIVE_CCD set to the test camera, each
+# indi_sparvel_focus under the real indiserver: with ACTIVE_CCD set to the mask simulator, each
 # exposure another client takes is read, and FOCUS_READING carries the truth within its sigma
 # (the defocus too, with the camera's pixel and the focal ratio set). A camera that only saves
 # its frames on the server, a frame with no star and BLOBs that are not FITS images give Alert

@@ -1,5 +1,5 @@
 #!/bin/bash
-# sparvel-focus --serve against the real indiserver and the test camera, asked by curl: the
+# sparvel-focus --serve against the real indiserver and the mask simulator, asked by curl: the
 # latest reading and the stream follow the frames; bad requests get a 4xx and never stop the
 # reading; many idle and slow connections do not keep a normal request from its answer.
 source "$(dirname "$0")/serving.sh"

@@ -1,4 +1,4 @@
-# Shared by the serving tests: the real indiserver and the test camera (../indi), and
+# Shared by the serving tests: the real indiserver and the mask simulator (../indi), and
 # sparvel-focus listening to the camera while it serves on a free loopback port. Sourced;
 # the test passes sparvel-focus and the camera driver as its two arguments.
 # shellcheck shell=bash
