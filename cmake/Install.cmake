@@ -176,7 +176,11 @@ JSON lines for scripts.
 .
 The INDI driver indi_sparvel_focus, the auxiliary device Sparvel Focus,
 reads the frames of a camera on the same INDI server and publishes the
-reading, so that any INDI client, KStars/Ekos included, can show it.")
+reading, so that any INDI client, KStars/Ekos included, can show it.
+.
+The INDI camera driver indi_sparvel_mask_simulator draws a star through
+the mask whose focus follows a focuser, to try all of this without a
+telescope.")
 # The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins, the fonts
 # and the TIFF reader (for sparvel-focus) at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
