@@ -1,6 +1,10 @@
 #include "devices/IndiLogFilter.h"
+#include "devices/ProtocolDetail.h"
 
+#include <QProcess>
 #include <QTest>
+#include <cstdio>
+#include <cstring>
 
 // libindi's lines about messages it could not place are kept off the terminal, each with the
 // XML that follows it; everything else passes, in order, whole.
@@ -11,6 +15,8 @@ class IndiLogFilterTest : public QObject
   private slots:
     void filtered_data();
     void filtered();
+    void processStderr_data();
+    void processStderr();
 };
 
 namespace
@@ -69,5 +75,63 @@ void IndiLogFilterTest::filtered()
     QCOMPARE(Passed(lines), passed);
 }
 
-QTEST_GUILESS_MAIN(IndiLogFilterTest)
+void IndiLogFilterTest::processStderr_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("verbose") << true;
+}
+
+// The filter in place on a process's real standard error, as libindi writes to it: its
+// complaints gone unless asked for, every other line there, the last ones written just before
+// the process ends included.
+void IndiLogFilterTest::processStderr()
+{
+    QFETCH(bool, verbose);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {verbose ? "--write-stderr-verbose" : "--write-stderr"});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(child.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    QStringList expected{"ours before", "ours after", "the last words"};
+    if (verbose)
+        expected = QStringList{"ours before",
+                               kError,
+                               "<setNumberVector device=\"x\">",
+                               "  <oneNumber name=\"y\">1</oneNumber>",
+                               "</setNumberVector>",
+                               "ours after",
+                               "the last words"};
+    QCOMPARE(lines, expected);
+}
+
+namespace
+{
+
+// The child's part: stderr filtered as a client's would be, then written as libindi does.
+int WriteStderr(bool verbose)
+{
+    devices::ShowProtocolDetail(verbose);
+    devices::FilterLibindiLog();
+    std::fprintf(stderr, "ours before\n%s\n", kError.toLatin1().constData());
+    std::fprintf(stderr, "<setNumberVector device=\"x\">\n  <oneNumber name=\"y\">1</oneNumber>\n"
+                         "</setNumberVector>\nours after\n");
+    std::fprintf(stderr, "the last words\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--write-stderr") == 0)
+        return WriteStderr(false);
+    if (argc == 2 && std::strcmp(argv[1], "--write-stderr-verbose") == 0)
+        return WriteStderr(true);
+    QCoreApplication application(argc, argv);
+    IndiLogFilterTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_IndiLogFilter.moc"
