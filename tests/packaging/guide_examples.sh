@@ -34,10 +34,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Below the ephemeral range, where no client's socket can hold the port meanwhile.
 free_port() {
     local port
+    local ephemeral
+    read -r ephemeral _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || ephemeral=32768
     for _ in $(seq 20); do
-        port=$((20000 + RANDOM % 30000))
+        port=$((20000 + RANDOM % (ephemeral - 20000)))
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || {
             echo "$port"
             return 0
@@ -113,15 +116,23 @@ has_reading() { grep -qE '^ *1 +ok |"status":"ok"' "$WORK/out"; }
 served_reading() {
     curl -s --max-time 2 "http://127.0.0.1:$HTTP/api/v1/reading" | grep -q '"status":"ok"'
 }
+serving_or_ended() { grep -q "serving the readings" "$WORK/err" || ! kill -0 "$RUN_PID" 2>/dev/null; }
 run_listener() { # waits for Ctrl-C: a frame another client takes, then SIGINT
-    local command=$1 status=0
+    local command=$1 written=$1 status=0 _
     command=${command//--indi localhost /--indi localhost:$PORT }
-    if [[ $command == *--serve* ]]; then
-        HTTP=$(free_port) || abort "no free port"
-        command=$(sed -E "s/--serve [0-9]+/--serve $HTTP/" <<<"$command")
-    fi
-    eval "exec $command" >"$WORK/out" 2>"$WORK/err" &
-    RUN_PID=$!
+    for _ in 1 2 3 4 5; do
+        if [[ $written == *--serve* ]]; then
+            HTTP=$(free_port) || abort "no free port"
+            command=$(sed -E "s/--serve [0-9]+/--serve $HTTP/" <<<"$written")
+            command=${command//--indi localhost /--indi localhost:$PORT }
+        fi
+        eval "exec $command" >"$WORK/out" 2>"$WORK/err" &
+        RUN_PID=$!
+        [[ $written == *--serve* ]] || break
+        wait_until 10 serving_or_ended
+        grep -q "serving the readings" "$WORK/err" && break
+        wait "$RUN_PID" 2>/dev/null # a port taken meanwhile: another is tried
+    done
     # A frame taken before the listener has subscribed reaches nobody: expose until one is read.
     local _
     for _ in $(seq 10); do
