@@ -4,9 +4,13 @@
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FilePrinter.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
 #include "focuscli/WatchRun.h"
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+#include "devices/ProtocolDetail.h"
+#endif
 #if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
 #include "focuscli/DeviceCommand.h"
 #endif
@@ -227,6 +231,10 @@ int FocusCommand::run(const QStringList &arguments)
         "List the Alpaca servers that answer on the local network, or at the ADDRESS given "
         "(ADDRESS[:PORT], PORT the discovery port), and their devices.");
     parser.addOption(discover);
+    const QCommandLineOption verbose(
+        "verbose", "With a camera: say also what the protocol said when a device fails (the "
+                   "Alpaca request and its HTTP status or ErrorNumber).");
+    parser.addOption(verbose);
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -243,6 +251,9 @@ int FocusCommand::run(const QStringList &arguments)
             out_ << "built without: " << SPARVEL_BUILT_WITHOUT << "\n";
         return kAllRead;
     }
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+    devices::ShowProtocolDetail(parser.isSet(verbose));
+#endif
     focus::ReadOptions options;
     if (parser.isSet(star))
     {
@@ -266,6 +277,9 @@ int FocusCommand::run(const QStringList &arguments)
                               parser.value(serveAt));
     }
     const QStringList files = parser.positionalArguments();
+    JudgingOptions judging;
+    if (std::optional<QString> problem = deviceOptions.readJudging(parser, judging))
+        return usageError(*problem);
     if (parser.isSet(watchFolder))
     {
         if (!files.isEmpty())
@@ -273,7 +287,7 @@ int FocusCommand::run(const QStringList &arguments)
                               "FILE with it");
         if (parser.value(watchFolder).isEmpty())
             return usageError("--watch wants a folder");
-        const FileSettings settings{options, parser.isSet(json), parser.isSet(series)};
+        const FileSettings settings{options, parser.isSet(json), parser.isSet(series), judging};
         if (parser.isSet(serveAt))
             return runServed(parser.value(serveAt), [&](const ReadingSink &readings)
                              { return runWatch(parser.value(watchFolder), settings, readings); });
@@ -290,12 +304,12 @@ int FocusCommand::run(const QStringList &arguments)
     for (const QString &file : files)
         longest = std::max(longest, file.toStdString().size());
     FilePrinter printer(
-        out_, [this](const std::string &line) { err_ << line << "\n"; }, ReportTable(longest),
-        parser.isSet(json), parser.isSet(series));
+        out_, [this](const std::string &line) { err_ << line << "\n"; },
+        ReportTable(longest, "FILE", judging.anyGiven()), parser.isSet(json), parser.isSet(series));
     int status = kAllRead;
     for (const QString &file : files)
     {
-        const FileReport report = ReportOnFile(file, options, measure_);
+        const FileReport report = ReportOnFile(file, options, measure_, judging);
         printer.print(report);
         status = std::max(status, ExitStatusOf(report));
     }
@@ -308,13 +322,15 @@ int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
 {
     // Names are not known ahead; the column fits a dated subfolder and a frame's name.
     constexpr std::size_t kExpectedNameLength = 40;
-    FilePrinter printer(out_, say_, ReportTable(folder.size() + kExpectedNameLength), settings.json,
-                        settings.series);
+    FilePrinter printer(out_, say_,
+                        ReportTable(folder.size() + kExpectedNameLength, "FILE",
+                                    settings.judging.anyGiven()),
+                        settings.json, settings.series);
     const int status = RunWatch(
         folder,
         [&](const QString &path)
         {
-            FileReport report = ReportOnFile(path, settings.options, measure_);
+            FileReport report = ReportOnFile(path, settings.options, measure_, settings.judging);
             // Named as the system names files: D:\Astro\... on Windows.
             report.file = QDir::toNativeSeparators(path).toStdString();
             return report;

@@ -2,6 +2,7 @@
 
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 
 #include <QStringList>
@@ -47,6 +48,7 @@ class FocusCommand
         focus::ReadOptions options;
         bool json = false;
         bool series = false;
+        JudgingOptions judging;
     };
     // Starts the reading server at `serveAt`, then `run` with the server's board as the sink.
     int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);

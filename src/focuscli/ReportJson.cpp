@@ -53,6 +53,17 @@ QJsonObject ReportJsonObject(const FileReport &report)
     object["star_xy"] = Pair(ok, r.star.x, r.star.y);
     object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
     AddHeader(report.header, object);
+    // Only what was judged: scripts that never ask see the fields they always saw.
+    if (report.defocus)
+    {
+        object["defocus_um"] = report.defocus->microns;
+        object["defocus_sigma_um"] = report.defocus->sigmaMicrons;
+        object["critical_zone_um"] = report.defocus->criticalZoneMicrons;
+    }
+    if (report.tolerancePx)
+        object["tolerance_px"] = *report.tolerancePx;
+    if (report.verdict)
+        object["verdict"] = autofocus::VerdictName(*report.verdict);
     return object;
 }
 

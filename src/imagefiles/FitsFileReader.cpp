@@ -360,7 +360,21 @@ FitsOptics ReadOptics(OpenFitsFile &fits)
 ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
 {
     OpenFitsFile fits(path);
-    return ReadOpenedFits(fits, fileSize);
+    ImageFileResult result = ReadOpenedFits(fits, fileSize);
+    if (!result.ok())
+        return result;
+    // The optics as the header gives them, checked, under their own names (beside whatever
+    // else of the header is kept), for the micrometres.
+    const FitsOptics optics = ReadOptics(fits);
+    const auto keep = [&result](const char *name, const std::optional<double> &value)
+    {
+        if (value)
+            result.keywords.emplace(name, QString::number(*value, 'g', 17).toStdString());
+    };
+    keep("XPIXSZ", optics.pixelSizeMicrons);
+    keep("FOCALLEN", optics.focalLengthMillimetres);
+    keep("APTDIA", optics.apertureMillimetres);
+    return result;
 }
 
 FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size)

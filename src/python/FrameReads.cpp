@@ -140,7 +140,7 @@ focuscli::FileReport ReportOnPath(const py::object &path, const focus::ReadOptio
             oneFile.unlock();
             return focus::ReadFocus(image, readOptions);
         };
-        report = focuscli::ReportOnFile(name, options, measure);
+        report = focuscli::ReportOnFile(name, options, measure, {});
     }
     if (report.status == focuscli::FileStatus::Unreadable)
     {

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 export SPARVEL_FOCUS=$1 # the tests that source this run it
 TEST_CAMERA=$2
-CAMERA="Sparvel Test Camera"
+CAMERA="Sparvel Mask Simulator"
 FOCUSER="Focuser Simulator"
 WORK=$(mktemp -d)
 SERVER_PID=

@@ -6,7 +6,8 @@
 # closing the panel with Alt+F4 ends it with status 0. The command-line reader sparvel-focus
 # comes with it, with its manual page, and runs from the package; so does the focus reading's
 # module, which the installed program finds, and the Python module sparvel, which the system's
-# python3 imports from its dist-packages.
+# python3 imports from its dist-packages. The mask simulator from the package runs the
+# user's guide's INDI examples as written.
 #
 # usage: deb_install.sh CPACK BUILD_DIR
 
@@ -89,7 +90,12 @@ expected_files() {
     echo "$PYTHON_SITE/sparvel.pyi"
     echo "usr/bin/indi_sparvel_focus"
     echo "usr/share/indi/indi_sparvel_focus.xml"
+    echo "usr/bin/indi_sparvel_mask_simulator"
+    echo "usr/share/indi/indi_sparvel_mask_simulator.xml"
+    echo "usr/share/man/man1/indi_sparvel_mask_simulator.1.gz"
     echo "usr/share/man/man1/sparvel-focus.1.gz"
+    echo "usr/share/man/man1/$PACKAGE.1.gz"
+    echo "usr/share/man/man1/indi_sparvel_focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
     echo "usr/share/doc/$PACKAGE/copyright"
@@ -109,7 +115,7 @@ check "the package holds the focus reading's module in /usr/lib/$PACKAGE" [ -n "
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the Python module and its stub, the INDI driver and its entry, the menu entry, icons, metainfo, copyright and changelog" \
+check "the package holds exactly the program, its reading module, sparvel-focus, the Python module and its stub, the INDI driver and the mask simulator with their entries, their manuals, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
 
 # What Debian's own checker calls an error: a package that breaks policy.
@@ -196,35 +202,56 @@ PROGRAM=$ROOT/usr/bin/$PACKAGE
 DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
 
 for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" "$ROOT/usr/bin/indi_sparvel_focus" \
+    "$ROOT/usr/bin/indi_sparvel_mask_simulator" \
     ${READING_MODULE:+"$ROOT/$READING_MODULE"} "$ROOT/$PYTHON_MODULE" | awk '$1 == "NEEDED" {print $2}' | sort -u); do
     check "the package depends on the package providing $library" \
         library_package_is_a_dependency "$library"
 done
 
-# INDI's driver list as KStars and Ekos's profile editor read it: the driver under Auxiliary,
+# INDI's driver lists as KStars and Ekos's profile editor read them: each driver in its group,
 # named as the device calls itself.
-XML=$ROOT/usr/share/indi/indi_sparvel_focus.xml
-driver_entry() { xmllint --xpath "string(//devGroup[@group='Auxiliary']/device[@label='Sparvel Focus']/driver$1)" "$XML"; }
-driver_list_names_the_driver() {
-    xmllint --noout "$XML" && [ "$(driver_entry '')" = indi_sparvel_focus ] &&
-        [ "$(driver_entry '/@name')" = "Sparvel Focus" ] || {
-        cat "$XML" >&2
+driver_entry() { # DRIVER GROUP LABEL XPATH-TAIL
+    xmllint --xpath "string(//devGroup[@group='$2']/device[@label='$3']/driver$4)" \
+        "$ROOT/usr/share/indi/$1.xml"
+}
+driver_list_names_the_driver() { # DRIVER GROUP LABEL
+    xmllint --noout "$ROOT/usr/share/indi/$1.xml" && [ "$(driver_entry "$@" '')" = "$1" ] &&
+        [ "$(driver_entry "$@" '/@name')" = "$3" ] || {
+        cat "$ROOT/usr/share/indi/$1.xml" >&2
         return 1
     }
 }
 check "the INDI driver list names indi_sparvel_focus as Sparvel Focus under Auxiliary" \
-    driver_list_names_the_driver
+    driver_list_names_the_driver indi_sparvel_focus Auxiliary "Sparvel Focus"
+check "the INDI driver list names indi_sparvel_mask_simulator as Sparvel Mask Simulator under CCDs" \
+    driver_list_names_the_driver indi_sparvel_mask_simulator CCDs "Sparvel Mask Simulator"
 
-# The manual page as man shows it: groff finds nothing to warn about.
+# Each manual page as man shows it: groff finds nothing to warn about.
 manual_renders_cleanly() {
     local warnings
-    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/sparvel-focus.1.gz" | groff -man -ww -z 2>&1) &&
+    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/$1.1.gz" | groff -man -ww -z 2>&1) &&
         [ -z "$warnings" ] || {
         echo "$warnings" >&2
         return 1
     }
 }
-check "the sparvel-focus manual page renders without warnings" manual_renders_cleanly
+for manual in sparvel-focus "$PACKAGE" indi_sparvel_focus indi_sparvel_mask_simulator; do
+    check "the $manual manual page renders without warnings" manual_renders_cleanly "$manual"
+done
+
+# The description as apt show and dpkg print it: the summary, then paragraphs in plain words,
+# nothing of CMake's lists in them.
+description_reads_as_written() {
+    local description
+    description=$(dpkg-deb -f "$DEB" Description)
+    head -n1 <<<"$description" | grep -qx "Angle guide for the diffraction spikes of a focusing mask" &&
+        grep -q "indi_sparvel_focus, the auxiliary device Sparvel Focus," <<<"$description" &&
+        ! grep -q ";" <<<"$description" || {
+        echo "$description" >&2
+        return 1
+    }
+}
+check "the package's description reads as written" description_reads_as_written
 
 check "the installed menu entry validates" quietly desktop-file-validate "$DESKTOP"
 check "the installed metainfo, with its menu entry, validates" \
@@ -321,6 +348,16 @@ driver_answers_under_indiserver() {
     [ "$answer" = indi_sparvel_focus ] || { tail -n 5 "$TMP/indi/server.log" >&2 && return 1; }
 }
 check "the installed indi_sparvel_focus answers under indiserver" driver_answers_under_indiserver
+# The user's guide's INDI examples, as written, against the installed mask simulator.
+guide_examples_run() {
+    bash "$(dirname "${BASH_SOURCE[0]}")/guide_examples.sh" \
+        "$(dirname "${BASH_SOURCE[0]}")/../../docs/user-guide.md" "$RUN_ROOT/usr/bin" \
+        >"$TMP/guide_examples.log" 2>&1 || {
+        grep -v '^ok ' "$TMP/guide_examples.log" >&2
+        return 1
+    }
+}
+check "the user's guide's INDI examples run against the installed mask simulator" guide_examples_run
 check "the installed sparvel-focus tells its version" focus_tells_version
 check "the installed sparvel-focus reads a PNG" focus_reads_a_png
 check "the installed $PACKAGE was built with every feature" guide_has_every_feature

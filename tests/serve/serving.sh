@@ -1,4 +1,4 @@
-# Shared by the serving tests: the real indiserver and the test camera (../indi), and
+# Shared by the serving tests: the real indiserver and the mask simulator (../indi), and
 # sparvel-focus listening to the camera while it serves on a free loopback port. Sourced;
 # the test passes sparvel-focus and the camera driver as its two arguments.
 # shellcheck shell=bash
@@ -21,13 +21,15 @@ status_of() {
     curl -s -o "$WORK/body" -w '%{http_code}' --max-time 10 "$@" "http://127.0.0.1:$HTTP$path"
 }
 
+SERVE_OPTIONS=() # a test may add options of sparvel-focus before start_serving
+
 # sparvel-focus listening to the camera and serving on a free loopback port, or on $1.
 start_serving() {
     local _ i
     for _ in 1 2 3 4 5; do
         HTTP=${1:-$((20000 + RANDOM % 30000))}
         "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --listen --json \
-            --serve "$HTTP" >"$WORK/focus.out" 2>"$WORK/focus.err" &
+            --serve "$HTTP" "${SERVE_OPTIONS[@]}" >"$WORK/focus.out" 2>"$WORK/focus.err" &
         FOCUS_PID=$!
         for i in $(seq 50); do
             grep -q serving "$WORK/focus.err" &&
