@@ -1,5 +1,6 @@
 #include "python/FrameReads.h"
 
+#include "focuscli/ReadingJudge.h"
 #include "imagefiles/ImageFileReader.h"
 #include "python/ArrayArgument.h"
 
