@@ -323,6 +323,8 @@ windows_shown() {
 }
 check "the program's windows \"Control Panel\" and \"$PACKAGE\" appear" wait_until 20 windows_shown
 [ -n "${PANEL:-}" ] || abort "no control panel to close"
+check "the program brings its overlay to the front once both windows are shown" \
+    wait_until 20 startup_settled "$OVERLAY"
 
 # A dock groups the windows under the menu entry by their class.
 window_class() { xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*", "\(.*\)"$/\1/p'; }
@@ -339,12 +341,12 @@ windows_match_menu_entry() {
 check "both windows carry the menu entry's StartupWMClass" windows_match_menu_entry
 
 panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$PANEL" ]; }
-xdotool windowactivate "$PANEL" 2>/dev/null || true
-check "the control panel can be made the active window" wait_until 5 panel_active
+xdotool windowactivate --sync "$PANEL" 2>/dev/null || true
+check "the control panel can be made the active window" wait_until 20 panel_active
 xdotool key --clearmodifiers alt+F4
 
 program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-if wait_until 10 program_ended; then
+if wait_until 30 program_ended; then
     status=0
     wait "$APP_PID" || status=$?
     APP_PID=
