@@ -114,8 +114,11 @@ check "crossing at $X0,$Y0: the frame's crossing is at the monitor's centre $CX,
 echo "shift 7 -4" >"$CONTROL"
 # The frame client repaints and the capture catches up in their own time: wait until the
 # latest reading's crossing has moved at all, then judge the ten after it.
-latest_x() { awk -F, '$2 == "ok" { x = $10 } END { print x }' "$LOG"; }
-wait_until 30 eval '! near "$(latest_x)" "$X0" 3' || abort "the reading did not follow the moved picture"
+last_x_moved() {
+    tail -n 1 "$LOG" | awk -F, -v x0="$X0" '$2 == "ok" && $10 - x0 >= 5 && $10 - x0 <= 9 { found = 1 }
+        END { exit !found }'
+}
+wait_until 30 last_x_moved || abort "the reading did not follow the moved picture"
 MOVED=$(readings_after "$(log_lines)" 10) || abort "the reading stopped after the picture moved"
 X1=$(echo "$MOVED" | median 10)
 Y1=$(echo "$MOVED" | median 11)
