@@ -100,10 +100,10 @@ press_key() { xdotool key --clearmodifiers "$1"; }
 
 window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
-# close_window WINDOW: as a person does, Alt+F4 with that window active.
+# close_window WINDOW [SECONDS]: as a person does, Alt+F4 with that window active.
 close_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
-    wait_until 15 window_active "$1" || abort "window $1 could not be made the active window"
+    wait_until "${2:-15}" window_active "$1" || abort "window $1 could not be made the active window"
     xdotool key --clearmodifiers alt+F4
 }
 
@@ -112,7 +112,7 @@ close_and_expect_clean_exit() {
     local which=$1 seconds=${2:-15} window status=0
     window=$PANEL
     [ "$which" = overlay ] && window=$OVERLAY
-    close_window "$window"
+    close_window "$window" "$seconds"
     if ! wait_until "$seconds" eval '! app_running'; then
         abort "the program was still running $seconds s after its $which was closed"
     fi
