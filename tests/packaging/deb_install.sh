@@ -274,18 +274,29 @@ focus_reads_a_png() {
     esac
 }
 # The installed driver under indiserver on a loopback port: it starts and offers its device.
+# A port another program holds makes indiserver exit at once ("bind: Address already in use");
+# another port is tried then.
 driver_answers_under_indiserver() {
-    local port pid answer="" _
+    local port pid answer="" _ attempt
     command -v indiserver >/dev/null || { echo "indiserver is missing (package indi-bin)" >&2 && return 1; }
-    port=$((20000 + RANDOM % 30000))
     mkdir -p "$TMP/indi"
-    (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
-        "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
-    pid=$!
-    for _ in $(seq 50); do
-        answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
-            [ -n "$answer" ] && break
-        sleep 0.2
+    for attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 30000))
+        rm -f "$TMP/indi/socket"
+        (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
+            "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
+        pid=$!
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
+                [ -n "$answer" ] && break
+            sleep 0.2
+        done
+        kill -0 "$pid" 2>/dev/null && break
+        # Ended: whatever answered on that port was not this server.
+        answer=""
+        wait "$pid" 2>/dev/null
+        grep -q 'Address already in use' "$TMP/indi/server.log" || break
     done
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
