@@ -137,13 +137,13 @@ int FocusCommand::runOn(const DeviceOptions &options, const ReadingSink &reading
 {
     if (options.backend == DeviceOptions::Backend::Alpaca)
 #ifdef SPARVEL_HAVE_ALPACA
-        return DeviceCommand(out_, err_, readings).run(options);
+        return DeviceCommand(out_, err_, readings, say_).run(options);
 #else
         return usageError("this build of sparvel-focus cannot reach Alpaca devices (built "
                           "without Qt Network)");
 #endif
 #ifdef SPARVEL_HAVE_INDI
-    return DeviceCommand(out_, err_, readings).run(options);
+    return DeviceCommand(out_, err_, readings, say_).run(options);
 #else
     (void)readings;
     return usageError("this build of sparvel-focus cannot reach INDI devices (built without "

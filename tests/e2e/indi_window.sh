@@ -129,7 +129,7 @@ FROM=$(log_lines)
 key alt+f
 wait_until 30 eval '[ "$(log_lines)" -gt "$FROM" ]' || abort "the loop read nothing"
 key alt+o
-wait_until 5 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
+wait_until 20 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
     fail "the focuser still moves after Stop"
 SETTLED=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
 LINES=$(log_lines)

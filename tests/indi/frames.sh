@@ -46,6 +46,12 @@ head -1 <<<"$table" | grep -q '^FRAME' || abort "the table's first column is FRA
 "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --listen --json \
     >"$WORK/listen.out" 2>"$WORK/listen.err" &
 listener=$!
+listening() {
+    kill -0 "$listener" 2>/dev/null || abort "the listener ended: $(cat "$WORK/listen.err")"
+    grep -q "listening to '$CAMERA'" "$WORK/listen.err"
+}
+wait_until 30 listening || abort "the listener never said it listens: $(cat "$WORK/listen.err")"
+# Whatever it would print or start of its own, it does so soon after it listens.
 sleep 2
 [ -s "$WORK/listen.out" ] && abort "listening printed before any exposure: $(cat "$WORK/listen.out")"
 [ "$(getprop "$CAMERA.CCD_EXPOSURE._STATE")" = Busy ] && abort "listening started an exposure"
@@ -53,15 +59,15 @@ for k in 1 2 3; do
     if [ "$k" = 3 ]; then
         # Another client cycles the camera's connection: frames must still come through.
         setprop "$CAMERA.CONNECTION.DISCONNECT=On"
-        sleep 0.5
+        wait_until 20 eval '[ "$(getprop "$CAMERA.CONNECTION.CONNECT")" = Off ]' ||
+            abort "the camera did not disconnect"
         setprop "$CAMERA.CONNECTION.CONNECT=On"
-        sleep 0.5
+        wait_until 20 eval '[ "$(getprop "$CAMERA.CONNECTION.CONNECT")" = On ]' ||
+            abort "the camera did not connect again"
     fi
     setprop "$CAMERA.CCD_EXPOSURE.CCD_EXPOSURE_VALUE=0.1"
-    for _ in $(seq 50); do
-        [ "$(grep -c '"frame"' "$WORK/listen.out")" -ge "$k" ] && break
-        sleep 0.2
-    done
+    wait_until 30 eval '[ "$(grep -c "\"frame\"" "$WORK/listen.out")" -ge "$k" ]' ||
+        abort "frame $k did not come: $(cat "$WORK/listen.out" "$WORK/listen.err")"
 done
 kill -INT "$listener"
 wait "$listener"

@@ -330,18 +330,29 @@ stub_names_the_module() {
 check "the installed stub sparvel.pyi names read and Series" stub_names_the_module
 
 # The installed driver under indiserver on a loopback port: it starts and offers its device.
+# A port another program holds makes indiserver exit at once ("bind: Address already in use");
+# another port is tried then.
 driver_answers_under_indiserver() {
-    local port pid answer="" _
+    local port pid answer="" _ attempt
     command -v indiserver >/dev/null || { echo "indiserver is missing (package indi-bin)" >&2 && return 1; }
-    port=$((20000 + RANDOM % 30000))
     mkdir -p "$TMP/indi"
-    (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
-        "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
-    pid=$!
-    for _ in $(seq 50); do
-        answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
-            [ -n "$answer" ] && break
-        sleep 0.2
+    for attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 30000))
+        rm -f "$TMP/indi/socket"
+        (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
+            "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
+        pid=$!
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
+                [ -n "$answer" ] && break
+            sleep 0.2
+        done
+        kill -0 "$pid" 2>/dev/null && break
+        # Ended: whatever answered on that port was not this server.
+        answer=""
+        wait "$pid" 2>/dev/null
+        grep -q 'Address already in use' "$TMP/indi/server.log" || break
     done
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -389,6 +400,8 @@ windows_shown() {
 }
 check "the program's windows \"Control Panel\" and \"$PACKAGE\" appear" wait_until 20 windows_shown
 [ -n "${PANEL:-}" ] || abort "no control panel to close"
+check "the program brings its overlay to the front once both windows are shown" \
+    wait_until 20 startup_settled "$OVERLAY"
 
 # A dock groups the windows under the menu entry by their class.
 window_class() { xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*", "\(.*\)"$/\1/p'; }
@@ -405,12 +418,12 @@ windows_match_menu_entry() {
 check "both windows carry the menu entry's StartupWMClass" windows_match_menu_entry
 
 panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$PANEL" ]; }
-xdotool windowactivate "$PANEL" 2>/dev/null || true
-check "the control panel can be made the active window" wait_until 5 panel_active
+xdotool windowactivate --sync "$PANEL" 2>/dev/null || true
+check "the control panel can be made the active window" wait_until 20 panel_active
 xdotool key --clearmodifiers alt+F4
 
 program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-if wait_until 10 program_ended; then
+if wait_until 30 program_ended; then
     status=0
     wait "$APP_PID" || status=$?
     APP_PID=

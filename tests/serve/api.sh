@@ -19,7 +19,7 @@ grep -q '"focus_error_px":null' "$WORK/body" || abort "no number before a frame:
 
 curl -sN --max-time 60 "http://127.0.0.1:$HTTP/api/v1/readings" >"$WORK/stream" &
 STREAM_PID=$!
-for _ in $(seq 50); do grep -q '^data: ' "$WORK/stream" && break; sleep 0.1; done
+wait_until 30 grep -q '^data: ' "$WORK/stream" || abort "the stream sent nothing at connection"
 expose_and_wait 1
 focuser_to 51000 # e = +2 px
 expose_and_wait 2
@@ -41,7 +41,7 @@ curl -sg --max-time 5 "http://[::1]:$HTTP/api/v1/reading" | grep -q '"sequence":
     echo "note: ::1 not answering (no IPv6 loopback here)"
 
 # The stream: the state at connection, then one event per reading, in order.
-for _ in $(seq 50); do grep -q '"sequence":2' "$WORK/stream" && break; sleep 0.1; done
+wait_until 30 grep -q '"sequence":2' "$WORK/stream" || abort "reading 2 is not in the stream: $(cat "$WORK/stream")"
 kill "$STREAM_PID" 2>/dev/null
 wait "$STREAM_PID" 2>/dev/null
 STREAM_PID=

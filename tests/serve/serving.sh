@@ -32,7 +32,8 @@ start_serving() {
             --serve "$HTTP" "${SERVE_OPTIONS[@]}" >"$WORK/focus.out" 2>"$WORK/focus.err" &
         FOCUS_PID=$!
         for i in $(seq 50); do
-            grep -q serving "$WORK/focus.err" &&
+            # Listening: the camera sends its frames to it from here on, so none is missed.
+            grep -q serving "$WORK/focus.err" && grep -q "listening to '$CAMERA'" "$WORK/focus.err" &&
                 curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$HTTP/api/v1/reading" && return 0
             kill -0 "$FOCUS_PID" 2>/dev/null || break
             sleep 0.2
@@ -46,11 +47,7 @@ start_serving() {
 
 expose_and_wait() { # $1: how many readings the output must then hold
     setprop "$CAMERA.CCD_EXPOSURE.CCD_EXPOSURE_VALUE=0.1"
-    local _
-    for _ in $(seq 100); do
-        [ "$(grep -c '"frame"' "$WORK/focus.out")" -ge "$1" ] && return 0
-        sleep 0.1
-    done
+    wait_until 30 eval '[ "$(grep -c "\"frame\"" "$WORK/focus.out")" -ge '"$1"' ]' && return 0
     abort "reading $1 did not come: $(cat "$WORK/focus.out" "$WORK/focus.err")"
 }
 

@@ -6,6 +6,9 @@
 #
 #   stop_pid PID                    TERM, up to 3 s to end, then KILL; reaps it
 #   wait_until SECONDS COMMAND...   polls every 0.1 s; the command's last status
+#   startup_settled OVERLAY         whether the guide program's start-up is over under an X11
+#                                   window manager: it brings the overlay to the front once
+#                                   every window is shown, so the overlay is active and on top
 #   pass / fail WHAT                one case: "ok   NAME: WHAT" or "FAIL NAME: WHAT", counted
 #   check WHAT COMMAND...           one case from a command's exit status
 #   abort WHAT                      "FAIL NAME: WHAT" on stderr and exit 1: what follows
@@ -41,6 +44,15 @@ wait_until() {
         sleep 0.1
     done
     "$@"
+}
+
+# The program raises and activates its overlay once all its windows are exposed; a window
+# activated before that would lose the focus to it, and a key sent meanwhile may go nowhere.
+startup_settled() {
+    local active top
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+    top=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*[ #] *\(0x[0-9a-f]*\)$/\1/p')
+    [ -n "$active" ] && [ -n "$top" ] && [ $((active)) -eq $(($1)) ] && [ $((top)) -eq $(($1)) ]
 }
 
 pass() {
