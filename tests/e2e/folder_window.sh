@@ -29,7 +29,7 @@ served() { curl -s --max-time 5 "http://127.0.0.1:$HTTP/api/v1/reading"; }
 start_served_reading() {
     local _
     for _ in 1 2 3 4 5; do
-        HTTP=$((20000 + RANDOM % 30000))
+        HTTP=$(test_port)
         "$PROGRAM" --focus-reading --log "$LOG" --serve "$HTTP" >"$APP_LOG" 2>&1 &
         APP_PID=$!
         if wait_until 15 eval 'app_running && [ -n "$(find_client "Focus Reading")" ] && served >/dev/null'; then

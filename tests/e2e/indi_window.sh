@@ -39,7 +39,7 @@ start_server() {
     local _
     mkdir -p "$E2E_TMP/indi"
     for _ in 1 2 3 4 5; do
-        PORT=$((20000 + RANDOM % 30000))
+        PORT=$(test_port)
         (exec </dev/null; cd "$E2E_TMP/indi" && HOME="$E2E_TMP/indi" exec indiserver -p "$PORT" \
             -u "$E2E_TMP/indi/socket" indi_simulator_focus "$TEST_CAMERA") >"$E2E_TMP/server.log" 2>&1 &
         SERVER_PID=$!

@@ -337,7 +337,7 @@ driver_answers_under_indiserver() {
     command -v indiserver >/dev/null || { echo "indiserver is missing (package indi-bin)" >&2 && return 1; }
     mkdir -p "$TMP/indi"
     for attempt in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 30000))
+        port=$(test_port)
         rm -f "$TMP/indi/socket"
         (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
             "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &

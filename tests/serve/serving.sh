@@ -27,7 +27,7 @@ SERVE_OPTIONS=() # a test may add options of sparvel-focus before start_serving
 start_serving() {
     local _ i
     for _ in 1 2 3 4 5; do
-        HTTP=${1:-$((20000 + RANDOM % 30000))}
+        HTTP=${1:-$(test_port)}
         "$SPARVEL_FOCUS" --indi "localhost:$PORT" --camera "$CAMERA" --listen --json \
             --serve "$HTTP" "${SERVE_OPTIONS[@]}" >"$WORK/focus.out" 2>"$WORK/focus.err" &
         FOCUS_PID=$!

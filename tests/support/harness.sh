@@ -14,6 +14,7 @@
 #   abort WHAT                      "FAIL NAME: WHAT" on stderr and exit 1: what follows
 #                                   would only fail for the same reason
 #   finish                          exit 1 when any case failed, else a summary line
+#   test_port                       a random loopback port for a server the test starts
 #
 # NAME is HARNESS_NAME when set before sourcing, else the script's file name without .sh.
 
@@ -83,4 +84,14 @@ finish() {
         exit 1
     fi
     echo "$HARNESS_NAME: all $CHECKED checks passed"
+}
+
+# Below the kernel's ephemeral range: a port drawn from inside it can be held at that moment
+# by any client's socket on the machine (another test's connection), and the server's bind
+# then fails by chance.
+test_port() {
+    local first_ephemeral=32768
+    read -r first_ephemeral _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+    [ "$first_ephemeral" -gt 21000 ] 2>/dev/null || first_ephemeral=32768
+    echo $((20000 + RANDOM % (first_ephemeral - 20000)))
 }
