@@ -1,5 +1,6 @@
 #include "focus/SpikeFitter.h"
 
+#include "focus/ProfileOutliers.h"
 #include "focus/RobustStatistics.h"
 #include "focus/SymmetricProfileFit.h"
 
@@ -38,6 +39,9 @@ constexpr double LopsidedTailSigmas = 3.0;
 constexpr double LopsidedBiasShare = 0.1;
 // A side of the star needs this many pieces for a line of its own.
 constexpr int HalfSamples = 5;
+// Pieces either side of one that does not follow the profile that are set aside with it.
+constexpr int FringePieces = 1;
+constexpr double LargestScreenedShare = 0.4;
 
 // The mean of the values over its standard error, from their own scatter.
 double MeanOverError(const std::vector<double> &values)
@@ -92,7 +96,7 @@ struct SpikeFitter::Piece
     int bandLow = 0, bandHigh = 0;
     bool spoiled = false;
     bool hidden = false; // some of the window's pixels are ignored
-    std::vector<CrossSample> window;
+    std::vector<CrossSample> window, band;
 };
 
 SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
@@ -171,9 +175,6 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     const double slack = outer * std::abs(nMajor) + 1.0;
     const int first = int(std::floor(std::min(spanA, spanB) - slack));
     const int last = int(std::ceil(std::max(spanA, spanB) + slack));
-    // The window's pixels are kept only for centring a piece through a hole: a frame without
-    // ignored pixels has none.
-    const bool keepWindows = readThroughHoles_ && !image_.ignore.empty();
     const int majorSize = alongX ? image_.width : image_.height;
     const int minorSize = alongX ? image_.height : image_.width;
     for (int i = first; i <= last; ++i)
@@ -227,8 +228,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.svoo += v * o * o;
                 piece.svooo += v * o * o * o;
                 piece.st += t;
-                if (keepWindows)
-                    piece.window.push_back({o, v});
+                piece.window.push_back({o, v});
             }
             else
             {
@@ -237,6 +237,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.boo += o * o;
                 piece.bv += v;
                 piece.bvo += v * o;
+                piece.band.push_back({o, v});
                 (o < 0 ? piece.bandLow : piece.bandHigh)++;
             }
         }
@@ -245,6 +246,14 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     double widthSum = 0.0, widthWeight = 0.0, skewSum = 0.0;
     std::vector<ProfileSample> hiddenSamples;
     std::vector<double> tails;
+    struct Candidate
+    {
+        int piece;
+        ProfileSample sample;
+        double flux, m2, m3;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<PieceProfile> profiles;
     for (int k = 0; k < pieceCount; ++k)
     {
         const Piece &p = pieces[static_cast<std::size_t>(k)];
@@ -284,14 +293,45 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         const double variance =
             var * (spread + levelLever * levelLever / p.bn + slopeLever * slopeLever / bSpread) /
             (flux * flux);
-        samples.push_back({p.st / p.n, centroid, variance});
-        // The profile's second central moment, for the window's width.
+        // The profile's second and third moments, for the window's width and the allowance.
         const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
-        widthSum += flux * (m2 - centroid * centroid);
-        widthWeight += flux;
         const double m3 = (p.svooo - c0 * p.sooo - c1 * p.soooo) / flux;
-        skewSum += flux * (m3 - 3.0 * centroid * m2 + 2.0 * centroid * centroid * centroid);
+        candidates.push_back({k, {p.st / p.n, centroid, variance}, flux, m2, m3});
+        profiles.push_back({centroid, flux, c0, c1, &p.window, &p.band});
     }
+    // Pieces that something drawn over the view (or another star's line) touches are set aside
+    // before they move the line or widen the window.
+    // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
+    const std::vector<bool> found = ProfileOutliers(profiles, inner, noise_);
+    std::vector<bool> aside(found);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t j : {i - 1, i + 1})
+            if (j < candidates.size() && found[j] &&
+                std::abs(candidates[j].piece - candidates[i].piece) <= FringePieces)
+                aside[i] = true;
+    // Where most of a spike's pieces would go, it is more likely the profile itself that changes
+    // along the spike (on frames computed from the pupil, the gratings' orders and their colours
+    // do so near the core) than a drawing over most of it: the screen is not trusted there.
+    if (double(std::count(aside.begin(), aside.end(), true)) >
+        LargestScreenedShare * double(aside.size()))
+        aside.assign(aside.size(), false);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        const Candidate &c = candidates[i];
+        if (aside[i])
+        {
+            const Piece &p = pieces[static_cast<std::size_t>(c.piece)];
+            result.setAside.push_back(c.sample.t);
+            result.setAsidePixels += int(p.window.size() + p.band.size());
+            continue;
+        }
+        samples.push_back(c.sample);
+        const double centroid = c.sample.offset;
+        widthSum += c.flux * (c.m2 - centroid * centroid);
+        widthWeight += c.flux;
+        skewSum += c.flux * (c.m3 - 3.0 * centroid * c.m2 + 2.0 * centroid * centroid * centroid);
+    }
+    result.examined = int(candidates.size());
     if (widthWeight > 0.0 && widthSum > 0.0)
     {
         result.profileWidth = std::sqrt(widthSum / widthWeight);
@@ -338,6 +378,11 @@ FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut
     result.ok = fit.ok;
     result.lopsidedUnderHole = sampled.lopsidedUnderHole;
     result.throughHoles = sampled.throughHoles;
+    result.setAside.clear();
+    for (double t : sampled.setAside)
+        result.setAside.push_back({start.point.x + t * start.ux, start.point.y + t * start.uy});
+    result.setAsidePixels = sampled.setAsidePixels;
+    result.piecesExamined = sampled.examined;
     if (!fit.ok)
         return result;
     const double nx = -start.uy, ny = start.ux;

@@ -39,6 +39,12 @@ struct FittedSpike
     double neighbourRatio = 1.0;
     int samplesBefore = 0, samplesAfter = 0;
     double halvesMismatch = 0.0;
+    // Pieces whose pixels did not follow the spike's profile (drawn over the view, another
+    // star's line) and were set aside: their middles, their pixels, and how many pieces could be
+    // measured at all.
+    std::vector<ImagePoint> setAside;
+    int setAsidePixels = 0;
+    int piecesExamined = 0;
 
     SpikeLine line() const;
 };
@@ -87,6 +93,9 @@ class SpikeFitter
         double profileSkewness = 0.0;
         bool lopsidedUnderHole = false;
         bool throughHoles = false;
+        std::vector<double> setAside; // the pieces set aside, by their place along the line
+        int setAsidePixels = 0;
+        int examined = 0; // pieces that could be measured
     };
     Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,

@@ -52,6 +52,13 @@ FileReport ReportOnReading(const std::string &file, const focus::FocusReading &r
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
                         const FrameMeasure &measure)
 {
+    focus::FocusImage frame;
+    return ReportOnFile(path, options, measure, frame);
+}
+
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
+                        const FrameMeasure &measure, focus::FocusImage &frameRead)
+{
     const std::string file = path.toStdString();
     imagefiles::ImageFileResult frame = imagefiles::ReadImageFile(path);
     if (!frame.ok())
@@ -62,7 +69,9 @@ FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
         report.message = frame.error;
         return report;
     }
-    return ReportOnReading(file, measure(frame.image, options));
+    FileReport report = ReportOnReading(file, measure(frame.image, options));
+    frameRead = std::move(frame.image);
+    return report;
 }
 
 } // namespace focuscli

@@ -37,6 +37,9 @@ using FrameMeasure =
 // Reads the file and measures its frame.
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
                         const FrameMeasure &measure);
+// The same, handing back the frame that was read (empty when the file could not be read).
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
+                        const FrameMeasure &measure, focus::FocusImage &frameRead);
 
 // The report for a frame already read; `file` names it in the report.
 FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading);

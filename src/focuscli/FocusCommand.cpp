@@ -2,6 +2,7 @@
 
 #include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/ExplainPicture.h"
 #include "focuscli/FileReport.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
@@ -196,7 +197,14 @@ int FocusCommand::run(const QStringList &arguments)
         "alone listens on this computer only; ADDRESS:PORT (such as 0.0.0.0:8080) on the "
         "network.",
         "[ADDRESS:]PORT");
+    const QCommandLineOption explain(
+        "explain",
+        "Draw what was read into a PNG: the lines measured, the star, the crossing, "
+        "and in red the parts of the spikes set aside (text or lines drawn over the "
+        "view, another star's light). One image file only.",
+        "FILE.png");
     parser.addOption(json);
+    parser.addOption(explain);
     parser.addOption(star);
     parser.addOption(series);
     parser.addOption(serveAt);
@@ -250,6 +258,10 @@ int FocusCommand::run(const QStringList &arguments)
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError("no image files given");
+    if (parser.isSet(explain) && files.size() != 1)
+        return usageError("--explain draws one reading: give one image file");
+    if (parser.isSet(explain) && parser.value(explain).trimmed().isEmpty())
+        return usageError("--explain wants the name of the PNG to write");
 
     std::size_t longest = 0;
     for (const QString &file : files)
@@ -263,7 +275,16 @@ int FocusCommand::run(const QStringList &arguments)
     focus::SignContinuity spikeAngle;
     for (const QString &file : files)
     {
-        FileReport report = ReportOnFile(file, options, measure_);
+        focus::FocusImage frame;
+        FileReport report = ReportOnFile(file, options, measure_, frame);
+        if (parser.isSet(explain) && report.status != FileStatus::Unreadable)
+            if (const QString problem =
+                    WriteExplainPicture(frame, report.reading, parser.value(explain));
+                !problem.isEmpty())
+            {
+                err_ << "sparvel-focus: --explain: " << problem.toStdString() << "\n";
+                status = kUnreadableOrBadUsage;
+            }
         if (parser.isSet(series))
             if (const std::optional<std::string> afresh = spikeAngle.follow(report.reading))
                 err_ << "sparvel-focus: " << report.file << ": the sign starts afresh: " << *afresh

@@ -20,6 +20,29 @@ QJsonValue Pair(bool present, double first, double second)
     return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
 }
 
+// What of the spikes was left out because it did not follow their profile, spike by spike.
+QJsonObject SetAsideObject(const focus::FocusReading &r)
+{
+    static const char *const names[3] = {"central", "outer_1", "outer_2"};
+    QJsonObject object;
+    object["what"] = "pixels along the spikes that do not follow their profile: drawn over the "
+                     "view (text, boxes, lines) or another star's light";
+    int pieces = 0, pixels = 0;
+    QJsonObject spikes;
+    for (int i = 0; i < 3; ++i)
+    {
+        const focus::SpikeSetAside &s = r.setAside[std::size_t(i)];
+        pieces += s.pieces;
+        pixels += s.pixels;
+        spikes[names[i]] = QJsonObject{
+            {"pieces", s.pieces}, {"pixels", s.pixels}, {"pieces_measured", s.examined}};
+    }
+    object["pieces"] = pieces;
+    object["pixels"] = pixels;
+    object["spikes"] = spikes;
+    return object;
+}
+
 QJsonObject ReportObject(const FileReport &report)
 {
     const bool ok = report.hasReading();
@@ -35,6 +58,8 @@ QJsonObject ReportObject(const FileReport &report)
     object["theta"] = Number(ok, r.theta);
     object["star_xy"] = Pair(ok, r.star.x, r.star.y);
     object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
+    if (r.setAsidePieces() > 0)
+        object["set_aside"] = SetAsideObject(r);
     return object;
 }
 
