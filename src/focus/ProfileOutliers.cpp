@@ -24,6 +24,8 @@ constexpr double Quartile = 0.25;
 constexpr double MeanSquareRatio = 2.5;
 constexpr double LargestRatio = 2.0;
 constexpr std::size_t SmallestCount = 8;
+// Stretches of a piece that the profile is scaled over, each on its own.
+constexpr int Stretches = 4;
 constexpr int Rounds = 2;
 
 int BinOf(double u, double halfWidth, int bins)
@@ -41,9 +43,10 @@ std::vector<double> StackedProfile(const std::vector<PieceProfile> &pieces,
         if (aside[i])
             continue;
         const PieceProfile &p = pieces[i];
-        for (const CrossSample &s : *p.window)
-            shares[static_cast<std::size_t>(BinOf(s.offset - p.centroid, halfWidth, bins))]
-                .push_back((s.value - p.c0 - p.c1 * s.offset) / p.flux);
+        for (const std::vector<CrossSample> *part : {p.window, p.band})
+            for (const CrossSample &s : *part)
+                shares[static_cast<std::size_t>(BinOf(s.offset - p.centroid, halfWidth, bins))]
+                    .push_back((s.value - p.c0 - p.c1 * s.offset) / p.flux);
     }
     std::vector<double> profile(static_cast<std::size_t>(bins), 0.0);
     for (int b = 0; b < bins; ++b)
@@ -59,29 +62,51 @@ struct Residuals
     double largest = 0.0; // of the absolute values
 };
 
-// Both over the noise and the stacked profile's shortfall that the piece may show.
+// Both over the noise and the stacked profile's shortfall that the piece may show. Over each
+// stretch of the piece the profile is scaled by least squares to the stretch's pixels, those of
+// the bands too: a spike wider than the window lights them, and a dotted one unevenly.
 Residuals ResidualsOf(const PieceProfile &p, const std::vector<double> &profile, double halfWidth,
                       int bins, double pixelNoise)
 {
+    struct Pixel
+    {
+        double over; // the value over the sky line
+        double shape;
+        int stretch;
+    };
+    std::vector<Pixel> pixels;
+    pixels.reserve(p.window->size() + p.band->size());
+    double sums[Stretches][2] = {};
+    const auto add = [&](const std::vector<CrossSample> &part, const std::vector<float> &along)
+    {
+        for (std::size_t i = 0; i < part.size(); ++i)
+        {
+            const CrossSample &s = part[i];
+            const int k =
+                std::clamp(int((along[i] - p.from) / p.length * Stretches), 0, Stretches - 1);
+            const double shape =
+                profile[static_cast<std::size_t>(BinOf(s.offset - p.centroid, halfWidth, bins))];
+            const double over = s.value - p.c0 - p.c1 * s.offset;
+            pixels.push_back({over, shape, k});
+            sums[k][0] += over * shape;
+            sums[k][1] += shape * shape;
+        }
+    };
+    add(*p.window, *p.windowAlong);
+    add(*p.band, *p.bandAlong);
+    double scales[Stretches];
+    for (int k = 0; k < Stretches; ++k)
+        scales[k] = sums[k][1] > 0.0 ? sums[k][0] / sums[k][1] : 0.0;
     const double peak = p.flux * *std::max_element(profile.begin(), profile.end());
     const double expected = pixelNoise * pixelNoise + std::pow(ModelShare * peak, 2);
     double sum = 0.0, largest = 0.0;
-    for (const CrossSample &s : *p.window)
+    for (const Pixel &x : pixels)
     {
-        const double model =
-            p.flux *
-            profile[static_cast<std::size_t>(BinOf(s.offset - p.centroid, halfWidth, bins))];
-        const double r = s.value - p.c0 - p.c1 * s.offset - model;
+        const double r = x.over - scales[x.stretch] * x.shape;
         sum += r * r;
         largest = std::max(largest, std::abs(r));
     }
-    for (const CrossSample &s : *p.band)
-    {
-        const double r = s.value - p.c0 - p.c1 * s.offset;
-        sum += r * r;
-        largest = std::max(largest, std::abs(r));
-    }
-    const std::size_t n = p.window->size() + p.band->size();
+    const std::size_t n = pixels.size();
     return {n > 0 ? sum / double(n) / expected : 0.0, largest / std::sqrt(expected)};
 }
 

@@ -42,6 +42,7 @@ constexpr int HalfSamples = 5;
 // Pieces either side of one that does not follow the profile that are set aside with it.
 constexpr int FringePieces = 1;
 constexpr double LargestScreenedShare = 0.4;
+constexpr double DoubtedSpread = 4.0;
 
 // The mean of the values over its standard error, from their own scatter.
 double MeanOverError(const std::vector<double> &values)
@@ -55,6 +56,23 @@ double MeanOverError(const std::vector<double> &values)
         squares += (v - mean) * (v - mean);
     const double error = std::sqrt(squares / (n - 1.0) / n);
     return error > 0.0 ? mean / error : 0.0;
+}
+
+// Whether pieces set aside are centred on the line through the others as their noise allows:
+// the mean square of their residuals, each in its own sigma (scaled as the line's fit scales
+// them), within DoubtedSpread.
+bool AgreeWithLine(const std::vector<ProfileSample> &doubted, const LineFitResult &line)
+{
+    if (!line.ok || doubted.empty())
+        return false;
+    const double scale = std::max(line.reducedChiSquare, 1.0);
+    double squares = 0.0;
+    for (const ProfileSample &s : doubted)
+    {
+        const double r = s.offset - line.intercept - line.slope * (s.t - line.centre);
+        squares += r * r / (s.variance * scale);
+    }
+    return squares / double(doubted.size()) <= DoubtedSpread;
 }
 
 // The part [tFrom, tTo] of the line q + t u that lies inside the frame.
@@ -97,6 +115,7 @@ struct SpikeFitter::Piece
     bool spoiled = false;
     bool hidden = false; // some of the window's pixels are ignored
     std::vector<CrossSample> window, band;
+    std::vector<float> windowAlong, bandAlong; // each pixel's place along the strip
 };
 
 SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
@@ -229,6 +248,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.svooo += v * o * o * o;
                 piece.st += t;
                 piece.window.push_back({o, v});
+                piece.windowAlong.push_back(float(t));
             }
             else
             {
@@ -238,6 +258,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.bv += v;
                 piece.bvo += v * o;
                 piece.band.push_back({o, v});
+                piece.bandAlong.push_back(float(t));
                 (o < 0 ? piece.bandLow : piece.bandHigh)++;
             }
         }
@@ -297,24 +318,34 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
         const double m3 = (p.svooo - c0 * p.sooo - c1 * p.soooo) / flux;
         candidates.push_back({k, {p.st / p.n, centroid, variance}, flux, m2, m3});
-        profiles.push_back({centroid, flux, c0, c1, &p.window, &p.band});
+        profiles.push_back({centroid, flux, c0, c1, &p.window, &p.band, &p.windowAlong,
+                            &p.bandAlong, -reach + k * pieceLength_, pieceLength_});
     }
     // Pieces that something drawn over the view (or another star's line) touches are set aside
     // before they move the line or widen the window.
     // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
-    const std::vector<bool> found = ProfileOutliers(profiles, inner, noise_);
+    const std::vector<bool> found = ProfileOutliers(profiles, outer, noise_);
     std::vector<bool> aside(found);
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j : {i - 1, i + 1})
             if (j < candidates.size() && found[j] &&
                 std::abs(candidates[j].piece - candidates[i].piece) <= FringePieces)
                 aside[i] = true;
-    // Where most of a spike's pieces would go, it is more likely the profile itself that changes
-    // along the spike (on frames computed from the pupil, the gratings' orders and their colours
-    // do so near the core) than a drawing over most of it: the screen is not trusted there.
+    // Where most of a spike's pieces would go, the profile itself may be what changes along the
+    // spike (on frames computed from the pupil the gratings' orders break it into dots whose
+    // shape differs from piece to piece) rather than a drawing over most of it. What tells the
+    // two apart is whether the pieces would move the line: a dotted spike's pieces are centred
+    // on it all the same, a drawing's are pulled off it. So there they are taken back when
+    // their centroids agree with the line through the others.
     if (double(std::count(aside.begin(), aside.end(), true)) >
         LargestScreenedShare * double(aside.size()))
-        aside.assign(aside.size(), false);
+    {
+        std::vector<ProfileSample> kept, doubted;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            (aside[i] ? doubted : kept).push_back(candidates[i].sample);
+        if (AgreeWithLine(doubted, FitLine(kept)))
+            aside.assign(aside.size(), false);
+    }
     for (std::size_t i = 0; i < candidates.size(); ++i)
     {
         const Candidate &c = candidates[i];

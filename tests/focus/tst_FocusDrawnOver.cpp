@@ -105,6 +105,7 @@ class FocusDrawnOverTest : public QObject
   private slots:
     void nothingDrawnPullsAReadingBeyondItsSigma_data();
     void nothingDrawnPullsAReadingBeyondItsSigma();
+    void aSpikeCoveredAlongOneSideIsReadOrNamed();
 };
 
 void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma_data()
@@ -112,6 +113,7 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<double>("scale");
     QTest::newRow("8-bit views and JPEGs, 240 and 320 px") << 12 << 1.0;
+    QTest::newRow("the same enlarged twice") << 4 << 2.0;
 }
 
 // Every drawing over every frame: what is read stays within its sigma of the clean frame's
@@ -169,6 +171,39 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma()
           beyondSigma, worst);
     QVERIFY(read >= 0.95 * total);
     QVERIFY(beyondSigma <= 0.05 * read);
+}
+
+// Labels laid along the whole of one side of the central spike, in a large font: the reading goes
+// on from what is left of the spike within its sigma or, where too little is left, says which
+// spike is covered; either way the pieces set aside are reported.
+void FocusDrawnOverTest::aSpikeCoveredAlongOneSideIsReadOrNamed()
+{
+    AnalyticFrameSpec shape = ViewShape(0);
+    shape.phiCentral = 2.0;
+    FrameTruth truth;
+    const FocusImage clean = focustest::MakeAnalyticFrame(shape, &truth);
+    const FocusReading before = ReadFocus(clean);
+    QVERIFY(before.ok());
+    FocusImage frame = clean;
+    for (double distance : {-65.0, -105.0, -145.0})
+    {
+        DrawingSpec label;
+        label.spike = 0;
+        label.size = 26.0;
+        label.distance = distance;
+        label.text = QStringLiteral("MM");
+        focustest::DrawOver(frame, truth, label);
+    }
+    const FocusReading r = ReadFocus(frame);
+    qInfo("%s %.3f +- %.3f (clean %.3f +- %.3f), %d pieces set aside", r.message.c_str(),
+          r.focusError, r.focusErrorSigma, before.focusError, before.focusErrorSigma,
+          r.setAsidePieces());
+    if (r.ok())
+        QVERIFY(std::abs(focustest::FocusErrorMiss(r, truth) -
+                         focustest::FocusErrorMiss(before, truth)) <= r.focusErrorSigma);
+    else
+        QVERIFY2(QString::fromStdString(r.message).contains("central spike"), r.message.c_str());
+    QVERIFY(r.setAside[0].pieces > 0);
 }
 
 QTEST_MAIN(FocusDrawnOverTest)
