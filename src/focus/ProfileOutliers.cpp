@@ -15,6 +15,7 @@ constexpr double BinWidth = 0.25; // pixels across the strip
 // other phases in other pieces, and an 8-bit or resampled view rounds it differently. A piece's
 // residuals are measured against its noise plus this share of its profile's peak.
 constexpr double ModelShare = 0.15;
+constexpr double DotRatio = 1.5;
 // A piece is set aside when its residuals stand this many times above those of the pieces that
 // follow the profile best: the lower quartile, since a label may lie along a whole side of the
 // star and cover half of the pieces, which a median would follow. (No lower than the pixel
@@ -58,15 +59,17 @@ std::vector<double> StackedProfile(const std::vector<PieceProfile> &pieces,
 
 struct Residuals
 {
-    double meanSquare = 0.0;
-    double largest = 0.0; // of the absolute values
+    double meanSquare = 0.0; // of the pixels' residuals
+    double largest = 0.0;    // of their absolute values
+    double peak = 0.0;       // of the profile as scaled to the piece's light
+    double brightest = 0.0;  // the same, scaled to its brightest stretch's
 };
 
-// Both over the noise and the stacked profile's shortfall that the piece may show. Over each
+// The piece's residuals against the stacked profile (as they are: Normalise weighs them). Over each
 // stretch of the piece the profile is scaled by least squares to the stretch's pixels, those of
 // the bands too: a spike wider than the window lights them, and a dotted one unevenly.
 Residuals ResidualsOf(const PieceProfile &p, const std::vector<double> &profile, double halfWidth,
-                      int bins, double pixelNoise)
+                      int bins)
 {
     struct Pixel
     {
@@ -97,8 +100,7 @@ Residuals ResidualsOf(const PieceProfile &p, const std::vector<double> &profile,
     double scales[Stretches];
     for (int k = 0; k < Stretches; ++k)
         scales[k] = sums[k][1] > 0.0 ? sums[k][0] / sums[k][1] : 0.0;
-    const double peak = p.flux * *std::max_element(profile.begin(), profile.end());
-    const double expected = pixelNoise * pixelNoise + std::pow(ModelShare * peak, 2);
+    const double top = *std::max_element(profile.begin(), profile.end());
     double sum = 0.0, largest = 0.0;
     for (const Pixel &x : pixels)
     {
@@ -107,7 +109,28 @@ Residuals ResidualsOf(const PieceProfile &p, const std::vector<double> &profile,
         largest = std::max(largest, std::abs(r));
     }
     const std::size_t n = pixels.size();
-    return {n > 0 ? sum / double(n) / expected : 0.0, largest / std::sqrt(expected)};
+    return {n > 0 ? sum / double(n) : 0.0, largest, p.flux * top,
+            std::max(p.flux, *std::max_element(scales, scales + Stretches)) * top};
+}
+
+// The residuals against the noise and the share of the peak the model may miss by. In a dotted
+// spike (most pieces' brightest stretch DotRatio times their mean or more) the peak is a dot's;
+// elsewhere the piece's mean, so that another star's line crossing a stretch does not excuse
+// itself.
+void Normalise(std::vector<Residuals> &residuals, double pixelNoise)
+{
+    std::vector<double> ratios;
+    for (const Residuals &r : residuals)
+        if (r.peak > 0.0)
+            ratios.push_back(r.brightest / r.peak);
+    const bool dotted = !ratios.empty() && RobustLevelOf(ratios).median >= DotRatio;
+    for (Residuals &r : residuals)
+    {
+        const double peak = dotted ? r.brightest : r.peak;
+        const double expected = pixelNoise * pixelNoise + std::pow(ModelShare * peak, 2);
+        r.meanSquare /= expected;
+        r.largest /= std::sqrt(expected);
+    }
 }
 
 double OutlierLimit(std::vector<double> kept, double ratio, double floor)
@@ -131,8 +154,10 @@ std::vector<bool> ProfileOutliers(const std::vector<PieceProfile> &pieces, doubl
         std::vector<Residuals> residuals(pieces.size());
         std::vector<double> meanSquares, largest;
         for (std::size_t i = 0; i < pieces.size(); ++i)
+            residuals[i] = ResidualsOf(pieces[i], profile, halfWidth, bins);
+        Normalise(residuals, pixelNoise);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
         {
-            residuals[i] = ResidualsOf(pieces[i], profile, halfWidth, bins, pixelNoise);
             if (!aside[i])
             {
                 meanSquares.push_back(residuals[i].meanSquare);

@@ -43,6 +43,9 @@ constexpr int HalfSamples = 5;
 constexpr int FringePieces = 1;
 constexpr double LargestScreenedShare = 0.4;
 constexpr double DoubtedSpread = 4.0;
+constexpr std::size_t SmallestFooting = 6;
+constexpr int SmallestCoveredSide = 4;
+constexpr double CoveredSideShare = 0.5;
 
 // The mean of the values over its standard error, from their own scatter.
 double MeanOverError(const std::vector<double> &values)
@@ -126,7 +129,7 @@ SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readTh
 }
 
 bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
-                          const KeepOut &keepOut) const
+                          double windowHalfWidth, const KeepOut &keepOut) const
 {
     const double nx = -line.uy, ny = line.ux;
     const double sx = keepOut.star.x - line.point.x, sy = keepOut.star.y - line.point.y;
@@ -140,7 +143,7 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
         const double onx = -other.uy, ony = other.ux;
         double lowest = 1e300, highest = -1e300;
         for (double t : {t0, t1})
-            for (double o : {-halfWidth, halfWidth})
+            for (double o : {-windowHalfWidth, windowHalfWidth})
             {
                 const double cx = line.point.x + t * line.ux + o * nx;
                 const double cy = line.point.y + t * line.uy + o * ny;
@@ -149,6 +152,18 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
                 highest = std::max(highest, d);
             }
         if (highest > -other.halfWidth && lowest < other.halfWidth)
+            return true;
+    }
+    return false;
+}
+
+bool SpikeFitter::inOtherWindow(const KeepOut &keepOut, int x, int y) const
+{
+    for (const FittedSpike &other : keepOut.others)
+    {
+        const double d =
+            -other.uy * (x + 0.5 - other.point.x) + other.ux * (y + 0.5 - other.point.y);
+        if (std::abs(d) < other.halfWidth)
             return true;
     }
     return false;
@@ -181,7 +196,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     {
         const double t0 = -reach + k * pieceLength_;
         keptOutPieces[static_cast<std::size_t>(k)] =
-            keptOut(line, t0, t0 + pieceLength_, outer, keepOut);
+            keptOut(line, t0, t0 + pieceLength_, outer, inner, keepOut);
     }
     const double ux = line.ux, uy = line.uy, nx = -uy, ny = ux;
     const double qx = line.point.x, qy = line.point.y;
@@ -250,7 +265,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.window.push_back({o, v});
                 piece.windowAlong.push_back(float(t));
             }
-            else
+            else if (!inOtherWindow(keepOut, x, y))
             {
                 piece.bn += 1.0;
                 piece.bo += o;
@@ -305,7 +320,10 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             continue;
         const double centroid = (p.svo - c0 * p.so - c1 * p.soo) / flux;
         if (std::abs(centroid) > inner)
+        {
+            // Light enough, but centred off the window: not the spike's profile either.
             continue;
+        }
         // Error propagation: the pixels' noise through the centroid, and the sky line's
         // uncertainty (level at the bands' mean offset, and slope).
         const double spread = p.soo - 2.0 * centroid * p.so + centroid * centroid * p.n;
@@ -343,8 +361,37 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         std::vector<ProfileSample> kept, doubted;
         for (std::size_t i = 0; i < candidates.size(); ++i)
             (aside[i] ? doubted : kept).push_back(candidates[i].sample);
-        if (AgreeWithLine(doubted, FitLine(kept)))
+        // With too few pieces left to draw a line through, the screen has nothing to stand on.
+        if (kept.size() < SmallestFooting || AgreeWithLine(doubted, FitLine(kept)))
             aside.assign(aside.size(), false);
+    }
+    // A side of the star that lost most of its pieces is covered there, unless those pieces are
+    // centred on the line through the others all the same (a dotted spike): what is left of a
+    // covered side is the drawing's fringe as likely as the spike, and would tilt the line, so
+    // the whole side goes.
+    const double ts =
+        line.ux * (keepOut.star.x - line.point.x) + line.uy * (keepOut.star.y - line.point.y);
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto onSide = [&](std::size_t i)
+        {
+            return (candidates[i].sample.t < ts) == (side == 0);
+        };
+        int count = 0;
+        std::vector<ProfileSample> kept, doubted;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+        {
+            if (onSide(i))
+                ++count;
+            (aside[i] && onSide(i) ? doubted : kept).push_back(candidates[i].sample);
+        }
+        if (count < SmallestCoveredSide || double(doubted.size()) <= CoveredSideShare * count ||
+            kept.size() < SmallestFooting)
+            continue;
+        const bool dotted = AgreeWithLine(doubted, FitLine(kept));
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (onSide(i))
+                aside[i] = !dotted;
     }
     for (std::size_t i = 0; i < candidates.size(); ++i)
     {

@@ -100,8 +100,12 @@ class SpikeFitter
     Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
                                       double halfWidth) const;
+    // Near the star the whole strip (`halfWidth`, bands included) is kept out; where another
+    // spike crosses, the window (`windowHalfWidth`) only: band pixels in the other spike's window
+    // are passed over instead (inOtherWindow), so that the sky is still measured beside it.
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
-                 const KeepOut &keepOut) const;
+                 double windowHalfWidth, const KeepOut &keepOut) const;
+    bool inOtherWindow(const KeepOut &keepOut, int x, int y) const;
 
     // Whether the pixel is hot (HotPixel), each pixel's verdict worked out once: the fit's rounds
     // walk the same strips again and again, and the test reads all eight neighbours.
