@@ -25,6 +25,11 @@ constexpr std::size_t StarsTried = 3;
 // stays inside the window over the first reach.
 constexpr double Reaches[] = {120.0, 300.0, 0.0, 0.0, 0.0};
 constexpr int WidthRounds = 4;
+// The rounds from which pieces that do not follow the spike's profile are set aside: the first
+// ones only bring the line near, and the screen costs about as much as the rest of a round. From
+// the third on (the whole reach, the last width rounds) it is needed: screened from the last
+// round alone, a second pattern's spikes crossing the first's got through (tst_FocusScales).
+constexpr int FirstScreenedRound = 3;
 constexpr int MinimumSamples = 6;
 constexpr double LargestSigma = 1.0;
 // Near the core a spike is made of the gratings' separate diffraction orders, each spread into
@@ -306,7 +311,7 @@ class PatternMeasurement
                         keepOut.others.push_back(spikes[j]);
                 refined[i] =
                     fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach * scale_ : diagonal,
-                                  round < WidthRounds);
+                                  round < WidthRounds, round >= FirstScreenedRound);
                 if (!refined[i].ok)
                     return {{Covered(refined[i])
                                  ? CoveredRefusal(refined[i], i, fitter.pieceLength())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace focus
 {
@@ -28,32 +29,96 @@ constexpr std::size_t SmallestCount = 8;
 // Stretches of a piece that the profile is scaled over, each on its own.
 constexpr int Stretches = 4;
 constexpr int Rounds = 2;
+constexpr std::size_t BinSample = 64;
 
 int BinOf(double u, double halfWidth, int bins)
 {
     return std::clamp(int(std::floor((u + halfWidth + 1.0) / BinWidth)), 0, bins - 1);
 }
 
-// The median, per bin, of the pieces' pixels over the sky as shares of their light.
-std::vector<double> StackedProfile(const std::vector<PieceProfile> &pieces,
-                                   const std::vector<bool> &aside, double halfWidth, int bins)
+// One pixel of a piece as the screen needs it, worked out once for all rounds.
+struct PixelRef
 {
-    std::vector<std::vector<double>> shares(static_cast<std::size_t>(bins));
-    for (std::size_t i = 0; i < pieces.size(); ++i)
+    float over;  // the value over the piece's sky line
+    float share; // the same as a share of the piece's light
+    std::uint16_t bin;
+    std::uint8_t stretch;
+};
+
+struct Pixels
+{
+    std::vector<PixelRef> all;
+    std::vector<std::size_t> start; // each piece's first pixel, and the end
+};
+
+Pixels PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int bins)
+{
+    Pixels pixels;
+    std::size_t count = 0;
+    for (const PieceProfile &p : pieces)
+        count += p.window->size() + p.band->size();
+    pixels.all.reserve(count);
+    pixels.start.reserve(pieces.size() + 1);
+    for (const PieceProfile &p : pieces)
     {
-        if (aside[i])
-            continue;
-        const PieceProfile &p = pieces[i];
-        for (const std::vector<CrossSample> *part : {p.window, p.band})
-            for (const CrossSample &s : *part)
-                shares[static_cast<std::size_t>(BinOf(s.offset - p.centroid, halfWidth, bins))]
-                    .push_back((s.value - p.c0 - p.c1 * s.offset) / p.flux);
+        pixels.start.push_back(pixels.all.size());
+        const auto add = [&](const std::vector<CrossSample> &part, const std::vector<float> &along)
+        {
+            for (std::size_t i = 0; i < part.size(); ++i)
+            {
+                const CrossSample &s = part[i];
+                const double over = s.value - p.c0 - p.c1 * s.offset;
+                const int k =
+                    std::clamp(int((along[i] - p.from) / p.length * Stretches), 0, Stretches - 1);
+                pixels.all.push_back({float(over), float(over / p.flux),
+                                      std::uint16_t(BinOf(s.offset - p.centroid, halfWidth, bins)),
+                                      std::uint8_t(k)});
+            }
+        };
+        add(*p.window, *p.windowAlong);
+        add(*p.band, *p.bandAlong);
     }
+    pixels.start.push_back(pixels.all.size());
+    return pixels;
+}
+
+// The median, per bin, of the pieces' pixels over the sky as shares of their light (counted into
+// place bin by bin, so that one buffer serves all bins). A bin with many pixels gives the median
+// of an even spread of at most BinSample of them: as robust, and the screen's main cost.
+std::vector<double> StackedProfile(const Pixels &pixels, const std::vector<bool> &aside, int bins)
+{
+    std::vector<std::size_t> count(static_cast<std::size_t>(bins), 0);
+    for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
+        if (!aside[i])
+            for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
+                ++count[pixels.all[j].bin];
+    std::vector<std::size_t> stride(count.size()), first(count.size() + 1, 0);
+    for (std::size_t b = 0; b < count.size(); ++b)
+    {
+        stride[b] = std::max<std::size_t>(1, count[b] / BinSample);
+        first[b + 1] = first[b] + (count[b] + stride[b] - 1) / stride[b];
+    }
+    std::vector<float> sorted(first.back());
+    std::vector<std::size_t> seen(count.size(), 0), next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
+        if (!aside[i])
+            for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
+            {
+                const std::size_t b = pixels.all[j].bin;
+                if (seen[b]++ % stride[b] == 0)
+                    sorted[next[b]++] = pixels.all[j].share;
+            }
     std::vector<double> profile(static_cast<std::size_t>(bins), 0.0);
-    for (int b = 0; b < bins; ++b)
-        if (!shares[static_cast<std::size_t>(b)].empty())
-            profile[static_cast<std::size_t>(b)] =
-                RobustLevelOf(shares[static_cast<std::size_t>(b)]).median;
+    for (std::size_t b = 0; b < count.size(); ++b)
+    {
+        const auto from = sorted.begin() + std::ptrdiff_t(first[b]);
+        const auto to = sorted.begin() + std::ptrdiff_t(next[b]);
+        if (from == to)
+            continue;
+        const auto middle = from + (to - from) / 2;
+        std::nth_element(from, middle, to);
+        profile[b] = *middle;
+    }
     return profile;
 }
 
@@ -68,47 +133,27 @@ struct Residuals
 // The piece's residuals against the stacked profile (as they are: Normalise weighs them). Over each
 // stretch of the piece the profile is scaled by least squares to the stretch's pixels, those of
 // the bands too: a spike wider than the window lights them, and a dotted one unevenly.
-Residuals ResidualsOf(const PieceProfile &p, const std::vector<double> &profile, double halfWidth,
-                      int bins)
+Residuals ResidualsOf(const PieceProfile &p, const PixelRef *from, const PixelRef *to,
+                      const std::vector<double> &profile, double top)
 {
-    struct Pixel
-    {
-        double over; // the value over the sky line
-        double shape;
-        int stretch;
-    };
-    std::vector<Pixel> pixels;
-    pixels.reserve(p.window->size() + p.band->size());
     double sums[Stretches][2] = {};
-    const auto add = [&](const std::vector<CrossSample> &part, const std::vector<float> &along)
+    for (const PixelRef *x = from; x != to; ++x)
     {
-        for (std::size_t i = 0; i < part.size(); ++i)
-        {
-            const CrossSample &s = part[i];
-            const int k =
-                std::clamp(int((along[i] - p.from) / p.length * Stretches), 0, Stretches - 1);
-            const double shape =
-                profile[static_cast<std::size_t>(BinOf(s.offset - p.centroid, halfWidth, bins))];
-            const double over = s.value - p.c0 - p.c1 * s.offset;
-            pixels.push_back({over, shape, k});
-            sums[k][0] += over * shape;
-            sums[k][1] += shape * shape;
-        }
-    };
-    add(*p.window, *p.windowAlong);
-    add(*p.band, *p.bandAlong);
+        const double shape = profile[x->bin];
+        sums[x->stretch][0] += x->over * shape;
+        sums[x->stretch][1] += shape * shape;
+    }
     double scales[Stretches];
     for (int k = 0; k < Stretches; ++k)
         scales[k] = sums[k][1] > 0.0 ? sums[k][0] / sums[k][1] : 0.0;
-    const double top = *std::max_element(profile.begin(), profile.end());
     double sum = 0.0, largest = 0.0;
-    for (const Pixel &x : pixels)
+    for (const PixelRef *x = from; x != to; ++x)
     {
-        const double r = x.over - scales[x.stretch] * x.shape;
+        const double r = x->over - scales[x->stretch] * profile[x->bin];
         sum += r * r;
         largest = std::max(largest, std::abs(r));
     }
-    const std::size_t n = pixels.size();
+    const std::ptrdiff_t n = to - from;
     return {n > 0 ? sum / double(n) : 0.0, largest, p.flux * top,
             std::max(p.flux, *std::max_element(scales, scales + Stretches)) * top};
 }
@@ -148,13 +193,16 @@ std::vector<bool> ProfileOutliers(const std::vector<PieceProfile> &pieces, doubl
     if (pieces.size() < SmallestCount)
         return aside;
     const int bins = int(std::ceil((2.0 * halfWidth + 2.0) / BinWidth)) + 1;
+    const Pixels pixels = PixelsOf(pieces, halfWidth, bins);
     for (int round = 0; round < Rounds; ++round)
     {
-        const std::vector<double> profile = StackedProfile(pieces, aside, halfWidth, bins);
+        const std::vector<double> profile = StackedProfile(pixels, aside, bins);
+        const double top = *std::max_element(profile.begin(), profile.end());
         std::vector<Residuals> residuals(pieces.size());
         std::vector<double> meanSquares, largest;
         for (std::size_t i = 0; i < pieces.size(); ++i)
-            residuals[i] = ResidualsOf(pieces[i], profile, halfWidth, bins);
+            residuals[i] = ResidualsOf(pieces[i], pixels.all.data() + pixels.start[i],
+                                       pixels.all.data() + pixels.start[i + 1], profile, top);
         Normalise(residuals, pixelNoise);
         for (std::size_t i = 0; i < pieces.size(); ++i)
         {

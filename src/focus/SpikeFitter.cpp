@@ -180,11 +180,27 @@ bool SpikeFitter::hot(int x, int y) const
 }
 
 SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
-                                         double reach) const
+                                         double reach, bool screen) const
 {
     const double inner = line.halfWidth, outer = inner + bandWidth_;
     const int pieceCount = int(std::ceil(2.0 * reach / pieceLength_));
     std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
+    // Each piece's pixels are kept for the screen, and the window's for centring a piece through
+    // a hole: about the piece's length times the strip's width.
+    const bool keepWindows = screen || (readThroughHoles_ && !image_.ignore.empty());
+    const std::size_t perPiece =
+        std::size_t(pieceLength_ * 2.0 * (line.halfWidth + bandWidth_)) + 8;
+    for (Piece &piece : pieces)
+    {
+        if (keepWindows)
+            piece.window.reserve(perPiece);
+        if (screen)
+        {
+            piece.windowAlong.reserve(perPiece);
+            piece.band.reserve(perPiece / 2);
+            piece.bandAlong.reserve(perPiece / 2);
+        }
+    }
     double tFrom = -reach, tTo = reach;
     Sampled result;
     std::vector<ProfileSample> &samples = result.samples;
@@ -262,8 +278,10 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.svoo += v * o * o;
                 piece.svooo += v * o * o * o;
                 piece.st += t;
-                piece.window.push_back({o, v});
-                piece.windowAlong.push_back(float(t));
+                if (keepWindows)
+                    piece.window.push_back({o, v});
+                if (screen)
+                    piece.windowAlong.push_back(float(t));
             }
             else if (!inOtherWindow(keepOut, x, y))
             {
@@ -272,8 +290,11 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.boo += o * o;
                 piece.bv += v;
                 piece.bvo += v * o;
-                piece.band.push_back({o, v});
-                piece.bandAlong.push_back(float(t));
+                if (screen)
+                {
+                    piece.band.push_back({o, v});
+                    piece.bandAlong.push_back(float(t));
+                }
                 (o < 0 ? piece.bandLow : piece.bandHigh)++;
             }
         }
@@ -342,7 +363,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     // Pieces that something drawn over the view (or another star's line) touches are set aside
     // before they move the line or widen the window.
     // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
-    const std::vector<bool> found = ProfileOutliers(profiles, outer, noise_);
+    const std::vector<bool> found =
+        screen ? ProfileOutliers(profiles, outer, noise_) : std::vector<bool>(profiles.size());
     std::vector<bool> aside(found);
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j : {i - 1, i + 1})
@@ -447,11 +469,11 @@ SymmetricCentre SpikeFitter::centreThroughHole(const Piece &p, double c0, double
 }
 
 FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
-                                bool adaptWidth) const
+                                bool adaptWidth, bool screen) const
 {
-    const Sampled sampled = sample(start, keepOut, reach);
-    const double width = sampled.profileWidth;
+    const Sampled sampled = sample(start, keepOut, reach, screen);
     const LineFitResult fit = FitLine(sampled.samples);
+    const double width = sampled.profileWidth;
     FittedSpike result = start;
     result.ok = fit.ok;
     result.lopsidedUnderHole = sampled.lopsidedUnderHole;

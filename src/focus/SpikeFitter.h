@@ -81,8 +81,10 @@ class SpikeFitter
     double scale() const { return scale_; }
     double pieceLength() const { return pieceLength_; }
 
+    // With `screen`, pieces whose pixels do not follow the spike's profile are set aside
+    // (ProfileOutliers); the first, coarse rounds of a fit may go without.
     FittedSpike refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
-                       bool adaptWidth) const;
+                       bool adaptWidth, bool screen = true) const;
 
   private:
     struct Piece;
@@ -97,7 +99,8 @@ class SpikeFitter
         int setAsidePixels = 0;
         int examined = 0; // pieces that could be measured
     };
-    Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach) const;
+    Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
+                   bool screen) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
                                       double halfWidth) const;
     // Near the star the whole strip (`halfWidth`, bands included) is kept out; where another
