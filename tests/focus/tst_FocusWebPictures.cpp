@@ -76,7 +76,7 @@ void FocusWebPicturesTest::clearPicturesAreRead_data()
     QTest::newRow("narrowband, dots 10-30 px, grey") << false << 10.0 << 30.0 << 0.95;
     QTest::newRow("narrowband, dots 10-30 px, colour") << true << 10.0 << 30.0 << 0.95;
     // Three dots each way are six pieces a spike, the fewest a reading takes, before the core's
-    // keep-out and the other spikes' strips claim any: the goal of 95 % is not met here (20 of 24).
+    // keep-out and the other spikes' strips claim any: the goal of 95 % is not met here (21 of 24).
     QTest::newRow("narrowband, dots 30-60 px, colour") << true << 30.0 << 60.0 << 0.80;
 }
 
