@@ -139,6 +139,8 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma()
         {
             FocusImage frame = clean;
             focustest::DrawOver(frame, truth, drawing, scale);
+            // A drawing that left the frame as it was (no font found) would test nothing.
+            QVERIFY2(frame.pixels != clean.pixels, focustest::DrawingName(drawing.kind));
             const FocusReading r = ReadFocus(frame);
             ++total;
             if (!r.ok())
