@@ -10,7 +10,7 @@ using focus::FocusReading;
 using focus::ReadFocus;
 using focustest::AnalyticFrameSpec;
 using focustest::Drawing;
-using focustest::DrawingSpec;
+using focustest::DrawingPlan;
 using focustest::FrameTruth;
 
 namespace
@@ -32,9 +32,9 @@ AnalyticFrameSpec ViewShape(int index)
     return frame;
 }
 
-std::vector<DrawingSpec> Drawings()
+std::vector<DrawingPlan> Drawings()
 {
-    std::vector<DrawingSpec> all;
+    std::vector<DrawingPlan> all;
     const QString fonts[] = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Serif"),
                              QStringLiteral("DejaVu Sans Mono")};
     const QColor colours[] = {Qt::white, Qt::yellow, QColor(0, 200, 0), Qt::black};
@@ -43,7 +43,7 @@ std::vector<DrawingSpec> Drawings()
         for (double size : {9.0, 14.0, 22.0})
             for (double distance : {45.0, 75.0, 110.0})
             {
-                DrawingSpec d;
+                DrawingPlan d;
                 d.kind = Drawing::Label;
                 d.spike = spike;
                 d.size = size;
@@ -57,18 +57,18 @@ std::vector<DrawingSpec> Drawings()
     for (double size : {12.0, 25.0, 40.0, 70.0, 120.0})
         for (QColor colour : {QColor(Qt::green), QColor(Qt::white)})
         {
-            DrawingSpec box;
+            DrawingPlan box;
             box.kind = Drawing::Box;
             box.size = size;
             box.colour = colour;
             all.push_back(box);
-            DrawingSpec circle = box;
+            DrawingPlan circle = box;
             circle.kind = Drawing::Circle;
             all.push_back(circle);
         }
     for (double width : {1.0, 2.0})
     {
-        DrawingSpec cross;
+        DrawingPlan cross;
         cross.kind = Drawing::Crosshair;
         cross.strokeWidth = width;
         cross.colour = Qt::red;
@@ -81,7 +81,7 @@ std::vector<DrawingSpec> Drawings()
     }
     for (int spike = 0; spike < 3; ++spike)
     {
-        DrawingSpec arrow;
+        DrawingPlan arrow;
         arrow.kind = Drawing::Arrow;
         arrow.spike = spike;
         arrow.size = 60.0;
@@ -90,7 +90,7 @@ std::vector<DrawingSpec> Drawings()
         arrow.colour = Qt::yellow;
         all.push_back(arrow);
     }
-    DrawingSpec crossing;
+    DrawingPlan crossing;
     crossing.kind = Drawing::CrossingSpikes;
     crossing.colour = QColor(180, 180, 180);
     all.push_back(crossing);
@@ -123,7 +123,7 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma()
 {
     QFETCH(int, frames);
     QFETCH(double, scale);
-    const std::vector<DrawingSpec> drawings = Drawings();
+    const std::vector<DrawingPlan> drawings = Drawings();
     int read = 0, total = 0, beyondSigma = 0;
     double worst = 0.0;
     for (int frameIndex = 0; frameIndex < frames; ++frameIndex)
@@ -135,7 +135,7 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma()
         const FocusImage clean = focustest::MakeAnalyticFrame(shape, &truth);
         const FocusReading before = ReadFocus(clean);
         QVERIFY2(before.ok(), before.message.c_str());
-        for (const DrawingSpec &drawing : drawings)
+        for (const DrawingPlan &drawing : drawings)
         {
             FocusImage frame = clean;
             focustest::DrawOver(frame, truth, drawing, scale);
@@ -191,7 +191,7 @@ void FocusDrawnOverTest::aSpikeCoveredAlongOneSideIsReadOrNamed()
     FocusImage frame = clean;
     for (double distance : {-65.0, -105.0, -145.0})
     {
-        DrawingSpec label;
+        DrawingPlan label;
         label.spike = 0;
         label.size = 26.0;
         label.distance = distance;

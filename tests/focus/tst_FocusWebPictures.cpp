@@ -14,7 +14,7 @@ using focus::FocusReading;
 using focustest::FrameTruth;
 using focustest::Random;
 using focustest::Uniform;
-using focustest::WebPictureSpec;
+using focustest::WebPicturePlan;
 
 namespace
 {
@@ -29,9 +29,9 @@ const QColor Narrowband[] = {QColor(255, 40, 30), QColor(200, 20, 20), QColor(40
 // A clear picture: the crossing within 15 % of the middle, the spikes 15 to 60 noise sigmas at
 // 40 px, and in narrowband at least three dots each way from the star inside the picture (with
 // 60 px between the dots, only a 400 px picture with the star in the middle holds them).
-WebPictureSpec ClearPicture(Random &random, int index, bool colour, double dotsFrom, double dotsTo)
+WebPicturePlan ClearPicture(Random &random, int index, bool colour, double dotsFrom, double dotsTo)
 {
-    WebPictureSpec p;
+    WebPicturePlan p;
     p.dotSpacing = dotsTo > 0.0 ? Uniform(random, dotsFrom, dotsTo) : 0.0;
     const int smallest = std::clamp(int(std::ceil(2.0 * 3.2 * p.dotSpacing)) + 8, 150, 400);
     p.side = int(Uniform(random, smallest, 400));
@@ -92,16 +92,16 @@ void FocusWebPicturesTest::clearPicturesAreRead()
     std::map<std::string, int> reasons;
     for (int i = 0; i < FramesPerRow; ++i)
     {
-        const WebPictureSpec spec = ClearPicture(random, i, colour, dotsFrom, dotsTo);
+        const WebPicturePlan plan = ClearPicture(random, i, colour, dotsFrom, dotsTo);
         FrameTruth truth;
-        const FocusImage picture = focustest::MakeWebPicture(spec, &truth);
+        const FocusImage picture = focustest::MakeWebPicture(plan, &truth);
         const FocusReading r = focus::ReadFocus(picture);
         if (!r.ok())
         {
             ++reasons[r.message];
             qInfo("picture %d (%d px, scale %.2f, JPEG %d, dots %.1f, seeing %.1f, snr %.0f): %s",
-                  i, spec.side, spec.browserScale, spec.jpegQuality, spec.dotSpacing,
-                  spec.seeingFwhm, spec.spikeSnr, r.message.c_str());
+                  i, plan.side, plan.browserScale, plan.jpegQuality, plan.dotSpacing,
+                  plan.seeingFwhm, plan.spikeSnr, r.message.c_str());
             continue;
         }
         ++read;
@@ -111,8 +111,8 @@ void FocusWebPicturesTest::clearPicturesAreRead()
         if (ratio > 1.0)
             qInfo("picture %d (%d px, scale %.2f, JPEG %d, dots %.1f, seeing %.1f, snr %.0f): "
                   "missed by %.3f px, sigma %.3f",
-                  i, spec.side, spec.browserScale, spec.jpegQuality, spec.dotSpacing,
-                  spec.seeingFwhm, spec.spikeSnr, miss, r.focusErrorSigma);
+                  i, plan.side, plan.browserScale, plan.jpegQuality, plan.dotSpacing,
+                  plan.seeingFwhm, plan.spikeSnr, miss, r.focusErrorSigma);
     }
     qInfo("read %d/%d, worst |miss| / (3 sigma + 0.05 px) %.2f", read, FramesPerRow, worst);
     QVERIFY2(read >= readShare * FramesPerRow, qPrintable(QString("only %1 read").arg(read)));

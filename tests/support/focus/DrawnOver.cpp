@@ -24,7 +24,7 @@ double SpikeAngle(const FrameTruth &truth, int spike)
     return spike == 0 ? truth.phiCentral : truth.phiOuter[spike - 1];
 }
 
-void Paint(QPainter &painter, const FrameTruth &truth, const DrawingSpec &d, double scale,
+void Paint(QPainter &painter, const FrameTruth &truth, const DrawingPlan &d, double scale,
            QSizeF frameSize)
 {
     const QPointF star(truth.star.x, truth.star.y);
@@ -92,7 +92,7 @@ void Paint(QPainter &painter, const FrameTruth &truth, const DrawingSpec &d, dou
 }
 } // namespace
 
-void DrawOver(focus::FocusImage &frame, const FrameTruth &truth, const DrawingSpec &drawing,
+void DrawOver(focus::FocusImage &frame, const FrameTruth &truth, const DrawingPlan &drawing,
               double scale)
 {
     QImage overlay(frame.width, frame.height, QImage::Format_ARGB32_Premultiplied);

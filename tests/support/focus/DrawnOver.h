@@ -21,7 +21,7 @@ enum class Drawing
     CrossingSpikes,  // another star's spikes, straight across the pattern
 };
 
-struct DrawingSpec
+struct DrawingPlan
 {
     Drawing kind = Drawing::Label;
     QColor colour = Qt::white;
@@ -37,7 +37,7 @@ struct DrawingSpec
 
 // Draws over a frame whose values are 0 to 255 (an 8-bit view), anti-aliased as Qt draws, the
 // drawing's colour turned to its luminance. Needs a QGuiApplication (fonts).
-void DrawOver(focus::FocusImage &frame, const FrameTruth &truth, const DrawingSpec &drawing,
+void DrawOver(focus::FocusImage &frame, const FrameTruth &truth, const DrawingPlan &drawing,
               double scale = 1.0);
 
 const char *DrawingName(Drawing kind);

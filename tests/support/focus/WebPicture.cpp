@@ -10,7 +10,7 @@
 namespace focustest
 {
 
-focus::FocusImage MakeWebPicture(const WebPictureSpec &picture, FrameTruth *truth)
+focus::FocusImage MakeWebPicture(const WebPicturePlan &picture, FrameTruth *truth)
 {
     // The frame saved before the browser scaled it: lengths divided by the scale.
     const double f = picture.browserScale;

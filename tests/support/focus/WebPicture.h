@@ -12,7 +12,7 @@ namespace focustest
 // A picture of the pattern as it is put on a web page or a forum: an 8-bit crop, tinted or grey,
 // scaled by a browser, saved as JPEG, read back as its luminance. Lengths are those of the
 // picture as shown (after the browser's scaling).
-struct WebPictureSpec
+struct WebPicturePlan
 {
     int side = 240;
     double browserScale = 1.0; // the picture shown against the one saved
@@ -29,6 +29,6 @@ struct WebPictureSpec
 };
 
 // Needs a QGuiApplication (Qt's scaling and JPEG). The truth is in the picture's pixels.
-focus::FocusImage MakeWebPicture(const WebPictureSpec &picture, FrameTruth *truth = nullptr);
+focus::FocusImage MakeWebPicture(const WebPicturePlan &picture, FrameTruth *truth = nullptr);
 
 } // namespace focustest
