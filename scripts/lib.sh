@@ -14,7 +14,7 @@ BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-base-dev-tools libxcb1-de
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base
     pulseaudio pulseaudio-utils
-    indi-bin python3 python3-numpy python3-pytest curl chromium libxml2-utils)
+    indi-bin python3 python3-numpy python3-pytest curl chromium libxml2-utils fonts-dejavu-core)
 BENCH_PACKAGES=(libbenchmark-dev)
 # Reading the screen in a Wayland session: PipeWire for the build (also in BUILD_PACKAGES, so
 # that scripts/run builds it); for the tests a headless

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace focus
@@ -23,6 +25,11 @@ constexpr std::size_t StarsTried = 3;
 // stays inside the window over the first reach.
 constexpr double Reaches[] = {120.0, 300.0, 0.0, 0.0, 0.0};
 constexpr int WidthRounds = 4;
+// The rounds from which pieces that do not follow the spike's profile are set aside: the first
+// ones only bring the line near, and the screen costs about as much as the rest of a round. From
+// the third on (the whole reach, the last width rounds) it is needed: screened from the last
+// round alone, a second pattern's spikes crossing the first's got through (tst_FocusScales).
+constexpr int FirstScreenedRound = 3;
 constexpr int MinimumSamples = 6;
 constexpr double LargestSigma = 1.0;
 // Near the core a spike is made of the gratings' separate diffraction orders, each spread into
@@ -95,6 +102,43 @@ FocusReading Refusal(ReadingStatus status, const char *message)
     FocusReading reading;
     reading.status = status;
     reading.message = message;
+    return reading;
+}
+
+// A spike of which more than this share of the pieces that could be measured did not follow its
+// profile is covered by something drawn over the view: what is left is not taken at its word.
+constexpr double LargestCoveredShare = 0.5;
+
+std::string SpikeName(const FittedSpike &spike, int index)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s spike (at %.1f degrees)",
+                  index == 0 ? "the central" : "an outer", spike.line().phi);
+    return text;
+}
+
+bool Covered(const FittedSpike &spike)
+{
+    return !spike.setAside.empty() &&
+           (double(spike.setAside.size()) > LargestCoveredShare * spike.piecesExamined ||
+            spike.samples < MinimumSamples || !spike.ok);
+}
+
+FocusReading CoveredRefusal(const FittedSpike &spike, int index, double pieceLength)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s is covered by something drawn over the view or crossing it: %zu of its %d "
+                  "pieces do not follow its profile",
+                  SpikeName(spike, index).c_str(), spike.setAside.size(), spike.piecesExamined);
+    FocusReading reading = Refusal(ReadingStatus::TooFaint, text);
+    SpikeSetAside &aside = reading.setAside[std::size_t(index)];
+    aside.pieces = int(spike.setAside.size());
+    aside.pixels = spike.setAsidePixels;
+    aside.examined = spike.piecesExamined;
+    aside.places = spike.setAside;
+    aside.pieceLength = pieceLength;
+    aside.halfWidth = spike.halfWidth;
     return reading;
 }
 
@@ -267,9 +311,11 @@ class PatternMeasurement
                         keepOut.others.push_back(spikes[j]);
                 refined[i] =
                     fitter.refine(spikes[i], keepOut, reach > 0.0 ? reach * scale_ : diagonal,
-                                  round < WidthRounds);
+                                  round < WidthRounds, round >= FirstScreenedRound);
                 if (!refined[i].ok)
-                    return {{SpikeRefusal(refined[i])}};
+                    return {{Covered(refined[i])
+                                 ? CoveredRefusal(refined[i], i, fitter.pieceLength())
+                                 : SpikeRefusal(refined[i])}};
             }
             spikes = refined;
             ++round;
@@ -329,6 +375,9 @@ class PatternMeasurement
 
     Outcome reading(const std::array<FittedSpike, 3> &spikes, double coreKeepOut) const
     {
+        for (int i = 0; i < 3; ++i)
+            if (Covered(spikes[i]))
+                return {CoveredRefusal(spikes[i], i, fitter_.pieceLength())};
         for (const FittedSpike &s : spikes)
             if (s.samples < MinimumSamples)
                 return {SpikeRefusal(s)};
@@ -356,6 +405,17 @@ class PatternMeasurement
         reading.theta = std::abs(TurnBetween(before, after)) / 2.0;
         reading.star = star_.centre;
         reading.crossing = geometry.crossing;
+        const FittedSpike *ordered[3] = {&spikes[0], &before, &after};
+        for (int i = 0; i < 3; ++i)
+        {
+            SpikeSetAside &aside = reading.setAside[std::size_t(i)];
+            aside.pieces = int(ordered[i]->setAside.size());
+            aside.pixels = ordered[i]->setAsidePixels;
+            aside.examined = ordered[i]->piecesExamined;
+            aside.places = ordered[i]->setAside;
+            aside.pieceLength = fitter_.pieceLength();
+            aside.halfWidth = ordered[i]->halfWidth + 4.0 * scale_;
+        }
         double widths[3] = {spikes[0].profileWidth, spikes[1].profileWidth, spikes[2].profileWidth};
         std::sort(widths, widths + 3);
         // The lopsided profiles' possible misses carried through as the noise is.

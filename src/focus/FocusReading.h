@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace focus
 {
@@ -9,6 +11,19 @@ struct ImagePoint
 {
     double x = 0.0;
     double y = 0.0;
+};
+
+// What of one spike was set aside because its pixels did not follow the spike's profile (text,
+// a box, a crosshair drawn over the view; another star's line crossing): the pieces of the
+// spike's strip, their pixels, and the pieces' middles.
+struct SpikeSetAside
+{
+    int pieces = 0;
+    int pixels = 0;
+    int examined = 0; // pieces that could be measured, those set aside among them
+    double pieceLength = 0.0;
+    double halfWidth = 0.0; // of the strip: the window and its sky bands
+    std::vector<ImagePoint> places;
 };
 
 enum class ReadingStatus
@@ -34,7 +49,14 @@ struct FocusReading
     double theta = 0.0; // half the angle between the outer spikes
     ImagePoint star;
     ImagePoint crossing;
+    // Central, then the outer two in the order of phiOuter. Filled for a reading, and for a
+    // refusal because too much of a spike was covered.
+    std::array<SpikeSetAside, 3> setAside;
 
+    int setAsidePieces() const
+    {
+        return setAside[0].pieces + setAside[1].pieces + setAside[2].pieces;
+    }
     bool ok() const { return status == ReadingStatus::Ok; }
 };
 

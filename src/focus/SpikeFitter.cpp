@@ -1,5 +1,6 @@
 #include "focus/SpikeFitter.h"
 
+#include "focus/ProfileOutliers.h"
 #include "focus/RobustStatistics.h"
 #include "focus/SymmetricProfileFit.h"
 
@@ -38,6 +39,13 @@ constexpr double LopsidedTailSigmas = 3.0;
 constexpr double LopsidedBiasShare = 0.1;
 // A side of the star needs this many pieces for a line of its own.
 constexpr int HalfSamples = 5;
+// Pieces either side of one that does not follow the profile that are set aside with it.
+constexpr int FringePieces = 1;
+constexpr double LargestScreenedShare = 0.4;
+constexpr double DoubtedSpread = 4.0;
+constexpr std::size_t SmallestFooting = 6;
+constexpr int SmallestCoveredSide = 4;
+constexpr double CoveredSideShare = 0.5;
 
 // The mean of the values over its standard error, from their own scatter.
 double MeanOverError(const std::vector<double> &values)
@@ -51,6 +59,23 @@ double MeanOverError(const std::vector<double> &values)
         squares += (v - mean) * (v - mean);
     const double error = std::sqrt(squares / (n - 1.0) / n);
     return error > 0.0 ? mean / error : 0.0;
+}
+
+// Whether pieces set aside are centred on the line through the others as their noise allows:
+// the mean square of their residuals, each in its own sigma (scaled as the line's fit scales
+// them), within DoubtedSpread.
+bool AgreeWithLine(const std::vector<ProfileSample> &doubted, const LineFitResult &line)
+{
+    if (!line.ok || doubted.empty())
+        return false;
+    const double scale = std::max(line.reducedChiSquare, 1.0);
+    double squares = 0.0;
+    for (const ProfileSample &s : doubted)
+    {
+        const double r = s.offset - line.intercept - line.slope * (s.t - line.centre);
+        squares += r * r / (s.variance * scale);
+    }
+    return squares / double(doubted.size()) <= DoubtedSpread;
 }
 
 // The part [tFrom, tTo] of the line q + t u that lies inside the frame.
@@ -92,7 +117,8 @@ struct SpikeFitter::Piece
     int bandLow = 0, bandHigh = 0;
     bool spoiled = false;
     bool hidden = false; // some of the window's pixels are ignored
-    std::vector<CrossSample> window;
+    std::vector<CrossSample> window, band;
+    std::vector<float> windowAlong, bandAlong; // each pixel's place along the strip
 };
 
 SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
@@ -103,7 +129,7 @@ SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readTh
 }
 
 bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
-                          const KeepOut &keepOut) const
+                          double windowHalfWidth, const KeepOut &keepOut) const
 {
     const double nx = -line.uy, ny = line.ux;
     const double sx = keepOut.star.x - line.point.x, sy = keepOut.star.y - line.point.y;
@@ -117,7 +143,7 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
         const double onx = -other.uy, ony = other.ux;
         double lowest = 1e300, highest = -1e300;
         for (double t : {t0, t1})
-            for (double o : {-halfWidth, halfWidth})
+            for (double o : {-windowHalfWidth, windowHalfWidth})
             {
                 const double cx = line.point.x + t * line.ux + o * nx;
                 const double cy = line.point.y + t * line.uy + o * ny;
@@ -126,6 +152,18 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
                 highest = std::max(highest, d);
             }
         if (highest > -other.halfWidth && lowest < other.halfWidth)
+            return true;
+    }
+    return false;
+}
+
+bool SpikeFitter::inOtherWindow(const KeepOut &keepOut, int x, int y) const
+{
+    for (const FittedSpike &other : keepOut.others)
+    {
+        const double d =
+            -other.uy * (x + 0.5 - other.point.x) + other.ux * (y + 0.5 - other.point.y);
+        if (std::abs(d) < other.halfWidth)
             return true;
     }
     return false;
@@ -142,11 +180,27 @@ bool SpikeFitter::hot(int x, int y) const
 }
 
 SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
-                                         double reach) const
+                                         double reach, bool screen) const
 {
     const double inner = line.halfWidth, outer = inner + bandWidth_;
     const int pieceCount = int(std::ceil(2.0 * reach / pieceLength_));
     std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
+    // Each piece's pixels are kept for the screen, and the window's for centring a piece through
+    // a hole: about the piece's length times the strip's width.
+    const bool keepWindows = screen || (readThroughHoles_ && !image_.ignore.empty());
+    const std::size_t perPiece =
+        std::size_t(pieceLength_ * 2.0 * (line.halfWidth + bandWidth_)) + 8;
+    for (Piece &piece : pieces)
+    {
+        if (keepWindows)
+            piece.window.reserve(perPiece);
+        if (screen)
+        {
+            piece.windowAlong.reserve(perPiece);
+            piece.band.reserve(perPiece / 2);
+            piece.bandAlong.reserve(perPiece / 2);
+        }
+    }
     double tFrom = -reach, tTo = reach;
     Sampled result;
     std::vector<ProfileSample> &samples = result.samples;
@@ -158,7 +212,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     {
         const double t0 = -reach + k * pieceLength_;
         keptOutPieces[static_cast<std::size_t>(k)] =
-            keptOut(line, t0, t0 + pieceLength_, outer, keepOut);
+            keptOut(line, t0, t0 + pieceLength_, outer, inner, keepOut);
     }
     const double ux = line.ux, uy = line.uy, nx = -uy, ny = ux;
     const double qx = line.point.x, qy = line.point.y;
@@ -171,9 +225,6 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     const double slack = outer * std::abs(nMajor) + 1.0;
     const int first = int(std::floor(std::min(spanA, spanB) - slack));
     const int last = int(std::ceil(std::max(spanA, spanB) + slack));
-    // The window's pixels are kept only for centring a piece through a hole: a frame without
-    // ignored pixels has none.
-    const bool keepWindows = readThroughHoles_ && !image_.ignore.empty();
     const int majorSize = alongX ? image_.width : image_.height;
     const int minorSize = alongX ? image_.height : image_.width;
     for (int i = first; i <= last; ++i)
@@ -229,14 +280,21 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.st += t;
                 if (keepWindows)
                     piece.window.push_back({o, v});
+                if (screen)
+                    piece.windowAlong.push_back(float(t));
             }
-            else
+            else if (!inOtherWindow(keepOut, x, y))
             {
                 piece.bn += 1.0;
                 piece.bo += o;
                 piece.boo += o * o;
                 piece.bv += v;
                 piece.bvo += v * o;
+                if (screen)
+                {
+                    piece.band.push_back({o, v});
+                    piece.bandAlong.push_back(float(t));
+                }
                 (o < 0 ? piece.bandLow : piece.bandHigh)++;
             }
         }
@@ -245,6 +303,14 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
     double widthSum = 0.0, widthWeight = 0.0, skewSum = 0.0;
     std::vector<ProfileSample> hiddenSamples;
     std::vector<double> tails;
+    struct Candidate
+    {
+        int piece;
+        ProfileSample sample;
+        double flux, m2, m3;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<PieceProfile> profiles;
     for (int k = 0; k < pieceCount; ++k)
     {
         const Piece &p = pieces[static_cast<std::size_t>(k)];
@@ -275,7 +341,10 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             continue;
         const double centroid = (p.svo - c0 * p.so - c1 * p.soo) / flux;
         if (std::abs(centroid) > inner)
+        {
+            // Light enough, but centred off the window: not the spike's profile either.
             continue;
+        }
         // Error propagation: the pixels' noise through the centroid, and the sky line's
         // uncertainty (level at the bands' mean offset, and slope).
         const double spread = p.soo - 2.0 * centroid * p.so + centroid * centroid * p.n;
@@ -284,14 +353,85 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         const double variance =
             var * (spread + levelLever * levelLever / p.bn + slopeLever * slopeLever / bSpread) /
             (flux * flux);
-        samples.push_back({p.st / p.n, centroid, variance});
-        // The profile's second central moment, for the window's width.
+        // The profile's second and third moments, for the window's width and the allowance.
         const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
-        widthSum += flux * (m2 - centroid * centroid);
-        widthWeight += flux;
         const double m3 = (p.svooo - c0 * p.sooo - c1 * p.soooo) / flux;
-        skewSum += flux * (m3 - 3.0 * centroid * m2 + 2.0 * centroid * centroid * centroid);
+        candidates.push_back({k, {p.st / p.n, centroid, variance}, flux, m2, m3});
+        profiles.push_back({centroid, flux, c0, c1, &p.window, &p.band, &p.windowAlong,
+                            &p.bandAlong, -reach + k * pieceLength_, pieceLength_});
     }
+    // Pieces that something drawn over the view (or another star's line) touches are set aside
+    // before they move the line or widen the window.
+    // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
+    const std::vector<bool> found =
+        screen ? ProfileOutliers(profiles, outer, noise_) : std::vector<bool>(profiles.size());
+    std::vector<bool> aside(found);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t j : {i - 1, i + 1})
+            if (j < candidates.size() && found[j] &&
+                std::abs(candidates[j].piece - candidates[i].piece) <= FringePieces)
+                aside[i] = true;
+    // Where most of a spike's pieces would go, the profile itself may be what changes along the
+    // spike (on frames computed from the pupil the gratings' orders break it into dots whose
+    // shape differs from piece to piece) rather than a drawing over most of it. What tells the
+    // two apart is whether the pieces would move the line: a dotted spike's pieces are centred
+    // on it all the same, a drawing's are pulled off it. So there they are taken back when
+    // their centroids agree with the line through the others.
+    if (double(std::count(aside.begin(), aside.end(), true)) >
+        LargestScreenedShare * double(aside.size()))
+    {
+        std::vector<ProfileSample> kept, doubted;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            (aside[i] ? doubted : kept).push_back(candidates[i].sample);
+        // With too few pieces left to draw a line through, the screen has nothing to stand on.
+        if (kept.size() < SmallestFooting || AgreeWithLine(doubted, FitLine(kept)))
+            aside.assign(aside.size(), false);
+    }
+    // A side of the star that lost most of its pieces is covered there, unless those pieces are
+    // centred on the line through the others all the same (a dotted spike): what is left of a
+    // covered side is the drawing's fringe as likely as the spike, and would tilt the line, so
+    // the whole side goes.
+    const double ts =
+        line.ux * (keepOut.star.x - line.point.x) + line.uy * (keepOut.star.y - line.point.y);
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto onSide = [&](std::size_t i)
+        {
+            return (candidates[i].sample.t < ts) == (side == 0);
+        };
+        int count = 0;
+        std::vector<ProfileSample> kept, doubted;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+        {
+            if (onSide(i))
+                ++count;
+            (aside[i] && onSide(i) ? doubted : kept).push_back(candidates[i].sample);
+        }
+        if (count < SmallestCoveredSide || double(doubted.size()) <= CoveredSideShare * count ||
+            kept.size() < SmallestFooting)
+            continue;
+        const bool dotted = AgreeWithLine(doubted, FitLine(kept));
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (onSide(i))
+                aside[i] = !dotted;
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        const Candidate &c = candidates[i];
+        if (aside[i])
+        {
+            const Piece &p = pieces[static_cast<std::size_t>(c.piece)];
+            result.setAside.push_back(c.sample.t);
+            result.setAsidePixels += int(p.window.size() + p.band.size());
+            continue;
+        }
+        samples.push_back(c.sample);
+        const double centroid = c.sample.offset;
+        widthSum += c.flux * (c.m2 - centroid * centroid);
+        widthWeight += c.flux;
+        skewSum += c.flux * (c.m3 - 3.0 * centroid * c.m2 + 2.0 * centroid * centroid * centroid);
+    }
+    result.examined = int(candidates.size());
     if (widthWeight > 0.0 && widthSum > 0.0)
     {
         result.profileWidth = std::sqrt(widthSum / widthWeight);
@@ -329,15 +469,20 @@ SymmetricCentre SpikeFitter::centreThroughHole(const Piece &p, double c0, double
 }
 
 FittedSpike SpikeFitter::refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
-                                bool adaptWidth) const
+                                bool adaptWidth, bool screen) const
 {
-    const Sampled sampled = sample(start, keepOut, reach);
-    const double width = sampled.profileWidth;
+    const Sampled sampled = sample(start, keepOut, reach, screen);
     const LineFitResult fit = FitLine(sampled.samples);
+    const double width = sampled.profileWidth;
     FittedSpike result = start;
     result.ok = fit.ok;
     result.lopsidedUnderHole = sampled.lopsidedUnderHole;
     result.throughHoles = sampled.throughHoles;
+    result.setAside.clear();
+    for (double t : sampled.setAside)
+        result.setAside.push_back({start.point.x + t * start.ux, start.point.y + t * start.uy});
+    result.setAsidePixels = sampled.setAsidePixels;
+    result.piecesExamined = sampled.examined;
     if (!fit.ok)
         return result;
     const double nx = -start.uy, ny = start.ux;

@@ -39,6 +39,12 @@ struct FittedSpike
     double neighbourRatio = 1.0;
     int samplesBefore = 0, samplesAfter = 0;
     double halvesMismatch = 0.0;
+    // Pieces whose pixels did not follow the spike's profile (drawn over the view, another
+    // star's line) and were set aside: their middles, their pixels, and how many pieces could be
+    // measured at all.
+    std::vector<ImagePoint> setAside;
+    int setAsidePixels = 0;
+    int piecesExamined = 0;
 
     SpikeLine line() const;
 };
@@ -75,8 +81,10 @@ class SpikeFitter
     double scale() const { return scale_; }
     double pieceLength() const { return pieceLength_; }
 
+    // With `screen`, pieces whose pixels do not follow the spike's profile are set aside
+    // (ProfileOutliers); the first, coarse rounds of a fit may go without.
     FittedSpike refine(const FittedSpike &start, const KeepOut &keepOut, double reach,
-                       bool adaptWidth) const;
+                       bool adaptWidth, bool screen = true) const;
 
   private:
     struct Piece;
@@ -87,12 +95,20 @@ class SpikeFitter
         double profileSkewness = 0.0;
         bool lopsidedUnderHole = false;
         bool throughHoles = false;
+        std::vector<double> setAside; // the pieces set aside, by their place along the line
+        int setAsidePixels = 0;
+        int examined = 0; // pieces that could be measured
     };
-    Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach) const;
+    Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
+                   bool screen) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
                                       double halfWidth) const;
+    // Near the star the whole strip (`halfWidth`, bands included) is kept out; where another
+    // spike crosses, the window (`windowHalfWidth`) only: band pixels in the other spike's window
+    // are passed over instead (inOtherWindow), so that the sky is still measured beside it.
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
-                 const KeepOut &keepOut) const;
+                 double windowHalfWidth, const KeepOut &keepOut) const;
+    bool inOtherWindow(const KeepOut &keepOut, int x, int y) const;
 
     // Whether the pixel is hot (HotPixel), each pixel's verdict worked out once: the fit's rounds
     // walk the same strips again and again, and the test reads all eight neighbours.

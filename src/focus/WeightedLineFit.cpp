@@ -50,8 +50,13 @@ LineFitResult FitKept(const std::vector<ProfileSample> &samples, const std::vect
                 samples[i].offset - fit.intercept - fit.slope * (samples[i].t - fit.centre);
             chiSquare += r * r / samples[i].variance;
         }
-    const double scale = chiSquare / (fit.used - 2);
-    fit.reducedChiSquare = scale;
+    // The residuals' own scatter, from few pieces, is itself uncertain: a variance estimated
+    // with nu degrees of freedom understates the truth on average by nu / (nu - 2) (the
+    // Student t's variance), which matters for a short or dotted spike of a few pieces.
+    const double freedom = fit.used - 2;
+    const double reduced = chiSquare / freedom;
+    const double scale = reduced * std::min(freedom > 2.0 ? freedom / (freedom - 2.0) : 3.0, 3.0);
+    fit.reducedChiSquare = reduced;
     fit.interceptVariance = scale / sw;
     fit.slopeVariance = scale / stt;
     fit.ok = true;

@@ -53,6 +53,14 @@ FileReport ReportOnReading(const std::string &file, const focus::FocusReading &r
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
                         const FrameMeasure &measure, const JudgingOptions &judging)
 {
+    focus::FocusImage frame;
+    return ReportOnFile(path, options, measure, judging, frame);
+}
+
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
+                        const FrameMeasure &measure, const JudgingOptions &judging,
+                        focus::FocusImage &frameRead)
+{
     const std::string file = path.toStdString();
     imagefiles::ImageFileResult frame = imagefiles::ReadImageFile(path);
     if (!frame.ok())
@@ -66,6 +74,7 @@ FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
     FileReport report = ReportOnReading(file, measure(frame.image, options));
     report.header = imagefiles::ReadFrameHeader(frame.keywords);
     Judge(report, OpticsFromKeywords(frame.keywords), judging);
+    frameRead = std::move(frame.image);
     return report;
 }
 

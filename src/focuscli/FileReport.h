@@ -49,6 +49,10 @@ struct JudgingOptions;
 // file's header gives.
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
                         const FrameMeasure &measure, const JudgingOptions &judging);
+// The same, handing back the frame that was read (empty when the file could not be read).
+FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
+                        const FrameMeasure &measure, const JudgingOptions &judging,
+                        focus::FocusImage &frameRead);
 
 // The report for a frame already read; `file` names it in the report.
 FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading);

@@ -3,6 +3,7 @@
 #include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FilePrinter.h"
+#include "focuscli/ExplainPicture.h"
 #include "focuscli/FileReport.h"
 #include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
@@ -218,8 +219,15 @@ int FocusCommand::run(const QStringList &arguments)
         "complete, until Ctrl-C. Files already there are left alone; hidden and temporary "
         "names are passed over.",
         "DIR");
+    const QCommandLineOption explain(
+        "explain",
+        "Draw what was read into a PNG: the lines measured, the star, the crossing, "
+        "and in red the parts of the spikes set aside (text or lines drawn over the "
+        "view, another star's light). One image file only.",
+        "FILE.png");
     parser.addOption(json);
     parser.addOption(watchFolder);
+    parser.addOption(explain);
     parser.addOption(star);
     parser.addOption(series);
     parser.addOption(serveAt);
@@ -299,6 +307,10 @@ int FocusCommand::run(const QStringList &arguments)
                           "--autofocus; or --watch DIR");
     if (files.isEmpty())
         return usageError("no image files given");
+    if (parser.isSet(explain) && files.size() != 1)
+        return usageError("--explain draws one reading: give one image file");
+    if (parser.isSet(explain) && parser.value(explain).trimmed().isEmpty())
+        return usageError("--explain wants the name of the PNG to write");
 
     std::size_t longest = 0;
     for (const QString &file : files)
@@ -309,7 +321,16 @@ int FocusCommand::run(const QStringList &arguments)
     int status = kAllRead;
     for (const QString &file : files)
     {
-        const FileReport report = ReportOnFile(file, options, measure_, judging);
+        focus::FocusImage frame;
+        const FileReport report = ReportOnFile(file, options, measure_, judging, frame);
+        if (parser.isSet(explain) && report.status != FileStatus::Unreadable)
+            if (const QString problem =
+                    WriteExplainPicture(frame, report.reading, parser.value(explain));
+                !problem.isEmpty())
+            {
+                err_ << "sparvel-focus: --explain: " << problem.toStdString() << "\n";
+                status = kUnreadableOrBadUsage;
+            }
         printer.print(report);
         status = std::max(status, ExitStatusOf(report));
     }

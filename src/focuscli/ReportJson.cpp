@@ -35,6 +35,29 @@ void AddHeader(const imagefiles::FrameHeader &header, QJsonObject &object)
         object["date_obs"] = QString::fromStdString(*header.dateObs);
 }
 
+// What of the spikes was left out because it did not follow their profile, spike by spike.
+QJsonObject SetAsideObject(const focus::FocusReading &r)
+{
+    static const char *const names[3] = {"central", "outer_1", "outer_2"};
+    QJsonObject object;
+    object["what"] = "pixels along the spikes that do not follow their profile: drawn over the "
+                     "view (text, boxes, lines) or another star's light";
+    int pieces = 0, pixels = 0;
+    QJsonObject spikes;
+    for (int i = 0; i < 3; ++i)
+    {
+        const focus::SpikeSetAside &s = r.setAside[std::size_t(i)];
+        pieces += s.pieces;
+        pixels += s.pixels;
+        spikes[names[i]] = QJsonObject{
+            {"pieces", s.pieces}, {"pixels", s.pixels}, {"pieces_measured", s.examined}};
+    }
+    object["pieces"] = pieces;
+    object["pixels"] = pixels;
+    object["spikes"] = spikes;
+    return object;
+}
+
 } // namespace
 
 QJsonObject ReportJsonObject(const FileReport &report)
@@ -64,6 +87,8 @@ QJsonObject ReportJsonObject(const FileReport &report)
         object["tolerance_px"] = *report.tolerancePx;
     if (report.verdict)
         object["verdict"] = autofocus::VerdictName(*report.verdict);
+    if (r.setAsidePieces() > 0)
+        object["set_aside"] = SetAsideObject(r);
     return object;
 }
 

@@ -101,6 +101,16 @@ double AlongFactor(const AnalyticFrameSpec &frameSpec, double r)
         const double fade = std::clamp((frameSpec.spikeLength - distance) / 4.0, 0.0, 1.0);
         f *= fade * fade * (3.0 - 2.0 * fade);
     }
+    if (frameSpec.dotSpacing > 0.0)
+    {
+        // The orders k = 1, 2, ... as Gaussians along the spike, their mean over a spacing 1.
+        const double s = frameSpec.dotSpacing, sigma = frameSpec.spikeSigma;
+        const double nearest = std::max(1.0, std::round(distance / s));
+        double comb = 0.0;
+        for (double k = std::max(1.0, nearest - 3.0); k <= nearest + 3.0; k += 1.0)
+            comb += std::exp(-0.5 * std::pow((distance - k * s) / sigma, 2));
+        f *= comb * s / (sigma * std::sqrt(2.0 * pi));
+    }
     return f;
 }
 

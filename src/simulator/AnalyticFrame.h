@@ -32,6 +32,10 @@ struct AnalyticFrameSpec
     double centralPeakRatio = 1.4; // the central spike has half the aperture, the outer a quarter
     double spikeFalloff = 60.0;
     double spikeLength = 0.0;
+    // Narrowband light: each spike a row of dots (the grating's orders at one wavelength), this
+    // far apart along it from the star out, each as long as the spike is wide (0: a continuous
+    // spike). The dots keep the spike's mean light.
+    double dotSpacing = 0.0;
     // Far from focus the cross-profile is lopsided: a second, wider Gaussian on one side
     // carrying this share of the light, placed so that the centroid stays on the line.
     double lopsidedShare = 0.0;

@@ -35,6 +35,7 @@ class FocusCommandLineTest : public QObject
     void sameFrameInFitsAndPngReadsAlike();
     void seriesKeepsOneSignThroughTheTurn();
     void seriesLearnsTheNight();
+    void explainDrawsWhatWasSetAside();
 
   private:
     struct Run
@@ -186,6 +187,8 @@ void FocusCommandLineTest::badOptions_data()
     QTest::newRow("--star without a value") << QStringList{"--star"} << "star";
     QTest::newRow("--star with one number") << QStringList{"--star", "12", "star.png"} << "X,Y";
     QTest::newRow("--star not a number") << QStringList{"--star", "a,b", "star.png"} << "X,Y";
+    QTest::newRow("--explain with two files")
+        << QStringList{"--explain", "seen.png", "star.png", "star.fits"} << "one image file";
     QTest::newRow("--series with a camera")
         << QStringList{"--series", "--indi", "localhost", "--camera", "C"} << "series";
     QTest::newRow("--watch with files") << QStringList{"--watch", ".", "star.png"} << "FILE";
@@ -301,6 +304,38 @@ void FocusCommandLineTest::sameFrameInFitsAndPngReadsAlike()
 // is read to), e = +0.7 px along the normal at each frame's own angle: alone, each file's sign
 // follows which side of 0 its angle fell; as a series every reading keeps the first one's
 // sign, and a frame without a reading between them does not break it.
+// A bright bar across a spike: the JSON says what was set aside, and the picture shows it in red
+// beside the lines read.
+void FocusCommandLineTest::explainDrawsWhatWasSetAside()
+{
+    QImage frame(path("star.png"));
+    QVERIFY(!frame.isNull());
+    frame = frame.convertToFormat(QImage::Format_Grayscale8);
+    const double phi = truth_.phiOuter[0] * M_PI / 180.0;
+    const double cx = truth_.crossing.x + 70.0 * std::cos(phi),
+                 cy = truth_.crossing.y + 70.0 * std::sin(phi);
+    for (int y = int(cy) - 10; y <= int(cy) + 10; ++y)
+        for (int x = int(cx) - 1; x <= int(cx) + 1; ++x)
+            frame.setPixel(x, y, 255);
+    QVERIFY(frame.save(path("barred.png"), "png"));
+    const Run result = run({"--json", "--explain", path("seen.png"), path("barred.png")});
+    QCOMPARE(result.status, 0);
+    const QJsonObject reading = QJsonDocument::fromJson(result.lines.value(0).toUtf8()).object();
+    QCOMPARE(reading["status"].toString(), QStringLiteral("ok"));
+    QVERIFY2(reading["set_aside"].toObject()["pieces"].toInt() > 0,
+             qPrintable(result.lines.value(0)));
+    const QImage seen(path("seen.png"));
+    QCOMPARE(seen.size(), frame.size());
+    int red = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+        {
+            const QColor c = seen.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 120 && c.blue() < 120;
+        }
+    QVERIFY(red > 0);
+}
+
 void FocusCommandLineTest::seriesKeepsOneSignThroughTheTurn()
 {
     const double angles[] = {0.3, -0.3, 0.2, -0.25, 0.3};
