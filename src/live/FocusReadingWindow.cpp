@@ -123,7 +123,13 @@ double FocusReadingWindow::Tolerance() const
 void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &history,
                               std::optional<double> mean)
 {
-    m_sinceReading.start();
+    // A source that stopped sends nothing more: its silence is no news, and not shown as
+    // waiting.
+    if (result.source == SourceState::Stopped)
+        m_sinceReading.invalidate();
+    else
+        m_sinceReading.start();
+    m_silenceSaid = false;
     if (!result.captureMethod.isEmpty())
         m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
     m_plot->Show(history, result.capturedAtMs, Tolerance());
@@ -195,9 +201,14 @@ void FocusReadingWindow::CheckStale()
     if ((m_captureImpossible && m_screenRead) || !m_sinceReading.isValid() ||
         m_sinceReading.elapsed() < m_staleAfterMs)
         return;
-    ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.")
-                     .arg(m_sinceReading.elapsed() / 1000.0, 0, 'f', 1));
+    const double seconds = m_sinceReading.elapsed() / 1000.0;
+    ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.").arg(seconds, 0, 'f', 1));
     ShowVerdict(std::nullopt);
+    if (!m_silenceSaid)
+    {
+        m_silenceSaid = true;
+        emit WentSilent(seconds);
+    }
 }
 
 void FocusReadingWindow::ShowLog(const QString &path, const QString &error)

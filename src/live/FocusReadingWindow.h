@@ -51,6 +51,8 @@ class FocusReadingWindow : public QWidget
     void SetScreenRead(bool screen);
 
   signals:
+    // The last reading has just grown too old to be shown as current (once per reading).
+    void WentSilent(double seconds);
     void TurnGuideRequested(double phiCentral);
     void LogRequested(const QString &path); // empty: stop logging
     void Closed();
@@ -84,6 +86,7 @@ class FocusReadingWindow : public QWidget
     bool m_logging = false;
     bool m_screenRead = true;
     bool m_captureImpossible = false;
+    bool m_silenceSaid = false;
     QString m_whyCaptureImpossible;
     int m_staleAfterMs = StaleAfterMs;
 };

@@ -3,15 +3,17 @@
 #include "capture/ScreenCapture.h"
 #include "guide/GuideGeometry.h"
 #include "live/CameraFocusSource.h"
-#include "reading/ClearPlacement.h"
 #include "live/FocusCues.h"
 #include "live/FocusCuesBar.h"
 #include "live/FocusReadingWindow.h"
+#include "reading/ClearPlacement.h"
 #include "reading/GuideTurn.h"
 #include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
+#include "reading/StatusWords.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -67,6 +69,7 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
     connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
             &LiveFocusReading::TurnGuide);
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
+    connect(m_window.get(), &FocusReadingWindow::WentSilent, this, &LiveFocusReading::WentSilent);
     m_cues = new FocusCues(this);
     m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
@@ -83,7 +86,9 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
             // The screen is not read while a camera is the source.
             if (CameraChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
-            return TargetUnderGuide();
+            std::optional<ReadingTarget> target = TargetUnderGuide();
+            NoteGuideShown(target.has_value());
+            return target;
         };
         m_session = std::make_unique<ReadingSession>(std::move(capture), target);
         connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
@@ -121,6 +126,13 @@ void LiveFocusReading::AddCameraSource()
             [this] { m_history.RestartMean(); });
     connect(m_camera.get(), &CameraFocusSource::AutofocusStarted, this,
             [this] { m_history.Clear(); });
+    // A camera's reading ended by choosing the screen is no news of the screen's.
+    connect(m_camera.get(), &CameraFocusSource::ReadingEnded, this,
+            [this](const QString &why)
+            {
+                if (CameraChosen())
+                    SourceStopped(why);
+            });
 #endif
 }
 
@@ -210,11 +222,52 @@ void LiveFocusReading::Received(const LiveReading &received)
     LiveReading result = received;
     if (result.captured && !CameraChosen())
         FollowSpikeAngle(result);
+    Record(result, true);
+}
+
+void LiveFocusReading::SourceStopped(const QString &why)
+{
+    Record(SourceEnded(SourceState::Stopped, why, QDateTime::currentMSecsSinceEpoch()), true);
+}
+
+// The window says so itself, and counts the seconds on.
+void LiveFocusReading::WentSilent(double seconds)
+{
+    Record(SourceEnded(SourceState::Silent, QString::number(seconds, 'f', 1),
+                       QDateTime::currentMSecsSinceEpoch()),
+           false);
+}
+
+void LiveFocusReading::NoteGuideShown(bool shown)
+{
+    if (shown || !m_guideShown)
+    {
+        m_guideShown = shown;
+        return;
+    }
+    m_guideShown = false;
+    // Asked while a frame is being handed out: said once that is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this]
+        {
+            if (!CameraChosen())
+                SourceStopped(tr("the guide is not on the screen, so nothing under it is read."));
+        },
+        Qt::QueuedConnection);
+}
+
+void LiveFocusReading::Record(const LiveReading &result, bool show)
+{
     const bool ok = result.captured && result.reading.ok();
+    // What was read before a source was lost is not averaged into a verdict of now.
+    if (SourceLost(result))
+        m_history.RestartMean();
     m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
                   result.reading.phiCentral);
     const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
-    m_window->Show(result, m_history, mean);
+    if (show)
+        m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
     if (m_publish)
     {
@@ -261,8 +314,10 @@ void LiveFocusReading::SetLog(const QString &path)
 void LiveFocusReading::Stop()
 {
     m_session.reset();
-    m_cues->Stop();
     m_camera.reset();
+    // The server and the log outlive the window: neither keeps its last reading as current.
+    SourceStopped(tr("the Focus Reading window was closed."));
+    m_cues->Stop();
     m_log.Close();
 }
 

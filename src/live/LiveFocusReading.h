@@ -49,6 +49,13 @@ class LiveFocusReading : public QObject
 
   private:
     void Received(const LiveReading &received);
+    // Into the history, the cues, the server and the log; the window shows it when `show`.
+    void Record(const LiveReading &result, bool show);
+    // The source has ended (why: for the user; empty when they stopped it).
+    void SourceStopped(const QString &why);
+    void WentSilent(double seconds);
+    // Whether the guide the screen is read under is on the screen; its going is said once.
+    void NoteGuideShown(bool shown);
     void FollowSpikeAngle(LiveReading &result);
     void TurnGuide(double phiCentral);
     void SetLog(const QString &path);
@@ -68,6 +75,7 @@ class LiveFocusReading : public QObject
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;
+    bool m_guideShown = false;
     std::function<void(const QJsonObject &)> m_publish;
 };
 

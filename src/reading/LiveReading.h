@@ -35,6 +35,15 @@ struct ReadingTarget
     friend bool operator==(const ReadingTarget &, const ReadingTarget &) = default;
 };
 
+// Whether the source is still sending frames. A reading of a source that went silent or
+// stopped carries no frame: the reading before it is no longer current.
+enum class SourceState
+{
+    Reading,
+    Silent,
+    Stopped,
+};
+
 // One finished reading. Positions in the reading are screen device pixels.
 struct LiveReading
 {
@@ -49,6 +58,7 @@ struct LiveReading
     std::int64_t capturedAtMs = 0; // wall clock, milliseconds since the epoch
     // A source other than the screen (a camera) says in its own words what it read.
     QString statusWords;
+    SourceState source = SourceState::Reading;
 };
 
 } // namespace reading

@@ -1,6 +1,7 @@
 #include "reading/LiveReadingJson.h"
 
 #include "reading/ReadingHistory.h"
+#include "reading/StatusWords.h"
 
 #include <QJsonArray>
 
@@ -22,9 +23,7 @@ QJsonValue PairIf(bool present, double first, double second)
 
 QString StatusOf(const LiveReading &result)
 {
-    if (!result.captured)
-        return QStringLiteral("unreadable");
-    return QString::fromLatin1(focus::StatusName(result.reading.status));
+    return SourceStatusName(result, QStringLiteral("unreadable"));
 }
 
 QString MessageOf(const LiveReading &result)

@@ -17,8 +17,7 @@ QString Number(double value, int decimals)
 
 QString StatusOf(const LiveReading &result)
 {
-    return result.captured ? QString::fromLatin1(focus::StatusName(result.reading.status))
-                           : QStringLiteral("no_capture");
+    return SourceStatusName(result, QStringLiteral("no_capture"));
 }
 } // namespace
 
