@@ -133,6 +133,7 @@ void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int fram
     camera.position = position;
     camera.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
     camera.live.captured = true;
+    camera.live.unit = ErrorUnit::CameraPixels;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
     emit FrameRead(camera);

@@ -37,7 +37,12 @@ class FocusReadingWindow : public QWidget
     void AddSection(QWidget *section);
 
     int AverageCount() const;
+    // In the unit of the readings shown: screen pixels, or camera pixels once the view zoom
+    // turns them into those.
     double Tolerance() const;
+    // The zoom the viewer shows the camera's frame at, as the user set it (1 = 100 %, the
+    // default); remembered between runs. Only the screen's readings are divided by it.
+    double ViewZoom() const;
 
     // A reading older than this is no longer shown as current.
     static constexpr int StaleAfterMs = 1000;
@@ -51,6 +56,7 @@ class FocusReadingWindow : public QWidget
     void SetScreenRead(bool screen);
 
   signals:
+    void ViewZoomChanged(double zoom);
     // The last reading has just grown too old to be shown as current (once per reading).
     void WentSilent(double seconds);
     void TurnGuideRequested(double phiCentral);
@@ -63,6 +69,9 @@ class FocusReadingWindow : public QWidget
   private:
     QWidget *BuildReadout();
     QWidget *BuildControls();
+    QWidget *BuildViewZoom(QWidget *parent);
+    void ShowZoomSeen(const LiveReading &result);
+    void SetUnit(ErrorUnit unit);
     void ShowNoNumber(const QString &status);
     void ShowVerdict(std::optional<double> mean);
     void CheckStale();
@@ -74,6 +83,13 @@ class FocusReadingWindow : public QWidget
     QLabel *m_angles = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_method = nullptr;
+    QLabel *m_zoomNote = nullptr;
+    QWidget *m_zoomRow = nullptr;
+    QSpinBox *m_zoom = nullptr;
+    QLabel *m_zoomSeen = nullptr;
+    QPushButton *m_useZoomSeen = nullptr;
+    int m_zoomSeenPercent = 0;
+    ErrorUnit m_unit = ErrorUnit::ScreenPixels;
     QLabel *m_log = nullptr;
     FocusPlot *m_plot = nullptr;
     QSpinBox *m_count = nullptr;

@@ -70,6 +70,9 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
             &LiveFocusReading::TurnGuide);
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
     connect(m_window.get(), &FocusReadingWindow::WentSilent, this, &LiveFocusReading::WentSilent);
+    // Readings in another unit are not plotted or averaged with these.
+    connect(m_window.get(), &FocusReadingWindow::ViewZoomChanged, this,
+            [this] { m_history.Clear(); });
     m_cues = new FocusCues(this);
     m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
@@ -222,20 +225,32 @@ void LiveFocusReading::Received(const LiveReading &received)
     LiveReading result = received;
     if (result.captured && !CameraChosen())
         FollowSpikeAngle(result);
+    InCurrentUnit(result);
     Record(result, true);
+}
+
+void LiveFocusReading::InCurrentUnit(LiveReading &result) const
+{
+    if (CameraChosen())
+        result.unit = ErrorUnit::CameraPixels;
+    else
+        ToCameraPixels(result, m_window->ViewZoom());
 }
 
 void LiveFocusReading::SourceStopped(const QString &why)
 {
-    Record(SourceEnded(SourceState::Stopped, why, QDateTime::currentMSecsSinceEpoch()), true);
+    LiveReading ended = SourceEnded(SourceState::Stopped, why, QDateTime::currentMSecsSinceEpoch());
+    InCurrentUnit(ended);
+    Record(ended, true);
 }
 
 // The window says so itself, and counts the seconds on.
 void LiveFocusReading::WentSilent(double seconds)
 {
-    Record(SourceEnded(SourceState::Silent, QString::number(seconds, 'f', 1),
-                       QDateTime::currentMSecsSinceEpoch()),
-           false);
+    LiveReading silent = SourceEnded(SourceState::Silent, QString::number(seconds, 'f', 1),
+                                     QDateTime::currentMSecsSinceEpoch());
+    InCurrentUnit(silent);
+    Record(silent, false);
 }
 
 void LiveFocusReading::NoteGuideShown(bool shown)

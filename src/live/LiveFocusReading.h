@@ -56,6 +56,9 @@ class LiveFocusReading : public QObject
     void WentSilent(double seconds);
     // Whether the guide the screen is read under is on the screen; its going is said once.
     void NoteGuideShown(bool shown);
+    // What the readings are in now: a camera's pixels, the screen's, or the screen's turned
+    // into the camera's by the view zoom.
+    void InCurrentUnit(LiveReading &result) const;
     void FollowSpikeAngle(LiveReading &result);
     void TurnGuide(double phiCentral);
     void SetLog(const QString &path);

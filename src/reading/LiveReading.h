@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <optional>
 
 namespace reading
 {
@@ -44,7 +45,19 @@ enum class SourceState
     Stopped,
 };
 
-// One finished reading. Positions in the reading are screen device pixels.
+// What the focus error and its sigma are measured in: pixels of the screen as it shows the
+// camera's frame (at whatever zoom the viewer has), or pixels of the camera's frame.
+enum class ErrorUnit
+{
+    ScreenPixels,
+    CameraPixels,
+};
+
+// "screen px", "camera px": as the window, the log and the served reading say it.
+QString UnitName(ErrorUnit unit);
+
+// One finished reading. Positions in the reading are screen device pixels (a camera's: its
+// frame's pixels).
 struct LiveReading
 {
     int requestId = 0;
@@ -59,7 +72,16 @@ struct LiveReading
     // A source other than the screen (a camera) says in its own words what it read.
     QString statusWords;
     SourceState source = SourceState::Reading;
+    ErrorUnit unit = ErrorUnit::ScreenPixels;
+    // A screen reading turned into camera pixels: the view zoom its error was divided by.
+    double viewZoom = 1.0;
+    // The zoom the pattern on the screen shows (each camera pixel repeated n times), if any.
+    std::optional<int> zoomSeen;
 };
+
+// The screen's reading in the camera's pixels, the view being at `zoom` (1 = 100 %). At 100 %
+// the reading stays in screen pixels: nothing says the view is not zoomed.
+void ToCameraPixels(LiveReading &result, double zoom);
 
 } // namespace reading
 

@@ -83,4 +83,20 @@ QString SourceStatusName(const LiveReading &result, const QString &notCaptured)
                            : notCaptured;
 }
 
+QString UnitName(ErrorUnit unit)
+{
+    return unit == ErrorUnit::CameraPixels ? QStringLiteral("camera px")
+                                           : QStringLiteral("screen px");
+}
+
+void ToCameraPixels(LiveReading &result, double zoom)
+{
+    if (result.unit != ErrorUnit::ScreenPixels || zoom == 1.0 || !(zoom > 0.0))
+        return;
+    result.reading.focusError /= zoom;
+    result.reading.focusErrorSigma /= zoom;
+    result.unit = ErrorUnit::CameraPixels;
+    result.viewZoom = zoom;
+}
+
 } // namespace reading

@@ -54,7 +54,7 @@ readings_after() {
 }
 
 # The cause most of these readings give.
-usual_cause() { awk -F, '{ print $NF }' | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
+usual_cause() { awk -F, '{ print $12 }' | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
 
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
 

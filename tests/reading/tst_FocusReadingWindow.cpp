@@ -106,12 +106,12 @@ void FocusReadingWindowTest::showsNumberVerdictAndWords()
     ReadingHistory history;
     history.Add(1000, 0.15);
     window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
-    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.15 ± 0.02 px"));
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.15 ± 0.02 screen px"));
     QCOMPARE(Text(window, "verdict"), QStringLiteral("IN FOCUS"));
     const QColor inFocus = window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window);
 
     window.Show(Reading(focus::ReadingStatus::Ok, -0.6), history, -0.3);
-    QCOMPARE(Text(window, "focusError"), QStringLiteral("-0.60 ± 0.02 px"));
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("-0.60 ± 0.02 screen px"));
     QCOMPARE(Text(window, "verdict"), QStringLiteral("out of focus"));
     QVERIFY(window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window) != inFocus);
 

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -138,13 +139,19 @@ QString Text(const QWidget &window, const char *name)
     return Find<QLabel>(window, name)->text();
 }
 
-QStringList LastLogLine(const QString &path)
+// The last line of the log, by its header's column names.
+QMap<QString, QString> LastLogLine(const QString &path)
 {
     QFile log(path);
     if (!log.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-    return QString::fromUtf8(lines.last()).split(',');
+    const QStringList names = QString::fromUtf8(lines.first()).split(',');
+    const QStringList fields = QString::fromUtf8(lines.last()).split(',');
+    QMap<QString, QString> line;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        line[names[i]] = fields.value(i);
+    return line;
 }
 } // namespace
 
@@ -272,9 +279,11 @@ void StaleSourcesTest::sourceEndsAreSaidAtOnce()
                  qPrintable(served.value("message").toString()));
         for (const char *field : {"focus_error_px", "mean_px", "verdict"})
             QVERIFY2(served.value(field).isNull(), field);
-        const QStringList logged = LastLogLine(logPath);
-        QCOMPARE(logged.value(1), logStatus);
-        QCOMPARE(logged.value(logged.size() - 1), cause);
+        const QMap<QString, QString> logged = LastLogLine(logPath);
+        QCOMPARE(logged.value("status"), logStatus);
+        QCOMPARE(logged.value("cause"), cause);
+        QCOMPARE(logged.value("unit"), camera ? QStringLiteral("camera px")
+                                              : QStringLiteral("screen px"));
 
         // A source that ended is not waited for.
         if (quietMs > 0)
