@@ -71,7 +71,22 @@ QWidget *FocusReadingWindow::BuildReadout()
     m_method->setObjectName(QStringLiteral("captureMethod"));
     m_zoomNote = LabelWithPointSize(0.85, false, box);
     m_zoomNote->setObjectName(QStringLiteral("zoomNote"));
-    for (QLabel *label : {m_digits, m_zoomNote, m_mean, m_verdict, m_angles, m_status, m_method})
+    // The unit beside the number, smaller: the digits are what is read from afar.
+    m_unitLabel = LabelWithPointSize(1.6, false, box);
+    m_unitLabel->setObjectName(QStringLiteral("focusUnit"));
+    m_unitLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Wide enough from the start for the widest number and unit: the window keeps its size.
+    m_digits->setMinimumWidth(
+        m_digits->fontMetrics().horizontalAdvance(QStringLiteral("-88.88 ± 8.88")));
+    m_unitLabel->setMinimumWidth(
+        m_unitLabel->fontMetrics().horizontalAdvance(UnitName(ErrorUnit::CameraPixels) + "  "));
+    auto *number = new QHBoxLayout;
+    number->addStretch(1);
+    number->addWidget(m_digits);
+    number->addWidget(m_unitLabel);
+    number->addStretch(1);
+    layout->addLayout(number);
+    for (QLabel *label : {m_zoomNote, m_mean, m_verdict, m_angles, m_status, m_method})
         layout->addWidget(label);
     return box;
 }
@@ -221,8 +236,8 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
         return;
     }
     m_digits->setEnabled(true);
-    m_digits->setText(QString::asprintf("%+.2f ± %.2f ", r.focusError, r.focusErrorSigma) +
-                      UnitName(result.unit));
+    m_digits->setText(QString::asprintf("%+.2f ± %.2f", r.focusError, r.focusErrorSigma));
+    m_unitLabel->setText(UnitName(result.unit));
     m_zoomNote->setVisible(result.viewZoom != 1.0);
     m_zoomNote->setText(result.viewZoom == 1.0
                             ? QString()
@@ -243,6 +258,7 @@ void FocusReadingWindow::ShowNoNumber(const QString &status)
 {
     m_digits->setText(QStringLiteral("—"));
     m_digits->setEnabled(false);
+    m_unitLabel->setText(QString());
     m_zoomNote->setText(QString());
     m_zoomNote->setVisible(false);
     m_angles->setText(QString());

@@ -78,6 +78,7 @@ class FocusReadingWindow : public QWidget
     void ChooseLogFile();
 
     QLabel *m_digits = nullptr;
+    QLabel *m_unitLabel = nullptr;
     QLabel *m_mean = nullptr;
     QLabel *m_verdict = nullptr;
     QLabel *m_angles = nullptr;

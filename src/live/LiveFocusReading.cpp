@@ -7,6 +7,7 @@
 #include "live/FocusCuesBar.h"
 #include "live/FocusReadingWindow.h"
 #include "reading/ClearPlacement.h"
+#include "reading/FramePicture.h"
 #include "reading/GuideTurn.h"
 #include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
@@ -284,10 +285,12 @@ void LiveFocusReading::Record(const LiveReading &result, bool show)
     if (show)
         m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
+    const bool picture = PublishPicture(result);
     if (m_publish)
     {
         QJsonObject reading =
             LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance());
+        reading["frame"] = picture;
         const QString direction = m_cues->KnownDirection();
         reading["which_way_in"] = direction.isEmpty() ? QJsonValue() : QJsonValue(direction);
         m_publish(reading);
@@ -305,6 +308,33 @@ void LiveFocusReading::Record(const LiveReading &result, bool show)
 void LiveFocusReading::PublishTo(std::function<void(const QJsonObject &)> publish)
 {
     m_publish = std::move(publish);
+}
+
+void LiveFocusReading::PublishPicturesTo(std::function<void(const QByteArray &)> publish)
+{
+    m_publishPicture = std::move(publish);
+}
+
+// The page's picture is small: a phone shows it beside the number.
+constexpr int ServedPictureSide = 256;
+
+// Before the reading, so that a page fetching the picture for it gets this one. A frame that
+// gave no picture keeps the last (a failed download), unless the source is lost.
+bool LiveFocusReading::PublishPicture(const LiveReading &result)
+{
+    if (!m_publishPicture)
+        return false;
+    if (result.crop)
+    {
+        m_publishPicture(DrawnPng(*result.crop, Stretch::Auto, ServedPictureSide));
+        m_pictureServed = true;
+    }
+    else if (m_pictureServed && (SourceLost(result) || !CameraChosen()))
+    {
+        m_publishPicture(QByteArray());
+        m_pictureServed = false;
+    }
+    return m_pictureServed;
 }
 
 // The guide redraws at the new angle and the panel's sliders follow it.

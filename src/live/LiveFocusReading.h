@@ -41,6 +41,8 @@ class LiveFocusReading : public QObject
     FocusReadingWindow *Window() const { return m_window.get(); }
     // Each reading also goes to `publish` (the reading server), as LiveReadingJson gives it.
     void PublishTo(std::function<void(const QJsonObject &)> publish);
+    // And the picture of a camera's frame around the star (PNG); empty: none is current.
+    void PublishPicturesTo(std::function<void(const QByteArray &)> publish);
     bool Reading() const { return m_session != nullptr; }
 
     // What to read now: the square under the guide with the program's own pixels over it,
@@ -79,7 +81,12 @@ class LiveFocusReading : public QObject
     ReadingLog m_log;
     bool m_logWorking = true;
     bool m_guideShown = false;
+    // Publishes the reading's picture, or that there is none; whether one is current now.
+    bool PublishPicture(const LiveReading &result);
+
     std::function<void(const QJsonObject &)> m_publish;
+    std::function<void(const QByteArray &)> m_publishPicture;
+    bool m_pictureServed = false;
 };
 
 } // namespace reading

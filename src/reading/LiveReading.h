@@ -2,6 +2,7 @@
 
 #include "focus/FocusReading.h"
 #include "reading/NoReadingCause.h"
+#include "reading/StarCrop.h"
 
 #include <QMetaType>
 #include <QPointF>
@@ -77,6 +78,8 @@ struct LiveReading
     double viewZoom = 1.0;
     // The zoom the pattern on the screen shows (each camera pixel repeated n times), if any.
     std::optional<int> zoomSeen;
+    // The frame around the star, where the source's frames are worth showing (a camera's).
+    std::shared_ptr<const StarCrop> crop;
 };
 
 // The screen's reading in the camera's pixels, the view being at `zoom` (1 = 100 %). At 100 %

@@ -63,6 +63,19 @@ void ReadingBoard::publish(QJsonObject fields)
     changed_.notify_all();
 }
 
+void ReadingBoard::publishPicture(std::string png)
+{
+    auto picture = png.empty() ? nullptr : std::make_shared<const std::string>(std::move(png));
+    std::lock_guard lock(mutex_);
+    picture_ = std::move(picture);
+}
+
+std::shared_ptr<const std::string> ReadingBoard::picture() const
+{
+    std::lock_guard lock(mutex_);
+    return picture_;
+}
+
 PostedReading ReadingBoard::latest() const
 {
     std::lock_guard lock(mutex_);

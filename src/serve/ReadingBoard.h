@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class ReadingBoard
     // the verdict's rule where they lack it.
     void publish(QJsonObject fields);
     PostedReading latest() const;
+    // The picture of the latest frame around the star (PNG); empty: none is current.
+    void publishPicture(std::string png);
+    std::shared_ptr<const std::string> picture() const;
     // The first reading after `sequence`, or nothing when `timeout` passes or the board closes.
     std::optional<PostedReading> waitAfter(std::uint64_t sequence,
                                            std::chrono::milliseconds timeout) const;
@@ -44,6 +48,7 @@ class ReadingBoard
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     PostedReading latest_;
+    std::shared_ptr<const std::string> picture_;
     int meanCount_ = 5;
     double tolerancePx_ = 0.1;
     bool closed_ = false;

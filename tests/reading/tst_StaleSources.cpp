@@ -282,8 +282,8 @@ void StaleSourcesTest::sourceEndsAreSaidAtOnce()
         const QMap<QString, QString> logged = LastLogLine(logPath);
         QCOMPARE(logged.value("status"), logStatus);
         QCOMPARE(logged.value("cause"), cause);
-        QCOMPARE(logged.value("unit"), camera ? QStringLiteral("camera px")
-                                              : QStringLiteral("screen px"));
+        QCOMPARE(logged.value("unit"),
+                 camera ? QStringLiteral("camera px") : QStringLiteral("screen px"));
 
         // A source that ended is not waited for.
         if (quietMs > 0)

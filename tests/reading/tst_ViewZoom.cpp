@@ -170,7 +170,7 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
         QCOMPARE(zoom->value(), 100);
 
         // At 100 % the number is the screen's: four times the camera's, and out of focus.
-        QTRY_VERIFY_WITH_TIMEOUT(Text(window, "focusError").endsWith("screen px"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(window, "focusUnit"), QStringLiteral("screen px"), 20000);
         const double onScreen = Number(Text(window, "focusError"));
         QVERIFY2(std::abs(onScreen - 4 * ZoomedStar::CameraError) < 0.1,
                  qPrintable(Text(window, "focusError")));
@@ -185,7 +185,7 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
         Find<QPushButton>(window, "useZoomSeen")->click();
         QCOMPARE(zoom->value(), 400);
         QVERIFY(!Find<QPushButton>(window, "useZoomSeen")->isVisible());
-        QTRY_VERIFY(Text(window, "focusError").endsWith("camera px"));
+        QTRY_COMPARE(Text(window, "focusUnit"), QStringLiteral("camera px"));
         const double inCamera = Number(Text(window, "focusError"));
         QVERIFY2(std::abs(inCamera - ZoomedStar::CameraError) < 0.03,
                  qPrintable(Text(window, "focusError")));

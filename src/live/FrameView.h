@@ -1,0 +1,41 @@
+#pragma once
+
+#include "reading/FramePicture.h"
+
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+
+namespace reading
+{
+
+// The camera's frame around the star as the window shows it: stretched (auto, linear or log),
+// at a zoom of the user's choice, with the fitted spikes and their crossing drawn on, new with
+// each frame. The picture is made by FramePicture; this only shows it.
+class FrameView : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit FrameView(QWidget *parent = nullptr);
+
+    // A frame's crop and what it is (the frame's number, ...); null: no frame to show.
+    void Show(std::shared_ptr<const StarCrop> crop, const QString &caption);
+    // The picture stays to be looked at, marked as no longer current, and why.
+    void ShowEnded(const QString &why);
+    Stretch ChosenStretch() const;
+
+  private:
+    void Redraw();
+
+    QComboBox *m_stretch = nullptr;
+    QComboBox *m_zoom = nullptr;
+    QLabel *m_picture = nullptr;
+    QLabel *m_caption = nullptr;
+    std::shared_ptr<const StarCrop> m_crop;
+    QString m_text;
+};
+
+} // namespace reading
