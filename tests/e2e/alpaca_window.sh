@@ -82,6 +82,20 @@ orange=$(convert "$ARTIFACTS/served-frame.png" -fuzz 12% -fill white -opaque "#F
 check "the central spike's fitted line is drawn ($orange pixels)" \
     awk -v n="$orange" 'BEGIN { exit !(n > 30) }'
 
+# The page at phone size shows the same picture, where there is a browser to look with.
+if command -v chromium >/dev/null; then
+    chromium_run() {
+        timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run \
+            --user-data-dir="$(mktemp -d "$E2E_TMP/profile.XXXX")" --timeout=5000 "$@" \
+            "http://127.0.0.1:$HTTP/" 2>>"$E2E_TMP/chromium.log"
+    }
+    chromium_run --window-size=390,844 --screenshot="$ARTIFACTS/page-phone.png" >/dev/null
+    dom=$(chromium_run --dump-dom)
+    check "the page shows the frame" eval \
+        'grep -o "<img id=\"frame\"[^>]*>" <<<"$dom" | grep -v hidden | grep -q "api/v1/frame.png"'
+    check "the page says the unit" eval 'grep -q "camera px" <<<"$dom"'
+fi
+
 # The server goes away: at once no number and no verdict, and the picture is withdrawn.
 stop_server
 wait_until 5 eval '[ "$(served /api/v1/reading | field status)" = stopped ]' ||
