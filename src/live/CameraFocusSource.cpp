@@ -279,7 +279,6 @@ void CameraFocusSource::JobEnded()
     if (m_framesComing)
     {
         m_framesComing = false;
-        m_panel->ShowFrameEnded(m_endedBy.isEmpty() ? tr("the reading was stopped.") : m_endedBy);
         emit ReadingEnded(m_endedBy);
     }
 }

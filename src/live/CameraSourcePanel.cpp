@@ -1,7 +1,7 @@
 #include "live/CameraSourcePanel.h"
 
 #include "live/AutofocusPlot.h"
-#include "live/FrameView.h"
+#include "live/GrowToFit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -54,8 +54,6 @@ CameraSourcePanel::CameraSourcePanel(QWidget *parent) : QWidget(parent)
     m_choice = BuildSourceChoice();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new FrameView(this);
-    layout->addWidget(m_frame);
     layout->addWidget(BuildServerAndDevices());
     layout->addWidget(BuildAutofocus());
     layout->addStretch(1);
@@ -343,21 +341,7 @@ void CameraSourcePanel::ShowStatus(const QString &text, bool problem)
     m_status->setText(
         problem ? QStringLiteral("<span style='color:#c00000'>%1</span>").arg(text.toHtmlEscaped())
                 : text.toHtmlEscaped());
-    GrowWindowToFit();
-}
-
-// A wrapped message of more lines needs more height than the window's minimum tells (Qt
-// sizes a window by its layout's minimum, not by its wrapped labels' height): without this the
-// frame's picture above would be squeezed under its caption.
-void CameraSourcePanel::GrowWindowToFit()
-{
-    QWidget *top = window();
-    if (!top || !top->layout() || !isVisible())
-        return;
-    top->layout()->activate();
-    const int needed = top->layout()->totalHeightForWidth(top->width());
-    if (needed > top->height())
-        top->resize(top->width(), needed);
+    GrowToFit(window());
 }
 
 void CameraSourcePanel::ShowFrame(const CameraReading &reading)
@@ -365,19 +349,9 @@ void CameraSourcePanel::ShowFrame(const CameraReading &reading)
     QString where = tr("Frame %1").arg(reading.frame);
     if (reading.position)
         where += tr(" at focuser position %1").arg(*reading.position);
-    if (reading.live.crop)
-        m_frame->Show(reading.live.crop, tr("Frame %1: %2 × %3 px about the star")
-                                             .arg(reading.frame)
-                                             .arg(reading.live.crop->image.width)
-                                             .arg(reading.live.crop->image.height));
     if (m_activity != Activity::Reading)
         return;
     ShowStatus(where + QStringLiteral(": ") + ReadingText(reading.live.reading));
-}
-
-void CameraSourcePanel::ShowFrameEnded(const QString &why)
-{
-    m_frame->ShowEnded(why);
 }
 
 void CameraSourcePanel::ShowStep(const autofocus::AutofocusProgress &progress)
@@ -441,7 +415,7 @@ void CameraSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
 void CameraSourcePanel::ShowAdvice(const QString &advice)
 {
     m_advice->setText(advice);
-    GrowWindowToFit();
+    GrowToFit(window());
 }
 
 void CameraSourcePanel::ShowBacklashNote(const QString &note)

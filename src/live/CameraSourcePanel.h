@@ -19,7 +19,6 @@ namespace reading
 {
 
 class AutofocusPlot;
-class FrameView;
 
 // For a camera on an INDI or Alpaca server as the reading's source: the server, the camera and
 // the focuser it offers, exposing or listening, "Focus automatically" with its progress and
@@ -53,8 +52,6 @@ class CameraSourcePanel : public QWidget
     void ShowActivity(Activity activity);
     void ShowStatus(const QString &text, bool problem = false);
     void ShowFrame(const CameraReading &reading);
-    // The frame shown is no longer current: said under it, the picture kept to look at.
-    void ShowFrameEnded(const QString &why);
     void ShowStep(const autofocus::AutofocusProgress &progress);
     void ShowOutcome(const autofocus::AutofocusResult &result);
     void ShowAdvice(const QString &advice);
@@ -76,7 +73,6 @@ class CameraSourcePanel : public QWidget
     QWidget *BuildServerAndDevices();
     QWidget *BuildAutofocus();
     void UpdateEnabled();
-    void GrowWindowToFit();
     void ChooseSource(bool camera);
     static QString DefaultServer(devices::DeviceBackend backend);
 
@@ -101,7 +97,6 @@ class CameraSourcePanel : public QWidget
     QLabel *m_advice = nullptr;
     QLabel *m_backlashNote = nullptr;
     AutofocusPlot *m_plot = nullptr;
-    FrameView *m_frame = nullptr;
     QString m_openServer; // the server the device lists came from
     devices::DeviceBackend m_shownBackend = devices::DeviceBackend::Indi; // the lists' kind
     Activity m_activity = Activity::Idle;

@@ -1,6 +1,8 @@
 #include "live/FocusReadingWindow.h"
 
 #include "live/FocusPlot.h"
+#include "live/FrameView.h"
+#include "live/GrowToFit.h"
 #include "live/SettingsFile.h"
 #include "reading/StatusWords.h"
 
@@ -44,6 +46,8 @@ FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     m_plot = new FocusPlot(this);
     layout->addWidget(m_plot, 1);
     layout->addWidget(BuildControls());
+    m_frameView = new FrameView(this);
+    m_frameView->setVisible(false);
 
     m_staleCheck.setInterval(250);
     connect(&m_staleCheck, &QTimer::timeout, this, &FocusReadingWindow::CheckStale);
@@ -225,6 +229,10 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
     m_silenceSaid = false;
     SetUnit(result.unit);
     ShowZoomSeen(result);
+    if (result.crop)
+        m_frameView->Show(result.crop, result.capturedAtMs);
+    else if (result.source == SourceState::Stopped)
+        m_frameView->ShowEnded(StatusInWords(result));
     if (!result.captureMethod.isEmpty())
         m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
     m_plot->Show(history, result.capturedAtMs, Tolerance());
@@ -358,9 +366,12 @@ void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
         reading->addItem(column->takeAt(0));
         reading->setStretch(reading->count() - 1, stretch);
     }
+    auto *side = new QVBoxLayout;
+    side->addWidget(m_frameView);
+    side->addWidget(controls, 1);
     auto *row = new QHBoxLayout;
     row->addLayout(reading, 1);
-    row->addWidget(controls);
+    row->addLayout(side);
     column->addWidget(choice);
     column->addLayout(row, 1);
 }
@@ -378,8 +389,11 @@ void FocusReadingWindow::SetScreenRead(bool screen)
         return;
     m_screenRead = screen;
     m_method->setVisible(screen);
-    // A camera's frames are in its own pixels already.
+    // A camera's frames are in its own pixels already; the screen shows its own picture.
     m_zoomRow->setVisible(screen);
+    m_frameView->Show(nullptr, 0);
+    m_frameView->setVisible(!screen);
+    GrowToFit(this);
     m_zoomSeen->setVisible(false);
     m_useZoomSeen->setVisible(false);
     SetUnit(screen ? ErrorUnit::ScreenPixels : ErrorUnit::CameraPixels);

@@ -16,6 +16,7 @@ namespace reading
 {
 
 class FocusPlot;
+class FrameView;
 
 // The "Focus Reading" window: the focus error in large digits, the mean of the last readings
 // and the verdict, the last minute as a plot, the central spike's angle, and in plain words
@@ -47,8 +48,9 @@ class FocusReadingWindow : public QWidget
     // A reading older than this is no longer shown as current.
     static constexpr int StaleAfterMs = 1000;
 
-    // Other sources than the screen: the choice above the reading, their controls beside it,
-    // and how old their reading may grow (a camera's exposure takes seconds).
+    // Other sources than the screen: the choice above the reading, their controls beside it
+    // under the frame around the star (for a source whose readings carry it), and how old
+    // their reading may grow (a camera's exposure takes seconds).
     void AddSourcePanel(QWidget *choice, QWidget *controls);
     void SetStaleAfterMs(int ms);
     // Whether the screen under the guide is what is read: another source's frames say nothing
@@ -85,6 +87,7 @@ class FocusReadingWindow : public QWidget
     QLabel *m_status = nullptr;
     QLabel *m_method = nullptr;
     QLabel *m_zoomNote = nullptr;
+    FrameView *m_frameView = nullptr; // beside another source's controls
     QWidget *m_zoomRow = nullptr;
     QSpinBox *m_zoom = nullptr;
     QLabel *m_zoomSeen = nullptr;

@@ -1,6 +1,7 @@
 #include "live/FrameView.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -60,10 +61,15 @@ Stretch FrameView::ChosenStretch() const
     return Stretch(m_stretch->currentData().toInt());
 }
 
-void FrameView::Show(std::shared_ptr<const StarCrop> crop, const QString &caption)
+void FrameView::Show(std::shared_ptr<const StarCrop> crop, std::int64_t capturedAtMs)
 {
     m_crop = std::move(crop);
-    m_text = caption;
+    m_time = QDateTime::fromMSecsSinceEpoch(capturedAtMs).toString(QStringLiteral("HH:mm:ss"));
+    m_text = m_crop ? tr("%1 × %2 px about the star, %3")
+                          .arg(m_crop->image.width)
+                          .arg(m_crop->image.height)
+                          .arg(m_time)
+                    : QString();
     m_caption->setToolTip(QString());
     Redraw();
 }
@@ -72,8 +78,8 @@ void FrameView::ShowEnded(const QString &why)
 {
     if (!m_crop)
         return;
-    // The reason in full is beside the camera's settings; here only that it is old.
-    m_text = m_text.section(QLatin1Char(':'), 0, 0) + tr(": the last one, not current");
+    // The reason in full is said beside; here only that the picture is old.
+    m_text = tr("The last frame, of %1: not current").arg(m_time);
     m_caption->setText(m_text);
     m_caption->setToolTip(why);
 }

@@ -3,6 +3,7 @@
 #include "reading/FramePicture.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QComboBox;
@@ -21,9 +22,9 @@ class FrameView : public QWidget
   public:
     explicit FrameView(QWidget *parent = nullptr);
 
-    // A frame's crop and what it is (the frame's number, ...); null: no frame to show.
-    void Show(std::shared_ptr<const StarCrop> crop, const QString &caption);
-    // The picture stays to be looked at, marked as no longer current, and why.
+    // A frame's crop and when it was read; null: no frame to show.
+    void Show(std::shared_ptr<const StarCrop> crop, std::int64_t capturedAtMs);
+    // The picture stays to be looked at, marked as no longer current; why in its tooltip.
     void ShowEnded(const QString &why);
     Stretch ChosenStretch() const;
 
@@ -36,6 +37,7 @@ class FrameView : public QWidget
     QLabel *m_caption = nullptr;
     std::shared_ptr<const StarCrop> m_crop;
     QString m_text;
+    QString m_time; // when the frame shown was read
 };
 
 } // namespace reading

@@ -3,6 +3,7 @@
 #include "reading/StarCrop.h"
 #include "support/focus/AnalyticFrame.h"
 
+#include <QDir>
 #include <QTest>
 #include <cmath>
 #include <numbers>
@@ -180,6 +181,14 @@ void FramePictureTest::drawsTheFittedLinesWhereTheSpikesAre()
     const int scale = 4;
     const QImage picture = reading::DrawnPicture(*crop, Stretch::Linear, scale);
     QCOMPARE(picture.size(), QSize(512, 512));
+    if (const QByteArray shots = qgetenv("SPARVEL_SHOT_DIR"); !shots.isEmpty())
+    {
+        const QString dir = QString::fromLocal8Bit(shots);
+        picture.save(dir + "/frame-drawn-x4.png");
+        reading::DrawnPicture(*reading::Narrowed(crop, 32), Stretch::Auto, 8)
+            .save(dir + "/frame-drawn-32px-x8.png");
+        reading::DrawnPicture(*crop, Stretch::Log, 2).save(dir + "/frame-drawn-log.png");
+    }
     const double a = r.phiCentral * std::numbers::pi / 180.0;
     const QPointF along(std::cos(a), std::sin(a)), normal(-std::sin(a), std::cos(a));
     const QPointF crossing(r.crossing.x - crop->origin.x(), r.crossing.y - crop->origin.y());
