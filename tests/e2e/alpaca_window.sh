@@ -105,6 +105,11 @@ check "no verdict is served" eval '[ "$(field verdict <<<"$reading")" = null ]'
 check "no number is served" eval '[ "$(field focus_error_px <<<"$reading")" = null ]'
 check "the picture is withdrawn" eval '[ "$(served_status /api/v1/frame.png)" = 404 ]'
 check "the log says stopped" eval '[ "$(tail -n 1 "$LOG" | cut -d, -f2)" = stopped ]'
+if command -v chromium >/dev/null; then
+    dom=$(chromium_run --dump-dom)
+    check "the page shows no verdict" eval 'grep -q "id=\"verdict\"[^>]*>no reading<" <<<"$dom"'
+    check "nor the frame" eval 'grep -o "<img id=\"frame\"[^>]*>" <<<"$dom" | grep -q hidden'
+fi
 sleep 0.5
 screenshot
 save_shot alpaca-server-gone >/dev/null
