@@ -42,6 +42,9 @@ const QMargins UsualFrame(4, 30, 4, 4);
 
 constexpr qint64 WindowsSettleMs = 300;
 
+// The page's picture is small: a phone shows it beside the number.
+constexpr int ServedPictureSide = 256;
+
 bool Framed(const QWidget *window)
 {
     return window->frameGeometry().size() != window->geometry().size();
@@ -314,9 +317,6 @@ void LiveFocusReading::PublishPicturesTo(std::function<void(const QByteArray &)>
 {
     m_publishPicture = std::move(publish);
 }
-
-// The page's picture is small: a phone shows it beside the number.
-constexpr int ServedPictureSide = 256;
 
 // Before the reading, so that a page fetching the picture for it gets this one. A frame that
 // gave no picture keeps the last (a failed download), unless the source is lost.
