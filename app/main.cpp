@@ -54,7 +54,8 @@ PrepareFocusReading(const reading::LaunchOptions &options, const char *argv0)
         std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.toLocal8Bit().constData());
         return nullptr;
     }
-    const std::string trouble = module->Prepare({options.logPath, options.serveAt});
+    const std::string trouble =
+        module->Prepare({options.logPath, options.serveAt, options.verbose});
     if (!trouble.empty())
     {
         std::fprintf(stderr, "sparvel-mask-guide: %s\n", trouble.c_str());

@@ -61,26 +61,35 @@ if(NOT WIN32)
   install(TARGETS sparvel-focus-reading LIBRARY DESTINATION ${SPARVEL_READING_MODULE_INSTALL_DIR})
 endif()
 
-# The command-line reader and its manual page, gzipped as Debian keeps manual pages.
+# A program's manual page, gzipped as Debian keeps manual pages.
+function(sparvel_install_manual page)
+  if(NOT UNIX OR APPLE)
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/app/${page})
+  find_program(SPARVEL_GZIP gzip)
+  if(NOT SPARVEL_GZIP)
+    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    return()
+  endif()
+  set(manual_gz ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
+  # -n leaves out the name and time, so that every build packs the same bytes.
+  add_custom_command(OUTPUT ${manual_gz}
+    COMMAND ${SPARVEL_GZIP} -9 -n -c ${source} > ${manual_gz}
+    DEPENDS ${source}
+    COMMENT "Compressing the ${page} manual page"
+    VERBATIM)
+  string(REPLACE "." "-" target_name "manual-${page}")
+  add_custom_target(${target_name} ALL DEPENDS ${manual_gz})
+  install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+sparvel_install_manual(sparvel-mask-guide.1)
+
+# The command-line reader and its manual page.
 if(TARGET sparvel-focus)
   install(TARGETS sparvel-focus RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(UNIX AND NOT APPLE)
-    set(SPARVEL_FOCUS_MANUAL ${CMAKE_CURRENT_SOURCE_DIR}/app/sparvel-focus.1)
-    find_program(SPARVEL_GZIP gzip)
-    if(SPARVEL_GZIP)
-      set(manual_gz ${CMAKE_CURRENT_BINARY_DIR}/sparvel-focus.1.gz)
-      # -n leaves out the name and time, so that every build packs the same bytes.
-      add_custom_command(OUTPUT ${manual_gz}
-        COMMAND ${SPARVEL_GZIP} -9 -n -c ${SPARVEL_FOCUS_MANUAL} > ${manual_gz}
-        DEPENDS ${SPARVEL_FOCUS_MANUAL}
-        COMMENT "Compressing the sparvel-focus manual page"
-        VERBATIM)
-      add_custom_target(sparvel-focus-manual ALL DEPENDS ${manual_gz})
-      install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    else()
-      install(FILES ${SPARVEL_FOCUS_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
-  endif()
+  sparvel_install_manual(sparvel-focus.1)
 endif()
 
 # The INDI driver beside INDI's own, and its entry in INDI's driver lists (KStars and the
@@ -89,6 +98,20 @@ if(TARGET indi_sparvel_focus)
   install(TARGETS indi_sparvel_focus RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/indi_sparvel_focus.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
+  sparvel_install_manual(indi_sparvel_focus.1)
+endif()
+if(TARGET indi_sparvel_mask_simulator)
+  install(TARGETS indi_sparvel_mask_simulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/indi_sparvel_mask_simulator.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/indi)
+  sparvel_install_manual(indi_sparvel_mask_simulator.1)
+endif()
+
+# The Python module and its stub, where the system's python3 finds them.
+if(TARGET sparvel)
+  math(EXPR sparvel_python_next_minor "${Python3_VERSION_MINOR} + 1")
+  install(TARGETS sparvel LIBRARY DESTINATION ${SPARVEL_PYTHON_INSTALL_DIR})
+  install(FILES ${SPARVEL_PYTHON_MODULE_DIR}/sparvel.pyi DESTINATION ${SPARVEL_PYTHON_INSTALL_DIR})
 endif()
 
 if(UNIX AND NOT APPLE)
@@ -144,7 +167,9 @@ endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# CPack puts the summary above this as the description's first line.
+# CPack puts the summary above this as the description's first line. It writes this into its
+# configuration as a CMake string of its own: a double quote in it would turn the words around
+# it into a list, which the package would show with semicolons.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A star seen through a focusing mask shows three diffraction spikes. This
 program lays a see-through angle guide over the camera picture on the
@@ -152,16 +177,31 @@ screen: turn its centre line onto a spike and read the angle against two
 arcs of ticks. Size, angle and colours are set from a small control panel,
 and arrow buttons move the guide a pixel at a time.
 .
-The command sparvel-focus reads the pattern from saved frames (FITS, PNG,
-JPEG, TIFF, BMP) and prints the focus error in pixels, as a table or as
+The command sparvel-focus reads the pattern from saved frames (FITS, XISF,
+PNG, JPEG, TIFF, BMP) and prints the focus error in pixels, as a table or as
 JSON lines for scripts.
 .
-The INDI driver indi_sparvel_focus (\"Sparvel Focus\", an auxiliary device)
+The INDI driver indi_sparvel_focus, the auxiliary device Sparvel Focus,
 reads the frames of a camera on the same INDI server and publishes the
-reading, so that any INDI client, KStars/Ekos included, can show it.")
+reading, so that any INDI client, KStars/Ekos included, can show it.
+.
+The INDI camera driver indi_sparvel_mask_simulator draws a star through
+the mask whose focus follows a focuser, to try all of this without a
+telescope.")
+if(TARGET sparvel)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+The Python module sparvel gives the same reading for numpy arrays and
+image files, for notebooks, Siril and observatory scripts.")
+endif()
 # The libraries come from dpkg-shlibdeps (dpkg-dev); Qt loads its platform plugins, the fonts
 # and the TIFF reader (for sparvel-focus) at run time, so those are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins, qt6-image-formats-plugins")
+# The Python module loads only into the Python it was built for, and reads arrays with numpy;
+# the rest of the package needs neither.
+if(TARGET sparvel)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${sparvel_python_next_minor}), python3-numpy")
+endif()
 
 include(CPack)

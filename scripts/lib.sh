@@ -5,14 +5,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh"
 repo_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
 # Everything the program can do is built by default: X11 and Wayland (PipeWire) capture, sound,
-# INDI devices; a package missing here leaves its feature out, which --version then says.
+# INDI devices, the Python module; a package missing here leaves its feature out, which --version
+# then says.
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-base-dev-tools libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
     fonts-liberation pkg-config libcfitsio-dev qt6-image-formats-plugins libindi-dev
-    qt6-multimedia-dev libpipewire-0.3-dev libcpp-httplib-dev)
+    qt6-multimedia-dev libpipewire-0.3-dev libcpp-httplib-dev zlib1g-dev liblz4-dev libzstd-dev
+    pybind11-dev python3-dev)
 DISPLAY_PACKAGES=(xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl)
 TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-dev lintian groff-base
     pulseaudio pulseaudio-utils
-    indi-bin python3 curl chromium libxml2-utils)
+    indi-bin python3 python3-numpy python3-pytest curl chromium libxml2-utils)
 BENCH_PACKAGES=(libbenchmark-dev)
 # Reading the screen in a Wayland session: PipeWire for the build (also in BUILD_PACKAGES, so
 # that scripts/run builds it); for the tests a headless

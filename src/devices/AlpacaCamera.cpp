@@ -1,6 +1,7 @@
 #include "devices/AlpacaCamera.h"
 
 #include "devices/AlpacaFocuser.h"
+#include "devices/ProtocolDetail.h"
 
 #include <QDeadlineTimer>
 #include <cmath>
@@ -130,9 +131,10 @@ CameraFrame AlpacaCamera::fetchImage()
     DecodedImage decoded = binary ? AlpacaImage::fromImageBytes(reply.body, sensor_)
                                   : AlpacaImage::fromJson(reply.body, sensor_);
     if (decoded.deviceError != 0)
-        return failure({DeviceFault::DeviceReported,
-                        client_.name(device_) + ": imagearray: " + decoded.problem +
-                            " (ErrorNumber " + std::to_string(decoded.deviceError) + ")"});
+        return failure(
+            {DeviceFault::DeviceReported,
+             client_.name(device_) + " failed while downloading the image: " + decoded.problem +
+                 WithDetail("GET imagearray: ErrorNumber " + std::to_string(decoded.deviceError))});
     CameraFrame frame;
     if (!decoded.ok())
     {

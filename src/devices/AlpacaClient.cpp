@@ -1,5 +1,7 @@
 #include "devices/AlpacaClient.h"
 
+#include "devices/ProtocolDetail.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+#include <map>
 
 namespace devices
 {
@@ -31,6 +34,37 @@ std::string FirstLine(const QByteArray &body)
 {
     const QString text = QString::fromUtf8(body.left(400)).simplified();
     return text.isEmpty() ? std::string() : ": " + text.left(200).toStdString();
+}
+
+// What a method asks, as a user would say it; the method's own name goes to --verbose.
+std::string Activity(const QString &method)
+{
+    static const std::map<QString, const char *> words = {
+        {"connected", "connecting"},
+        {"startexposure", "starting an exposure"},
+        {"imageready", "waiting for the image"},
+        {"imagearray", "downloading the image"},
+        {"abortexposure", "stopping the exposure"},
+        {"camerastate", "asking what the camera is doing"},
+        {"pixelsizex", "asking the pixel size"},
+        {"pixelsizey", "asking the pixel size"},
+        {"cameraxsize", "asking the sensor's size"},
+        {"cameraysize", "asking the sensor's size"},
+        {"binx", "asking the binning"},
+        {"biny", "asking the binning"},
+        {"position", "reading the focuser's position"},
+        {"move", "moving the focuser"},
+        {"halt", "stopping the focuser"},
+        {"ismoving", "waiting for the focuser to stop"},
+        {"absolute", "asking how the focuser counts its position"},
+        {"maxstep", "asking the focuser's travel"},
+        {"maxincrement", "asking the focuser's longest move"},
+        {"configureddevices", "listing its devices"},
+        {"description", "asking what it is"},
+        {"apiversions", "asking which Alpaca versions it speaks"},
+    };
+    const auto found = words.find(method);
+    return found != words.end() ? found->second : "answering " + method.toStdString();
 }
 
 } // namespace
@@ -104,10 +138,12 @@ AlpacaClient::Call AlpacaClient::deviceCall(const AlpacaDevice &device, const QS
                                             AlpacaParameters parameters, QByteArray verb)
 {
     Call call;
-    call.what = QString::fromStdString(name(device)) + ": " + method;
     call.verb = verb;
     const QString path =
         "/api/v1/" + device.type + "/" + QString::number(device.number) + "/" + method;
+    call.subject = name(device);
+    call.activity = Activity(method);
+    call.protocol = verb.toStdString() + " " + path.toStdString();
     parameters = withTransaction(std::move(parameters));
     if (verb == "GET")
         call.request = QNetworkRequest(url(path, parameters));
@@ -175,7 +211,9 @@ DeviceStatus AlpacaClient::connect(const AlpacaDevice &device)
 AlpacaReply AlpacaClient::management(const QString &what)
 {
     Call call;
-    call.what = QString::fromStdString(server_.text()) + ": " + what;
+    call.subject = "the Alpaca server at " + server_.text();
+    call.activity = Activity(what);
+    call.protocol = "GET /management/v1/" + what.toStdString();
     call.verb = "GET";
     call.request = QNetworkRequest(url("/management/v1/" + what, withTransaction({})));
     call.timeout = timeouts_.server;
@@ -225,42 +263,51 @@ AlpacaReply AlpacaClient::send(const Call &call)
     poll.stop();
 
     AlpacaReply answer;
-    const std::string what = call.what.toStdString();
+    const std::string lost = "the Alpaca server at " + server_.text() + " went away";
+    const std::string during = " while " + call.activity;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto fail = [&](DeviceFault fault, std::string message)
+    const auto fail = [&](DeviceFault fault, std::string message, std::string detail)
     {
         answer.fault = fault;
-        answer.problem = std::move(message);
+        answer.problem =
+            std::move(message) + WithDetail(call.protocol + (detail.empty() ? "" : ": " + detail));
     };
     if (stops_ != stopsAtStart)
-        fail(DeviceFault::Stopped, "stopped");
+    {
+        answer.fault = DeviceFault::Stopped;
+        answer.problem = "stopped";
+    }
     else if (tooLarge)
         fail(DeviceFault::BadReply,
-             what + ": the reply is larger than any answer could be (more than " +
-                 std::to_string(call.largestBytes) + " bytes)");
+             call.subject + " sent more than any answer could hold (over " +
+                 std::to_string(call.largestBytes) + " bytes)" + during,
+             "");
     else if (deadline.hasExpired() || reply->error() == QNetworkReply::OperationCanceledError ||
              reply->error() == QNetworkReply::TimeoutError)
-        fail(DeviceFault::NoAnswer, what + ": no answer within " + Seconds(call.timeout));
+        fail(DeviceFault::NoAnswer,
+             call.subject + " did not answer within " + Seconds(call.timeout) + during, "");
     else if (reply->error() == QNetworkReply::ConnectionRefusedError)
         fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
-             (answered_ ? "the Alpaca server at " + server_.text() + " went away"
-                        : "nothing answers at " + server_.text()) +
-                 " (connection refused during " + what + ")");
+             answered_ ? lost + during : "nothing answers at " + server_.text(),
+             "connection refused");
     else if (reply->error() == QNetworkReply::RemoteHostClosedError && answered_)
-        fail(DeviceFault::ServerLost, "the Alpaca server at " + server_.text() +
-                                          " went away (the connection closed during " + what + ")");
+        fail(DeviceFault::ServerLost, lost + during, "the connection closed");
     else if (reply->error() == QNetworkReply::HostNotFoundError)
-        fail(DeviceFault::Unreachable, "the host '" + server_.host + "' is not known");
-    // Alpaca answers a device number it does not have with 400 (or 404 from some servers).
+        fail(DeviceFault::Unreachable, "the host '" + server_.host + "' is not known", "");
+    // Alpaca answers a device number it does not have with 400 (or 404 from some servers);
+    // the server's own words say which.
     else if ((status == 400 || status == 404) && call.device)
         fail(DeviceFault::NoSuchDevice,
-             what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll()));
+             call.subject + " is not on the server" + FirstLine(reply->readAll()),
+             "HTTP " + std::to_string(status));
     else if (status != 0 && status != 200)
-        fail(DeviceFault::BadReply,
-             what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll()));
+        fail(DeviceFault::BadReply, call.subject + " failed" + during + FirstLine(reply->readAll()),
+             "HTTP " + std::to_string(status));
     else if (reply->error() != QNetworkReply::NoError)
         fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
-             what + ": the connection failed (" + reply->errorString().toStdString() + ")");
+             (answered_ ? lost + during : "cannot reach " + server_.text()) + " (" +
+                 reply->errorString().toStdString() + ")",
+             "");
     else
     {
         answered_ = true;
@@ -275,12 +322,12 @@ AlpacaReply AlpacaClient::send(const Call &call)
 
 AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
 {
-    const std::string what = call.what.toStdString();
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isObject())
     {
         reply.fault = DeviceFault::BadReply;
-        reply.problem = what + ": the reply is not an Alpaca answer" + FirstLine(reply.body);
+        reply.problem = call.subject + " sent an answer that is not Alpaca's while " +
+                        call.activity + WithDetail(call.protocol + FirstLine(reply.body));
         return reply;
     }
     const QJsonObject object = document.object();
@@ -290,10 +337,11 @@ AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
         const QString message = object.value("ErrorMessage").toString().simplified().left(300);
         reply.fault = reply.deviceError == kNotConnected ? DeviceFault::NotConnected
                                                          : DeviceFault::DeviceReported;
-        reply.problem = what + ": " +
-                        (message.isEmpty() ? std::string("the device reported an error")
-                                           : message.toStdString()) +
-                        " (ErrorNumber " + std::to_string(reply.deviceError) + ")";
+        reply.problem =
+            call.subject + " failed while " + call.activity + ": " +
+            (message.isEmpty() ? std::string("the device reported an error")
+                               : message.toStdString()) +
+            WithDetail(call.protocol + ": ErrorNumber " + std::to_string(reply.deviceError));
         return reply;
     }
     reply.value = object.value("Value");

@@ -66,7 +66,9 @@ class AlpacaClient
   private:
     struct Call
     {
-        QString what; // for messages: "camera 0 at host:port: imageready"
+        std::string subject;  // for messages: "camera 0 at host:port"
+        std::string activity; // what it was asked, in the user's words: "waiting for the image"
+        std::string protocol; // the protocol's words, for --verbose: "GET .../imageready"
         QNetworkRequest request;
         QByteArray verb;
         QByteArray body;

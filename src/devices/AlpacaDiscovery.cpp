@@ -1,6 +1,7 @@
 #include "devices/AlpacaDiscovery.h"
 
 #include "devices/AlpacaClient.h"
+#include "devices/ProtocolDetail.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -91,7 +92,9 @@ AlpacaDiscovery::configuredDevices(const ServerAddress &server)
         return reply.error();
     if (!reply.value.isArray())
         return DeviceError{DeviceFault::BadReply,
-                           server.text() + ": configureddevices is not a list"};
+                           "the Alpaca server at " + server.text() +
+                               " sent a list of its devices that is not a list" +
+                               WithDetail("GET /management/v1/configureddevices")};
     std::vector<AlpacaConfiguredDevice> devices;
     for (const QJsonValue &entry : reply.value.toArray())
     {

@@ -1,5 +1,7 @@
 #include "devices/AlpacaFocuser.h"
 
+#include "devices/ProtocolDetail.h"
+
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <cmath>
@@ -30,8 +32,9 @@ std::optional<int> AlpacaFocuser::readWhole(const QString &method, DeviceStatus 
     const double value = reply.value.toDouble(std::nan(""));
     if (!reply.value.isDouble() || !std::isfinite(value) || std::abs(value) > 2e9)
     {
-        problem = DeviceError{DeviceFault::BadReply, client_.name(device_) + ": " +
-                                                         method.toStdString() + " is not a number"};
+        problem = DeviceError{DeviceFault::BadReply, client_.name(device_) +
+                                                         " answered with something not a number" +
+                                                         WithDetail("GET " + method.toStdString())};
         return std::nullopt;
     }
     return int(std::lround(value));

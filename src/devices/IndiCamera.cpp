@@ -129,8 +129,11 @@ void IndiCamera::fillMissingOptics(autofocus::FrameOptics &optics) const
     if (optics.pixelSizeMicrons)
         return;
     IndiClient &client = connection_.client();
-    const std::optional<double> pixel =
-        Element(client.property(device_, "CCD_INFO"), "CCD_PIXEL_SIZE");
+    // Some cameras give only the pixel's width.
+    const std::optional<PropertySnapshot> info = client.property(device_, "CCD_INFO");
+    std::optional<double> pixel = Element(info, "CCD_PIXEL_SIZE");
+    if (!pixel || *pixel <= 0)
+        pixel = Element(info, "CCD_PIXEL_SIZE_X");
     if (!pixel || *pixel <= 0)
         return;
     const double binning =

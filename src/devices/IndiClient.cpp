@@ -1,5 +1,7 @@
 #include "devices/IndiClient.h"
 
+#include "devices/IndiLogFilter.h"
+
 #include <basedevice.h>
 #include <indiproperty.h>
 #include <indipropertynumber.h>
@@ -43,6 +45,7 @@ IndiClient::~IndiClient()
 
 std::string IndiClient::open(const ServerAddress &address, std::chrono::milliseconds timeout)
 {
+    FilterLibindiLog();
     setServer(address.host.c_str(), static_cast<unsigned int>(address.port));
     const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
     setConnectionTimeout(static_cast<uint32_t>(micro / 1'000'000),

@@ -108,6 +108,25 @@ std::string IndiConnection::offeredDevices() const
     return list.empty() ? "none" : list;
 }
 
+DeviceError IndiConnection::noSuchDevice(const std::string &device) const
+{
+    return {DeviceFault::NoSuchDevice, "the INDI server at " + address_.text() +
+                                           " offers no device named '" + device +
+                                           "' (it offers: " + offeredDevices() + ")"};
+}
+
+DeviceStatus IndiConnection::waitForOffer(const std::string &device)
+{
+    const auto end =
+        client_.waitFor([&](const ClientState &state) { return state.devices.count(device) > 0; },
+                        timeouts_.device);
+    if (end == IndiClient::WaitEnd::TimedOut)
+        return noSuchDevice(device);
+    if (end != IndiClient::WaitEnd::Done)
+        return explain(end, device, "'" + device + "'");
+    return {};
+}
+
 DeviceStatus IndiConnection::waitForDevice(const std::string &device)
 {
     // The server lists its devices' properties right after the connection; CONNECTION is
@@ -116,9 +135,7 @@ DeviceStatus IndiConnection::waitForDevice(const std::string &device)
                                      { return state.find(device, "CONNECTION") != nullptr; },
                                      timeouts_.device);
     if (end == IndiClient::WaitEnd::TimedOut)
-        return DeviceError{DeviceFault::NoSuchDevice,
-                           "the INDI server at " + address_.text() + " offers no device named '" +
-                               device + "' (it offers: " + offeredDevices() + ")"};
+        return noSuchDevice(device);
     if (end != IndiClient::WaitEnd::Done)
         return explain(end, device, "'" + device + "'");
     return {};

@@ -30,6 +30,10 @@ class IndiConnection
     // properties named. The reason, naming the device, when any of that fails.
     DeviceStatus useDevice(const std::string &device, const std::vector<std::string> &properties);
 
+    // Waits for the server to offer the device at all (any property of it, connected or
+    // not): the reason, naming what the server offers instead, when it does not.
+    DeviceStatus waitForOffer(const std::string &device);
+
     // The devices whose driver says it is of this kind (DRIVER_INFO's interface bits, known
     // before the device is connected), as far as the server has listed them: for pickers.
     enum class Kind
@@ -57,6 +61,7 @@ class IndiConnection
     DeviceStatus connectDevice(const std::string &device);
     void waitForDefinitionsToSettle(const std::string &device);
     std::string offeredDevices() const;
+    DeviceError noSuchDevice(const std::string &device) const;
 
     ServerAddress address_;
     DeviceTimeouts timeouts_;

@@ -74,8 +74,10 @@ int AlpacaDiscoverCommand::run(const QStringList &addresses, bool json)
     if (servers.empty())
     {
         err_ << "sparvel-focus: no Alpaca server answered "
-             << (address ? "at " + address->toString().toStdString()
-                         : std::string("on the network"))
+             << (address
+                     ? "at " +
+                           devices::ServerAddress{address->toString().toStdString(), port}.text()
+                     : std::string("on the network"))
              << "\n";
         return kSomeWithoutReading;
     }

@@ -30,9 +30,17 @@ std::string AddressWanted(devices::DeviceBackend backend)
 
 } // namespace
 
-DeviceCommand::DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings)
-    : out_(out), err_(err), readings_(std::move(readings))
+DeviceCommand::DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings, Notice say)
+    : out_(out), err_(err), readings_(std::move(readings)), say_(std::move(say))
 {
+}
+
+void DeviceCommand::notice(const std::string &line)
+{
+    if (say_)
+        say_(line);
+    else
+        err_ << line << "\n" << std::flush;
 }
 
 int DeviceCommand::problem(const std::string &message)
@@ -57,6 +65,11 @@ int DeviceCommand::run(const DeviceOptions &options)
         return problem(failure->message);
     if (devices::DeviceStatus failure = session->prepare(options.camera, options.focuser))
         return problem(failure->message);
+    // The camera sends this client its frames from here on: an exposure started after this
+    // line is read, which whoever starts them may want to know.
+    if (options.mode == DeviceOptions::Mode::Listen)
+        notice("sparvel-focus: listening to '" + options.camera +
+               "': each frame it sends is read (Ctrl-C ends)");
 
     return RunCameraMode(*session, options, out_, err_, readings_);
 }

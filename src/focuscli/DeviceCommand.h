@@ -3,6 +3,7 @@
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/ReportJson.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,16 +16,21 @@ namespace focuscli
 class DeviceCommand
 {
   public:
-    // Each reading also goes to `readings` when it is set.
-    DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings = {});
+    // A line the user needs while the command runs, such as that it now listens.
+    using Notice = std::function<void(const std::string &)>;
+
+    // Each reading also goes to `readings` when it is set; notices go to `say`, or else to `err`.
+    DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings = {}, Notice say = {});
     int run(const DeviceOptions &options);
 
   private:
     int problem(const std::string &message);
+    void notice(const std::string &line);
 
     std::ostream &out_;
     std::ostream &err_;
     ReadingSink readings_;
+    Notice say_;
 };
 
 } // namespace focuscli

@@ -61,9 +61,18 @@ DeviceOptionSet::DeviceOptionSet()
       measureBacklash_("measure-backlash", "Measure the focuser's backlash, print it and move "
                                            "the focuser back to the start."),
       range_("range", "Never move further than this from the start (default 5000).", "STEPS"),
-      tolerance_("tolerance", "Focused when |e| is within this (default 0.1).", "PX"),
-      pixelSize_("pixel-size", "The camera's pixel size, for the defocus in micrometres.", "UM"),
-      focalRatio_("focal-ratio", "The telescope's focal ratio, for the defocus in micrometres.",
+      tolerance_("tolerance",
+                 "In focus when |e| is within this, in pixels: the goal of --autofocus (default "
+                 "0.1), and for files, frames and served readings a verdict on each (with two "
+                 "sigmas of room).",
+                 "PX"),
+      pixelSize_("pixel-size",
+                 "The camera's pixel size in micrometres, for the defocus in micrometres (else "
+                 "the frame's XPIXSZ, or what the camera reports).",
+                 "UM"),
+      focalRatio_("focal-ratio",
+                  "The telescope's focal ratio, for the defocus in micrometres (else the "
+                  "frame's FOCALLEN / APTDIA).",
                   "N")
 {
 }
@@ -80,7 +89,7 @@ bool DeviceOptionSet::anyGiven(const QCommandLineParser &parser) const
 {
     for (const QCommandLineOption *option :
          {&indi_, &alpaca_, &camera_, &focuser_, &exposure_, &frames_, &listen_, &autofocus_,
-          &backlash_, &measureBacklash_, &range_, &tolerance_, &pixelSize_, &focalRatio_})
+          &backlash_, &measureBacklash_, &range_})
         if (parser.isSet(*option))
             return true;
     return false;
@@ -144,10 +153,8 @@ std::optional<QString> DeviceOptionSet::readMode(const QCommandLineParser &parse
         return QString("--autofocus needs --focuser DEVICE");
     if (parser.isSet(measureBacklash_))
         return readMeasureMode(parser, options);
-    const bool loopOption =
-        parser.isSet(backlash_) || parser.isSet(range_) || parser.isSet(tolerance_);
-    if (loopOption && !parser.isSet(autofocus_))
-        return QString("--backlash, --range and --tolerance go with --autofocus");
+    if ((parser.isSet(backlash_) || parser.isSet(range_)) && !parser.isSet(autofocus_))
+        return QString("--backlash and --range go with --autofocus");
     if (parser.isSet(listen_))
         options.mode = DeviceOptions::Mode::Listen;
     else if (parser.isSet(autofocus_))
@@ -179,25 +186,42 @@ std::optional<QString> DeviceOptionSet::readNumbers(const QCommandLineParser &pa
     if (!problem && parser.isSet(backlash_) && parser.value(backlash_).trimmed() != "auto")
     {
         int steps = 0;
-        problem = ReadWhole(parser, backlash_, 0, 1'000'000, steps);
+        if (ReadWhole(parser, backlash_, 0, 1'000'000, steps))
+            problem = "--backlash wants auto or a whole number of steps from 0 to 1000000; got '" +
+                      parser.value(backlash_) + "'";
         options.backlashSteps = steps;
     }
     if (!problem && parser.isSet(range_))
         problem = ReadWhole(parser, range_, 1, 100'000'000, options.rangeSteps);
-    if (!problem && parser.isSet(tolerance_))
-        problem = ReadNumber(parser, tolerance_, 0.001, 100, options.tolerancePx);
-    double value = 0;
-    if (!problem && parser.isSet(pixelSize_))
-    {
-        problem = ReadNumber(parser, pixelSize_, 0.1, 100, value);
-        options.pixelSizeMicrons = value;
-    }
-    if (!problem && parser.isSet(focalRatio_))
-    {
-        problem = ReadNumber(parser, focalRatio_, 0.5, 100, value);
-        options.focalRatio = value;
-    }
+    JudgingOptions judging;
+    if (!problem)
+        problem = readJudging(parser, judging);
+    options.toleranceGiven = judging.tolerancePx.has_value();
+    options.tolerancePx = judging.tolerancePx.value_or(options.tolerancePx);
+    options.pixelSizeMicrons = judging.pixelSizeMicrons;
+    options.focalRatio = judging.focalRatio;
     return problem;
+}
+
+std::optional<QString> DeviceOptionSet::readJudging(const QCommandLineParser &parser,
+                                                    JudgingOptions &judging) const
+{
+    const auto read = [&parser](const QCommandLineOption &option, double low, double high,
+                                std::optional<double> &into) -> std::optional<QString>
+    {
+        if (!parser.isSet(option))
+            return std::nullopt;
+        double value = 0;
+        if (std::optional<QString> problem = ReadNumber(parser, option, low, high, value))
+            return problem;
+        into = value;
+        return std::nullopt;
+    };
+    if (std::optional<QString> problem = read(tolerance_, 0.001, 100, judging.tolerancePx))
+        return problem;
+    if (std::optional<QString> problem = read(pixelSize_, 0.1, 100, judging.pixelSizeMicrons))
+        return problem;
+    return read(focalRatio_, 0.5, 100, judging.focalRatio);
 }
 
 } // namespace focuscli

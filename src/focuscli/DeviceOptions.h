@@ -1,5 +1,7 @@
 #pragma once
 
+#include "focuscli/ReadingJudge.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
@@ -35,9 +37,16 @@ struct DeviceOptions
     std::optional<int> backlashSteps; // empty: auto (the focuser's own above 0, else measured)
     int rangeSteps = 5000;
     double tolerancePx = 0.1;
+    bool toleranceGiven = false; // then each frame gets a verdict too
     std::optional<double> pixelSizeMicrons;
     std::optional<double> focalRatio;
     bool json = false;
+
+    JudgingOptions judging() const
+    {
+        return {toleranceGiven ? std::optional(tolerancePx) : std::nullopt, pixelSizeMicrons,
+                focalRatio};
+    }
 };
 
 // The command line's device options: registered on the parser beside the file options, and
@@ -48,8 +57,12 @@ class DeviceOptionSet
     DeviceOptionSet();
     void addTo(QCommandLineParser &parser) const;
 
-    // Whether any device option is given (the command then reads from a camera).
+    // Whether any device option is given (the command then reads from a camera); the tolerance
+    // and the optics are for files too.
     bool anyGiven(const QCommandLineParser &parser) const;
+    // The tolerance and the optics alone, for files: empty, or what is wrong in one line.
+    std::optional<QString> readJudging(const QCommandLineParser &parser,
+                                       JudgingOptions &judging) const;
     // The options, or what is wrong with them, in one line.
     std::variant<DeviceOptions, QString> read(const QCommandLineParser &parser, bool json) const;
 

@@ -1,5 +1,6 @@
 #include "focuscli/FileReport.h"
 
+#include "focuscli/ReadingJudge.h"
 #include "imagefiles/ImageFileReader.h"
 
 namespace focuscli
@@ -50,7 +51,7 @@ FileReport ReportOnReading(const std::string &file, const focus::FocusReading &r
 }
 
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
-                        const FrameMeasure &measure)
+                        const FrameMeasure &measure, const JudgingOptions &judging)
 {
     const std::string file = path.toStdString();
     imagefiles::ImageFileResult frame = imagefiles::ReadImageFile(path);
@@ -62,7 +63,10 @@ FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
         report.message = frame.error;
         return report;
     }
-    return ReportOnReading(file, measure(frame.image, options));
+    FileReport report = ReportOnReading(file, measure(frame.image, options));
+    report.header = imagefiles::ReadFrameHeader(frame.keywords);
+    Judge(report, OpticsFromKeywords(frame.keywords), judging);
+    return report;
 }
 
 } // namespace focuscli

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "autofocus/DefocusUnits.h"
 #include "focus/FocusReader.h"
 #include "focus/FocusReading.h"
+#include "imagefiles/FrameHeader.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 
 namespace focuscli
@@ -25,7 +28,13 @@ struct FileReport
     std::string file;
     FileStatus status = FileStatus::Unreadable;
     std::string message;
-    focus::FocusReading reading; // meaningful only when the status is Ok
+    focus::FocusReading reading;    // meaningful only when the status is Ok
+    imagefiles::FrameHeader header; // what the file's header says of the frame, where it says
+    // Judged when the user asks (focuscli/ReadingJudge.h): the defocus at the focal plane when
+    // the optics are known, the verdict, and the tolerance it was judged by.
+    std::optional<autofocus::Defocus> defocus;
+    std::optional<autofocus::Defocus::Verdict> verdict;
+    std::optional<double> tolerancePx;
 
     bool hasReading() const { return status == FileStatus::Ok; }
 };
@@ -34,9 +43,12 @@ struct FileReport
 using FrameMeasure =
     std::function<focus::FocusReading(const focus::FocusImage &, const focus::ReadOptions &)>;
 
-// Reads the file and measures its frame.
+struct JudgingOptions;
+
+// Reads the file and measures its frame; judges the reading by `judging` with the optics the
+// file's header gives.
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
-                        const FrameMeasure &measure);
+                        const FrameMeasure &measure, const JudgingOptions &judging);
 
 // The report for a frame already read; `file` names it in the report.
 FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading);

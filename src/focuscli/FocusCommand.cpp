@@ -2,9 +2,15 @@
 
 #include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/FilePrinter.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
+#include "focuscli/WatchRun.h"
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+#include "devices/ProtocolDetail.h"
+#endif
 #if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
 #include "focuscli/DeviceCommand.h"
 #endif
@@ -19,6 +25,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -33,9 +40,10 @@ namespace
 
 const char *const kDescription =
     "Reads the pattern of a star seen through a Sparvel focusing mask in each image file\n"
-    "(FITS, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the central\n"
-    "spike passes from the crossing point of the outer two, along its normal. Each file is\n"
-    "read alone, unless --series is given.\n"
+    "(FITS, XISF, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the\n"
+    "central spike passes from the crossing point of the outer two, along its normal. Each\n"
+    "file is read alone, unless --series is given. With --watch DIR it reads each file saved\n"
+    "into the folder from then on, until Ctrl-C.\n"
     "\n"
     "With --indi it reads the frames of a camera on an INDI server instead (with --alpaca,\n"
     "an ASCOM camera through an Alpaca server), and with --autofocus drives the focuser\n"
@@ -44,7 +52,9 @@ const char *const kDescription =
     "\n"
     "Exit status: 0 when every file gave a reading, 1 when some gave none, 2 when a file\n"
     "could not be read or the options are wrong. With --autofocus: 0 when focused, 1 when\n"
-    "it stopped without focus, 2 for connection, device and option errors.";
+    "it stopped without focus, 2 for connection, device and option errors. With --watch: 0\n"
+    "when ended by Ctrl-C or SIGTERM, 2 when the folder cannot be watched or the options are\n"
+    "wrong.";
 
 // "X,Y" in image pixels, x right and y down from the top-left corner.
 std::optional<focus::ImagePoint> ParsePoint(const QString &text)
@@ -117,7 +127,8 @@ int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &opt
         return usageError(*problem);
     const DeviceOptions &chosen = std::get<DeviceOptions>(options);
     if (!serveAt.isEmpty())
-        return runServed(chosen, serveAt);
+        return runServed(serveAt,
+                         [&](const ReadingSink &readings) { return runOn(chosen, readings); });
     return runOn(chosen, {});
 }
 
@@ -126,13 +137,13 @@ int FocusCommand::runOn(const DeviceOptions &options, const ReadingSink &reading
 {
     if (options.backend == DeviceOptions::Backend::Alpaca)
 #ifdef SPARVEL_HAVE_ALPACA
-        return DeviceCommand(out_, err_, readings).run(options);
+        return DeviceCommand(out_, err_, readings, say_).run(options);
 #else
         return usageError("this build of sparvel-focus cannot reach Alpaca devices (built "
                           "without Qt Network)");
 #endif
 #ifdef SPARVEL_HAVE_INDI
-    return DeviceCommand(out_, err_, readings).run(options);
+    return DeviceCommand(out_, err_, readings, say_).run(options);
 #else
     (void)readings;
     return usageError("this build of sparvel-focus cannot reach INDI devices (built without "
@@ -152,7 +163,8 @@ int FocusCommand::runDiscovery(const QStringList &addresses, bool json)
 #endif
 }
 
-int FocusCommand::runServed(const DeviceOptions &options, const QString &serveAt)
+int FocusCommand::runServed(const QString &serveAt,
+                            const std::function<int(const ReadingSink &)> &run)
 {
 #ifdef SPARVEL_HAVE_SERVE
     std::string problem;
@@ -168,9 +180,9 @@ int FocusCommand::runServed(const DeviceOptions &options, const QString &serveAt
         return kUnreadableOrBadUsage;
     }
     say_("sparvel-focus: " + serve::ListeningNotice(*address));
-    return runOn(options, [&board](const QJsonObject &reading) { board.publish(reading); });
+    return run([&board](const QJsonObject &reading) { board.publish(reading); });
 #else
-    (void)options;
+    (void)run;
     (void)serveAt;
     return usageError("this build of sparvel-focus cannot serve the readings (built without "
                       "cpp-httplib)");
@@ -187,16 +199,27 @@ int FocusCommand::run(const QStringList &arguments)
     const QCommandLineOption star(
         "star", "Look for the star near X,Y (pixels from the top-left corner, y down).", "X,Y");
     const QCommandLineOption series(
-        "series", "Read the files as one telescope's frames, in the order given: the central "
-                  "spike's angle is kept continuous, so that the sign of the focus error holds "
-                  "when the pattern turns through 0/180 degrees.");
+        "series",
+        "Read the files as one telescope's frames, in the order given: the central spike's "
+        "angle is kept continuous, so that the sign of the focus error holds when the pattern "
+        "turns through 0/180 degrees. At the end, what the frames teach from their headers' "
+        "focuser positions, filters and temperatures: px per step, each filter's offset in "
+        "steps and the best focus's drift in steps per degree, each with its sigma.");
     const QCommandLineOption serveAt(
         "serve",
-        "While reading a camera, serve the readings and a page for a phone over HTTP. A PORT "
+        "While reading a camera or watching a folder, serve the readings and a page for a phone "
+        "over HTTP. A PORT "
         "alone listens on this computer only; ADDRESS:PORT (such as 0.0.0.0:8080) on the "
         "network.",
         "[ADDRESS:]PORT");
+    const QCommandLineOption watchFolder(
+        "watch",
+        "Read each image file saved into DIR or a folder below it from now on, once it is "
+        "complete, until Ctrl-C. Files already there are left alone; hidden and temporary "
+        "names are passed over.",
+        "DIR");
     parser.addOption(json);
+    parser.addOption(watchFolder);
     parser.addOption(star);
     parser.addOption(series);
     parser.addOption(serveAt);
@@ -208,6 +231,10 @@ int FocusCommand::run(const QStringList &arguments)
         "List the Alpaca servers that answer on the local network, or at the ADDRESS given "
         "(ADDRESS[:PORT], PORT the discovery port), and their devices.");
     parser.addOption(discover);
+    const QCommandLineOption verbose(
+        "verbose", "With a camera: say also what the protocol said when a device fails (the "
+                   "Alpaca request and its HTTP status or ErrorNumber).");
+    parser.addOption(verbose);
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -224,6 +251,9 @@ int FocusCommand::run(const QStringList &arguments)
             out_ << "built without: " << SPARVEL_BUILT_WITHOUT << "\n";
         return kAllRead;
     }
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+    devices::ShowProtocolDetail(parser.isSet(verbose));
+#endif
     focus::ReadOptions options;
     if (parser.isSet(star))
     {
@@ -236,6 +266,8 @@ int FocusCommand::run(const QStringList &arguments)
         return runDiscovery(parser.positionalArguments(), parser.isSet(json));
     if (parser.isSet(serveAt) && parser.value(serveAt).trimmed().isEmpty())
         return usageError("--serve wants PORT or ADDRESS:PORT, such as 8080");
+    if (deviceOptions.anyGiven(parser) && parser.isSet(watchFolder))
+        return usageError("--watch reads a folder's files; it does not take a camera");
     if (deviceOptions.anyGiven(parser))
     {
         if (parser.isSet(series))
@@ -244,34 +276,74 @@ int FocusCommand::run(const QStringList &arguments)
         return runWithDevices(deviceOptions.read(parser, parser.isSet(json)),
                               parser.value(serveAt));
     }
-    if (parser.isSet(serveAt))
-        return usageError("--serve needs a camera: --indi HOST --camera NAME or --alpaca "
-                          "HOST:PORT --camera N, with --listen, --frames or --autofocus");
     const QStringList files = parser.positionalArguments();
+    JudgingOptions judging;
+    if (std::optional<QString> problem = deviceOptions.readJudging(parser, judging))
+        return usageError(*problem);
+    if (parser.isSet(watchFolder))
+    {
+        if (!files.isEmpty())
+            return usageError("--watch reads the files that appear in its folder; name no "
+                              "FILE with it");
+        if (parser.value(watchFolder).isEmpty())
+            return usageError("--watch wants a folder");
+        const FileSettings settings{options, parser.isSet(json), parser.isSet(series), judging};
+        if (parser.isSet(serveAt))
+            return runServed(parser.value(serveAt), [&](const ReadingSink &readings)
+                             { return runWatch(parser.value(watchFolder), settings, readings); });
+        return runWatch(parser.value(watchFolder), settings, {});
+    }
+    if (parser.isSet(serveAt))
+        return usageError("--serve needs a camera or a folder: --indi HOST --camera NAME or "
+                          "--alpaca HOST:PORT --camera N, with --listen, --frames or "
+                          "--autofocus; or --watch DIR");
     if (files.isEmpty())
         return usageError("no image files given");
 
     std::size_t longest = 0;
     for (const QString &file : files)
         longest = std::max(longest, file.toStdString().size());
-    const ReportTable table(longest);
-    const bool asJson = parser.isSet(json);
-    if (!asJson)
-        out_ << table.header() << "\n";
-
+    FilePrinter printer(
+        out_, [this](const std::string &line) { err_ << line << "\n"; },
+        ReportTable(longest, "FILE", judging.anyGiven()), parser.isSet(json), parser.isSet(series));
     int status = kAllRead;
-    focus::SignContinuity spikeAngle;
     for (const QString &file : files)
     {
-        FileReport report = ReportOnFile(file, options, measure_);
-        if (parser.isSet(series))
-            if (const std::optional<std::string> afresh = spikeAngle.follow(report.reading))
-                err_ << "sparvel-focus: " << report.file << ": the sign starts afresh: " << *afresh
-                     << "\n";
-        out_ << (asJson ? ReportJsonLine(report) : table.row(report)) << "\n";
-        out_.flush();
+        const FileReport report = ReportOnFile(file, options, measure_, judging);
+        printer.print(report);
         status = std::max(status, ExitStatusOf(report));
     }
+    printer.finish();
+    return status;
+}
+
+int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
+                           const ReadingSink &readings)
+{
+    // Names are not known ahead; the column fits a dated subfolder and a frame's name.
+    constexpr std::size_t kExpectedNameLength = 40;
+    FilePrinter printer(out_, say_,
+                        ReportTable(folder.size() + kExpectedNameLength, "FILE",
+                                    settings.judging.anyGiven()),
+                        settings.json, settings.series);
+    const int status = RunWatch(
+        folder,
+        [&](const QString &path)
+        {
+            FileReport report = ReportOnFile(path, settings.options, measure_, settings.judging);
+            // Named as the system names files: D:\Astro\... on Windows.
+            report.file = QDir::toNativeSeparators(path).toStdString();
+            return report;
+        },
+        [&](const FileReport &report)
+        {
+            printer.print(report);
+            if (readings)
+                readings(ReportJsonObject(report));
+        },
+        say_);
+    if (status == kAllRead)
+        printer.finish();
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 
 #include <QStringList>
@@ -42,7 +43,16 @@ class FocusCommand
     int usageError(const QString &problem);
     int runWithDevices(const std::variant<DeviceOptions, QString> &options, const QString &serveAt);
     int runOn(const DeviceOptions &options, const ReadingSink &readings);
-    int runServed(const DeviceOptions &options, const QString &serveAt);
+    struct FileSettings
+    {
+        focus::ReadOptions options;
+        bool json = false;
+        bool series = false;
+        JudgingOptions judging;
+    };
+    // Starts the reading server at `serveAt`, then `run` with the server's board as the sink.
+    int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);
+    int runWatch(const QString &folder, const FileSettings &settings, const ReadingSink &readings);
     int runDiscovery(const QStringList &addresses, bool json);
 
     std::ostream &out_;

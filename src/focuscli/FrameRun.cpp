@@ -7,6 +7,7 @@
 #endif
 #include "focuscli/FileReport.h"
 #include "focuscli/FocusCommand.h"
+#include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 #include "focuscli/ReportTable.h"
 #include "focuscli/StopSignal.h"
@@ -23,7 +24,8 @@ namespace
 {
 
 FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &frame,
-                         focus::SignContinuity &spikeAngle, std::ostream &err)
+                         const JudgingOptions &judging, focus::SignContinuity &spikeAngle,
+                         std::ostream &err)
 {
     if (frame.outcome == devices::CameraFrame::Outcome::Undecodable)
     {
@@ -37,7 +39,9 @@ FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &f
     // Counted in frames, not seconds: a camera's exposures may each be longer than a pause.
     if (const std::optional<std::string> afresh = spikeAngle.follow(reading))
         err << "sparvel-focus: frame " << label << ": the sign starts afresh: " << *afresh << "\n";
-    return ReportOnReading(label, reading);
+    FileReport report = ReportOnReading(label, reading);
+    Judge(report, frame.optics, judging);
+    return report;
 }
 
 // Prints each frame's row as it comes, as the file reader does for files. The frames are one
@@ -45,9 +49,10 @@ FileReport ReportOnFrame(const std::string &label, const devices::CameraFrame &f
 class FramePrinter
 {
   public:
-    FramePrinter(std::ostream &out, std::ostream &err, bool json, bool withPosition,
-                 ReadingSink readings)
-        : out_(out), err_(err), json_(json), table_(withPosition ? 16 : 6, "FRAME"),
+    FramePrinter(std::ostream &out, std::ostream &err, const DeviceOptions &options,
+                 bool withPosition, ReadingSink readings)
+        : out_(out), err_(err), json_(options.json), judging_(options.judging()),
+          table_(withPosition ? 16 : 6, "FRAME", judging_.anyGiven()),
           readings_(std::move(readings))
     {
         if (!json_)
@@ -59,7 +64,7 @@ class FramePrinter
         std::string label = std::to_string(frame);
         if (position)
             label += " at " + std::to_string(*position);
-        const FileReport report = ReportOnFrame(label, camera, spikeAngle_, err_);
+        const FileReport report = ReportOnFrame(label, camera, judging_, spikeAngle_, err_);
         out_ << (json_ ? FrameJsonLine(frame, position, report) : table_.row(report)) << "\n";
         out_.flush();
         if (readings_)
@@ -71,6 +76,7 @@ class FramePrinter
     std::ostream &out_;
     std::ostream &err_;
     bool json_;
+    JudgingOptions judging_;
     ReportTable table_;
     focus::SignContinuity spikeAngle_;
     ReadingSink readings_;
@@ -92,7 +98,7 @@ int RunFrames(devices::FrameCamera &camera, autofocus::Focuser *focuser,
     const bool listening = options.mode == DeviceOptions::Mode::Listen;
     devices::FrameStream frames(camera,
                                 listening ? std::nullopt : std::optional(options.exposureSeconds));
-    FramePrinter printer(out, err, options.json, focuser != nullptr, readings);
+    FramePrinter printer(out, err, options, focuser != nullptr, readings);
     int status = kAllRead;
     for (int frame = 1; listening || frame <= options.frames;)
     {

@@ -20,7 +20,24 @@ QJsonValue Pair(bool present, double first, double second)
     return present ? QJsonValue(QJsonArray{first, second}) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject ReportObject(const FileReport &report)
+// Only what the header gives: a PNG's line stays as it was.
+void AddHeader(const imagefiles::FrameHeader &header, QJsonObject &object)
+{
+    if (header.filter)
+        object["filter"] = QString::fromStdString(*header.filter);
+    if (header.focuserPosition)
+        object["focuser_position"] = *header.focuserPosition;
+    if (header.focuserTemperature)
+        object["focuser_temperature"] = *header.focuserTemperature;
+    if (header.exposureSeconds)
+        object["exposure_s"] = *header.exposureSeconds;
+    if (header.dateObs)
+        object["date_obs"] = QString::fromStdString(*header.dateObs);
+}
+
+} // namespace
+
+QJsonObject ReportJsonObject(const FileReport &report)
 {
     const bool ok = report.hasReading();
     const focus::FocusReading &r = report.reading;
@@ -35,8 +52,23 @@ QJsonObject ReportObject(const FileReport &report)
     object["theta"] = Number(ok, r.theta);
     object["star_xy"] = Pair(ok, r.star.x, r.star.y);
     object["crossing_xy"] = Pair(ok, r.crossing.x, r.crossing.y);
+    AddHeader(report.header, object);
+    // Only what was judged: scripts that never ask see the fields they always saw.
+    if (report.defocus)
+    {
+        object["defocus_um"] = report.defocus->microns;
+        object["defocus_sigma_um"] = report.defocus->sigmaMicrons;
+        object["critical_zone_um"] = report.defocus->criticalZoneMicrons;
+    }
+    if (report.tolerancePx)
+        object["tolerance_px"] = *report.tolerancePx;
+    if (report.verdict)
+        object["verdict"] = autofocus::VerdictName(*report.verdict);
     return object;
 }
+
+namespace
+{
 
 std::string Compact(const QJsonObject &object)
 {
@@ -47,12 +79,12 @@ std::string Compact(const QJsonObject &object)
 
 std::string ReportJsonLine(const FileReport &report)
 {
-    return Compact(ReportObject(report));
+    return Compact(ReportJsonObject(report));
 }
 
 QJsonObject FrameJsonObject(int frame, std::optional<int> position, const FileReport &report)
 {
-    QJsonObject object = ReportObject(report);
+    QJsonObject object = ReportJsonObject(report);
     object.remove("file");
     object["frame"] = frame;
     if (position)

@@ -13,7 +13,10 @@ class ReportTable
 {
   public:
     // `firstColumn` heads the column that names what was read: FILE, or FRAME for a camera.
-    explicit ReportTable(std::size_t longestFileName, std::string firstColumn = "FILE");
+    // `judged` adds the defocus in micrometres and the verdict, for a user who asked for them
+    // (a tolerance, a pixel size or a focal ratio given).
+    explicit ReportTable(std::size_t longestFileName, std::string firstColumn = "FILE",
+                         bool judged = false);
 
     std::string header() const;
     std::string row(const FileReport &report) const;
@@ -23,6 +26,11 @@ class ReportTable
 
     std::size_t fileWidth_;
     std::string firstColumn_;
+    bool judged_;
 };
+
+// What the file's header says, as the end of its row ("  [filter Ha, focuser at 5123, 3.2 C,
+// 120 s, 2027-01-04T22:10:05]"); empty when it says nothing.
+std::string HeaderWords(const imagefiles::FrameHeader &header);
 
 } // namespace focuscli

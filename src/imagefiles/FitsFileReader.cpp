@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fitsio.h>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -243,6 +244,58 @@ bool ReadPixels(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG planes, bool t
     return true;
 }
 
+// A card's value as written: a string's quotes and trailing blanks gone, doubled quotes made
+// single; numbers and logicals as they stand.
+std::string CardValue(const char *raw)
+{
+    std::string value = raw;
+    const auto notBlank = [](unsigned char c)
+    {
+        return c != ' ';
+    };
+    value.erase(value.begin(), std::find_if(value.begin(), value.end(), notBlank));
+    value.erase(std::find_if(value.rbegin(), value.rend(), notBlank).base(), value.end());
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+    {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < value.size(); ++i)
+        {
+            text += value[i];
+            if (value[i] == '\'' && value[i + 1] == '\'')
+                ++i;
+        }
+        text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
+        return text;
+    }
+    return value;
+}
+
+// Every valued card of the current HDU, the first of a repeated name kept. Commentary cards
+// (COMMENT, HISTORY, blank names) carry no value.
+std::map<std::string, std::string> ReadKeywords(OpenFitsFile &fits)
+{
+    std::map<std::string, std::string> keywords;
+    int cards = 0;
+    int status = 0;
+    fits_get_hdrspace(fits.get(), &cards, nullptr, &status);
+    cards = std::min(cards, kMaxHeaderKeywords);
+    for (int n = 1; status == 0 && n <= cards; ++n)
+    {
+        char name[FLEN_KEYWORD] = {};
+        char value[FLEN_VALUE] = {};
+        char comment[FLEN_COMMENT] = {};
+        fits_read_keyn(fits.get(), n, name, value, comment, &status);
+        std::string key = name;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (status != 0 || key.empty() || key == "COMMENT" || key == "HISTORY" || value[0] == '\0')
+            continue;
+        keywords.emplace(std::move(key), CardValue(value));
+    }
+    fits_clear_errmsg();
+    return keywords;
+}
+
 // The image of an opened FITS file, `size` bytes long, after the same checks whichever the
 // source.
 ImageFileResult ReadOpenedFits(OpenFitsFile &fits, std::int64_t fileSize)
@@ -277,6 +330,7 @@ ImageFileResult ReadOpenedFits(OpenFitsFile &fits, std::int64_t fileSize)
         return CfitsioFailure("cannot read the FITS data", fits.status());
     if (std::string problem = SetAsideNonFinitePixels(result.image); !problem.empty())
         return ImageFileResult::Failure(problem);
+    result.keywords = ReadKeywords(fits);
     return result;
 }
 
@@ -306,7 +360,21 @@ FitsOptics ReadOptics(OpenFitsFile &fits)
 ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
 {
     OpenFitsFile fits(path);
-    return ReadOpenedFits(fits, fileSize);
+    ImageFileResult result = ReadOpenedFits(fits, fileSize);
+    if (!result.ok())
+        return result;
+    // The optics as the header gives them, checked, under their own names (beside whatever
+    // else of the header is kept), for the micrometres.
+    const FitsOptics optics = ReadOptics(fits);
+    const auto keep = [&result](const char *name, const std::optional<double> &value)
+    {
+        if (value)
+            result.keywords.emplace(name, QString::number(*value, 'g', 17).toStdString());
+    };
+    keep("XPIXSZ", optics.pixelSizeMicrons);
+    keep("FOCALLEN", optics.focalLengthMillimetres);
+    keep("APTDIA", optics.apertureMillimetres);
+    return result;
 }
 
 FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size)

@@ -17,4 +17,8 @@ constexpr std::int64_t kMinSide = 8;
 // would only cost time.
 constexpr int kMaxHdus = 1000;
 
+// Camera programs write a few hundred header cards at most; a header with more is not read
+// past this many, so a hostile one costs neither time nor memory.
+constexpr int kMaxHeaderKeywords = 4000;
+
 } // namespace imagefiles

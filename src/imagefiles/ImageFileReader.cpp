@@ -2,6 +2,7 @@
 
 #include "imagefiles/FitsFileReader.h"
 #include "imagefiles/QtImageFileReader.h"
+#include "imagefiles/XisfFileReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,11 +13,23 @@ namespace imagefiles
 namespace
 {
 
-// Every FITS file starts with this card; a file named .fits without it is not one.
-bool StartsLikeFits(QFile &file)
+enum class Format
+{
+    Fits,
+    Xisf,
+    Other,
+};
+
+// Every FITS file starts with its SIMPLE card, every monolithic XISF file with its signature;
+// a file named .fits or .xisf without it is not one.
+Format FormatOf(QFile &file)
 {
     const QByteArray start = file.read(9);
-    return start == "SIMPLE  =";
+    if (start == "SIMPLE  =")
+        return Format::Fits;
+    if (start.startsWith(kXisfSignature))
+        return Format::Xisf;
+    return Format::Other;
 }
 
 } // namespace
@@ -36,10 +49,17 @@ ImageFileResult ReadImageFile(const QString &path)
         return ImageFileResult::Failure("cannot open: " + file.errorString().toStdString());
     if (file.size() == 0)
         return ImageFileResult::Failure("the file is empty");
-    const bool fits = StartsLikeFits(file);
+    const Format format = FormatOf(file);
     file.close();
-    if (fits)
+    switch (format)
+    {
+    case Format::Fits:
         return ReadFitsFile(path, info.size());
+    case Format::Xisf:
+        return ReadXisfFile(path, info.size());
+    case Format::Other:
+        break;
+    }
     return ReadQtImageFile(path);
 }
 

@@ -71,6 +71,16 @@ std::optional<double> ElementNumber(XMLEle *root, const char *element)
     return value;
 }
 
+// INDI 1.9's server takes an entity at the very start of a text's value for text, and so
+// escapes it again: clients would show "&apos;" for the quote a reason starts with when it
+// names the camera. Such a reason is worded so that it does not start with one.
+std::string ForTextValue(const std::string &text)
+{
+    if (text.empty() || std::strchr("'\"&<>", text.front()) == nullptr)
+        return text;
+    return text.front() == '\'' ? "camera " + text : "reason: " + text;
+}
+
 // Zero in a setting means "not set": the header or the camera says it, or nobody does.
 std::optional<double> Setting(double value)
 {
@@ -285,6 +295,13 @@ void FocusAidDevice::watchCamera(const std::string &camera)
     binning_ = 1.0;
     uploadLocal_ = false;
     reader_.restart();
+    if (isConnected())
+    {
+        // The last camera's reading is not this one's.
+        forgetReading();
+        IDSetNumber(&reading_, nullptr);
+        IDSetText(&status_, nullptr);
+    }
     if (camera_.empty())
         return;
     IDSnoopDevice(camera_.c_str(), "CCD_INFO");
@@ -313,8 +330,11 @@ bool FocusAidDevice::ISSnoopDevice(XMLEle *root)
 
 void FocusAidDevice::takeCameraNumbers(XMLEle *root)
 {
+    // Some cameras give only the pixel's width.
     if (const std::optional<double> pixel = ElementNumber(root, "CCD_PIXEL_SIZE"))
         sensorPixelMicrons_ = *pixel;
+    else if (const std::optional<double> width = ElementNumber(root, "CCD_PIXEL_SIZE_X"))
+        sensorPixelMicrons_ = *width;
     if (const std::optional<double> binning = ElementNumber(root, "HOR_BIN"))
         binning_ = *binning;
 }
@@ -418,7 +438,7 @@ void FocusAidDevice::publish(const SeriesReading &reading)
     reading_.s = ok ? IPS_OK : IPS_ALERT;
 
     IUSaveText(&statusTexts_[kStatus], focuscli::FileStatusWord(reading.report.status));
-    IUSaveText(&statusTexts_[kReason], ok ? "" : reading.report.message.c_str());
+    IUSaveText(&statusTexts_[kReason], ok ? "" : ForTextValue(reading.report.message).c_str());
     IUSaveText(&statusTexts_[kVerdict],
                reading.defocus ? autofocus::VerdictName(reading.defocus->verdict) : "");
     status_.s = reading_.s;
@@ -432,16 +452,20 @@ void FocusAidDevice::publish(const SeriesReading &reading)
         IDSetNumber(&reading_, nullptr);
 }
 
-// A new session shows nothing of the last one's frames.
+// A new session shows nothing of the last one's frames, and says what it waits for: a status
+// left empty would look like a device that does nothing.
 void FocusAidDevice::forgetReading()
 {
     for (int i = 0; i < kFrame; ++i)
         readingNumbers_[i].value = kNoNumber;
     readingNumbers_[kFrame].value = 0;
     reading_.s = IPS_IDLE;
-    for (IText &text : statusTexts_)
-        IUSaveText(&text, "");
-    status_.s = IPS_IDLE;
+    IUSaveText(&statusTexts_[kStatus], camera_.empty() ? "no_camera" : "waiting");
+    IUSaveText(&statusTexts_[kReason],
+               camera_.empty() ? "no camera set: name it in ACTIVE_DEVICES"
+                               : ("waiting for a frame from the camera '" + camera_ + "'").c_str());
+    IUSaveText(&statusTexts_[kVerdict], "");
+    status_.s = camera_.empty() ? IPS_ALERT : IPS_BUSY;
 }
 
 void FocusAidDevice::publishNoReading(const char *status, const std::string &reason)
@@ -450,7 +474,7 @@ void FocusAidDevice::publishNoReading(const char *status, const std::string &rea
         readingNumbers_[i].value = kNoNumber;
     reading_.s = IPS_ALERT;
     IUSaveText(&statusTexts_[kStatus], status);
-    IUSaveText(&statusTexts_[kReason], reason.c_str());
+    IUSaveText(&statusTexts_[kReason], ForTextValue(reason).c_str());
     IUSaveText(&statusTexts_[kVerdict], "");
     status_.s = IPS_ALERT;
     IDSetText(&status_, nullptr);

@@ -92,6 +92,16 @@ void ServerFrameListener::listenOnce(const devices::ServerAddress &address,
             return;
         connection_ = &connection;
     }
+    // A camera the server does not have is said at once, with those it has; tried again
+    // later, as its driver may yet start.
+    if (const devices::DeviceStatus problem = connection.waitForOffer(camera))
+    {
+        if (!problem->stopped())
+            post(Fault(problem->message + "; set ACTIVE_DEVICES to one of those"));
+        std::lock_guard lock(mutex_);
+        connection_ = nullptr;
+        return;
+    }
     // Frames only: the camera is someone else's to connect and expose.
     connection.client().receiveBlobsFrom(camera);
     devices::IndiCamera frames(connection, camera);

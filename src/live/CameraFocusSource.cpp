@@ -69,7 +69,7 @@ CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
                 m_window->SetStaleAfterMs(camera ? kListeningStaleMs
                                                  : FocusReadingWindow::StaleAfterMs);
                 m_window->SetScreenRead(!camera);
-                KeepWindowOnScreen();
+                m_window->FitOnScreen();
                 m_spikeAngle.reset();
                 emit SourceChanged(camera);
             });
@@ -108,21 +108,6 @@ CameraFocusSource::~CameraFocusSource()
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
-}
-
-// The panel shown or hidden changes the window's width; its right edge stays on the screen.
-void CameraFocusSource::KeepWindowOnScreen()
-{
-    const QRect before = m_window->frameGeometry();
-    m_window->adjustSize();
-    const QScreen *screen = m_window->screen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QRect after = m_window->frameGeometry();
-    const int right = std::min(before.right(), available.right());
-    const int left = std::max(available.left(), right - after.width() + 1);
-    m_window->move(left, before.top());
 }
 
 bool CameraFocusSource::CameraChosen() const

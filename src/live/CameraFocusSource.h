@@ -51,7 +51,6 @@ class CameraFocusSource : public QObject
     void JobEnded();
     void ShowAdvice(const focus::FocusReading &reading);
     void ShowBacklashNote(const QString &focuser);
-    void KeepWindowOnScreen();
 
     FocusReadingWindow *m_window;
     CameraSourcePanel *m_panel;

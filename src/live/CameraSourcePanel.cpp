@@ -82,13 +82,24 @@ QWidget *CameraSourcePanel::BuildSourceChoice()
     }
     m_indi->setVisible(devices::BackendBuilt(devices::DeviceBackend::Indi));
     m_alpaca->setVisible(devices::BackendBuilt(devices::DeviceBackend::Alpaca));
+    m_folder = new QRadioButton(tr("Fol&der"), box);
+    m_folder->setObjectName(QStringLiteral("folderSource"));
+    m_folder->setVisible(false);
+    group->addButton(m_folder);
+    row->addWidget(m_folder);
     row->addStretch(1);
-    // One signal for each change of source, once the new button is checked.
+    // One signal for each change of source, once the new button is checked; the folder's
+    // source is told it is left before another source is told it is chosen.
     connect(group, &QButtonGroup::buttonToggled, this,
             [this](QAbstractButton *button, bool checked)
             {
-                if (checked)
-                    ChooseSource(button != m_screen);
+                if (button == m_folder && !checked)
+                    emit FolderChosen(false);
+                if (!checked)
+                    return;
+                ChooseSource(button == m_indi || button == m_alpaca);
+                if (button == m_folder)
+                    emit FolderChosen(true);
             });
     return box;
 }
@@ -249,7 +260,17 @@ void CameraSourcePanel::ChooseSource(bool camera)
 
 bool CameraSourcePanel::CameraChosen() const
 {
-    return !m_screen->isChecked();
+    return m_indi->isChecked() || m_alpaca->isChecked();
+}
+
+bool CameraSourcePanel::ScreenChosen() const
+{
+    return m_screen->isChecked();
+}
+
+void CameraSourcePanel::OfferFolder()
+{
+    m_folder->setVisible(true);
 }
 
 devices::DeviceBackend CameraSourcePanel::Backend() const

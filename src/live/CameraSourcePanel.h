@@ -41,6 +41,9 @@ class CameraSourcePanel : public QWidget
 
     QWidget *SourceChoice() const { return m_choice; }
     bool CameraChosen() const;
+    bool ScreenChosen() const;
+    // Shows "Folder" among the sources: files saved into a folder, read by another source.
+    void OfferFolder();
     // The kind of server chosen; the devices listed are from the last one of that kind.
     devices::DeviceBackend Backend() const;
     DeviceChoice Devices() const;
@@ -62,6 +65,7 @@ class CameraSourcePanel : public QWidget
 
   signals:
     void SourceChosen(bool camera);
+    void FolderChosen(bool chosen);
     void ConnectRequested(devices::DeviceBackend backend, const QString &server);
     void ReadingRequested(const reading::CameraReadingRequest &request);
     void AutofocusRequested(const reading::CameraAutofocusRequest &request);
@@ -79,6 +83,7 @@ class CameraSourcePanel : public QWidget
     QRadioButton *m_screen = nullptr;
     QRadioButton *m_indi = nullptr;
     QRadioButton *m_alpaca = nullptr;
+    QRadioButton *m_folder = nullptr;
     QWidget *m_choice = nullptr;
     QLineEdit *m_server = nullptr;
     QPushButton *m_connect = nullptr;

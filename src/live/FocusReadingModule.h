@@ -15,7 +15,8 @@ namespace reading
 struct FocusReadingRequest
 {
     QString logPath;
-    QString serveAt; // empty: not served
+    QString serveAt;      // empty: not served
+    bool verbose = false; // the devices' protocol detail on the terminal
 };
 
 // The focus reading, its devices and its server, as the guide's program uses them: kept in a
@@ -37,7 +38,7 @@ class FocusReadingModule
 
 // Raised whenever the classes above change, so that a program never drives a module built
 // against other ones.
-inline constexpr int FocusReadingInterface = 1;
+inline constexpr int FocusReadingInterface = 2;
 
 } // namespace reading
 

@@ -2,6 +2,9 @@
 
 #include "capture/OpenScreenCapture.h"
 #include "live/LiveFocusReading.h"
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+#include "devices/ProtocolDetail.h"
+#endif
 #ifdef SPARVEL_HAVE_SERVE
 #include "serve/ServeAddress.h"
 #endif
@@ -20,6 +23,9 @@ FocusReadingService::~FocusReadingService() = default;
 std::string FocusReadingService::Prepare(const FocusReadingRequest &request)
 {
     m_logPath = request.logPath;
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+    devices::ShowProtocolDetail(request.verbose);
+#endif
     if (request.serveAt.isEmpty())
         return {};
 #ifdef SPARVEL_HAVE_SERVE

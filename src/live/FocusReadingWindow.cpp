@@ -14,9 +14,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace reading
 {
@@ -374,6 +376,34 @@ void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
     row->addLayout(side);
     column->addWidget(choice);
     column->addLayout(row, 1);
+    m_sourceRow = row;
+}
+
+void FocusReadingWindow::AddSourceControls(QWidget *controls)
+{
+    if (m_sourceRow)
+        m_sourceRow->addWidget(controls);
+}
+
+void FocusReadingWindow::ShowWaiting(const QString &why)
+{
+    m_sinceReading.invalidate();
+    ShowNoNumber(why);
+    ShowVerdict(std::nullopt);
+}
+
+void FocusReadingWindow::FitOnScreen()
+{
+    const QRect before = frameGeometry();
+    adjustSize();
+    GrowToFit(this);
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int right = std::min(before.right(), available.right());
+    const int left = std::max(available.left(), right - frameGeometry().width() + 1);
+    move(left, before.top());
 }
 
 void FocusReadingWindow::SetStaleAfterMs(int ms)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -52,7 +53,14 @@ class FocusReadingWindow : public QWidget
     // under the frame around the star (for a source whose readings carry it), and how old
     // their reading may grow (a camera's exposure takes seconds).
     void AddSourcePanel(QWidget *choice, QWidget *controls);
+    // A further source's controls beside the first's, chosen in the same row (one shows).
+    void AddSourceControls(QWidget *controls);
+    // No reading yet from the source just chosen, and why.
+    void ShowWaiting(const QString &why);
     void SetStaleAfterMs(int ms);
+    // Sized to what it shows now (a source's panel shown or hidden), its right edge kept on
+    // the screen.
+    void FitOnScreen();
     // Whether the screen under the guide is what is read: another source's frames say nothing
     // of how the screen is captured, and their spikes' angle is not the screen's.
     void SetScreenRead(bool screen);
@@ -109,6 +117,7 @@ class FocusReadingWindow : public QWidget
     bool m_silenceSaid = false;
     QString m_whyCaptureImpossible;
     int m_staleAfterMs = StaleAfterMs;
+    QHBoxLayout *m_sourceRow = nullptr;
 };
 
 } // namespace reading

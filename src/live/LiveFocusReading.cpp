@@ -3,9 +3,11 @@
 #include "capture/ScreenCapture.h"
 #include "guide/GuideGeometry.h"
 #include "live/CameraFocusSource.h"
+#include "live/CameraSourcePanel.h"
 #include "live/FocusCues.h"
 #include "live/FocusCuesBar.h"
 #include "live/FocusReadingWindow.h"
+#include "live/FolderFocusSource.h"
 #include "reading/ClearPlacement.h"
 #include "reading/FramePicture.h"
 #include "reading/GuideTurn.h"
@@ -91,7 +93,7 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
         auto target = [this, started]() -> std::optional<ReadingTarget>
         {
             // The screen is not read while a camera is the source.
-            if (CameraChosen() || started.elapsed() < WindowsSettleMs)
+            if (!ScreenChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
             std::optional<ReadingTarget> target = TargetUnderGuide();
             NoteGuideShown(target.has_value());
@@ -110,6 +112,7 @@ LiveFocusReading::~LiveFocusReading()
 {
     // The worker first: nothing may arrive for a window being taken down.
     m_session.reset();
+    m_folder.reset();
     m_camera.reset();
 }
 
@@ -137,18 +140,33 @@ void LiveFocusReading::AddCameraSource()
     connect(m_camera.get(), &CameraFocusSource::ReadingEnded, this,
             [this](const QString &why)
             {
-                if (CameraChosen())
+                if (m_camera->CameraChosen())
                     SourceStopped(why);
+            });
+    // A folder's frames beside the camera's, chosen in the same row.
+    m_folder = std::make_unique<FolderFocusSource>(m_window.get(), m_camera->Panel());
+    connect(m_folder.get(), &FolderFocusSource::ReadingReady, this, &LiveFocusReading::Received);
+    connect(m_folder.get(), &FolderFocusSource::SourceChanged, this,
+            [this]
+            {
+                m_history.Clear();
+                m_spikeAngle.reset();
+            });
+    connect(m_folder.get(), &FolderFocusSource::WatchEnded, this,
+            [this]
+            {
+                if (m_folder->Chosen())
+                    SourceStopped(tr("the folder is no longer watched."));
             });
 #endif
 }
 
-bool LiveFocusReading::CameraChosen() const
+bool LiveFocusReading::ScreenChosen() const
 {
 #ifdef SPARVEL_HAVE_CAMERA_WINDOW
-    return m_camera && m_camera->CameraChosen();
+    return !m_camera || m_camera->Panel()->ScreenChosen();
 #else
-    return false;
+    return true;
 #endif
 }
 
@@ -227,7 +245,7 @@ void LiveFocusReading::FollowSpikeAngle(LiveReading &result)
 void LiveFocusReading::Received(const LiveReading &received)
 {
     LiveReading result = received;
-    if (result.captured && !CameraChosen())
+    if (result.captured && ScreenChosen())
         FollowSpikeAngle(result);
     InCurrentUnit(result);
     Record(result, true);
@@ -235,7 +253,7 @@ void LiveFocusReading::Received(const LiveReading &received)
 
 void LiveFocusReading::InCurrentUnit(LiveReading &result) const
 {
-    if (CameraChosen())
+    if (!ScreenChosen())
         result.unit = ErrorUnit::CameraPixels;
     else
         ToCameraPixels(result, m_window->ViewZoom());
@@ -270,7 +288,7 @@ void LiveFocusReading::NoteGuideShown(bool shown)
         this,
         [this]
         {
-            if (!CameraChosen())
+            if (ScreenChosen())
                 SourceStopped(tr("the guide is not on the screen, so nothing under it is read."));
         },
         Qt::QueuedConnection);
@@ -329,7 +347,7 @@ bool LiveFocusReading::PublishPicture(const LiveReading &result)
         m_publishPicture(DrawnPng(*result.crop, Stretch::Auto, ServedPictureSide));
         m_pictureServed = true;
     }
-    else if (m_pictureServed && (SourceLost(result) || !CameraChosen()))
+    else if (m_pictureServed && (SourceLost(result) || ScreenChosen()))
     {
         m_publishPicture(QByteArray());
         m_pictureServed = false;
@@ -359,6 +377,7 @@ void LiveFocusReading::SetLog(const QString &path)
 void LiveFocusReading::Stop()
 {
     m_session.reset();
+    m_folder.reset();
     m_camera.reset();
     // The server and the log outlive the window: neither keeps its last reading as current.
     SourceStopped(tr("the Focus Reading window was closed."));

@@ -20,6 +20,7 @@ namespace reading
 class FocusCues;
 class FocusReadingWindow;
 class CameraFocusSource;
+class FolderFocusSource;
 class ReadingSession;
 
 // The live focus reading beside the guide: reads the screen under the overlay ten times a
@@ -67,7 +68,8 @@ class LiveFocusReading : public QObject
     void Stop();
     void PlaceWindows();
     void AddCameraSource();
-    bool CameraChosen() const;
+    // The screen under the guide is the source (not a camera, nor a folder).
+    bool ScreenChosen() const;
     int CircleRadius(double factor) const;
 
     guide::GuideState &m_guide;
@@ -76,6 +78,7 @@ class LiveFocusReading : public QObject
     std::unique_ptr<ReadingSession> m_session;
     FocusCues *m_cues = nullptr;
     std::unique_ptr<CameraFocusSource> m_camera; // where a device backend is built
+    std::unique_ptr<FolderFocusSource> m_folder; // with it
     focus::SignContinuity m_spikeAngle;
     ReadingHistory m_history;
     ReadingLog m_log;

@@ -1,6 +1,7 @@
 #include "reading/LaunchOptions.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 namespace reading
@@ -24,6 +25,8 @@ QString HelpText(const QString &program)
                "                   With --focus-reading: serve the readings and a page for a\n"
                "                   phone over HTTP. A PORT alone listens on this computer\n"
                "                   only; ADDRESS:PORT (such as 0.0.0.0:8080) on the network.\n"
+               "  --verbose        With --focus-reading: also print what the camera's server\n"
+               "                   and its protocol say (INDI's log, Alpaca's requests).\n"
                "  -h, --help       Show this help and exit.\n"
                "  -v, --version    Show the version and exit.\n")
         .arg(program);
@@ -40,6 +43,20 @@ LaunchOptions EndWith(int status, const QString &output, bool error)
 }
 } // namespace
 
+QString LogPathProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder, not a file for the log").arg(path);
+    if (!folder.isDir())
+        return QStringLiteral("cannot write the log %1: the folder %2 does not exist")
+            .arg(path, QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (file.exists() ? !file.isWritable() : !folder.isWritable())
+        return QStringLiteral("cannot write the log %1: permission denied").arg(path);
+    return {};
+}
+
 LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &version,
                                  const QString &features)
 {
@@ -51,10 +68,11 @@ LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &ve
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("file"));
     const QCommandLineOption serveAt(QStringLiteral("serve"), QString(),
                                      QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption showVersion(
         QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({reading, log, serveAt, help, showVersion});
+    parser.addOptions({reading, log, serveAt, verbose, help, showVersion});
     if (!parser.parse(arguments))
         return EndWith(2, program + QStringLiteral(": ") + parser.errorText() + QLatin1Char('\n'),
                        true);
@@ -72,6 +90,11 @@ LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &ve
         return EndWith(2, program + QStringLiteral(": --log needs --focus-reading\n"), true);
     if (parser.isSet(log) && parser.value(log).isEmpty())
         return EndWith(2, program + QStringLiteral(": --log needs a file name\n"), true);
+    if (parser.isSet(log))
+        if (const QString problem = LogPathProblem(parser.value(log)); !problem.isEmpty())
+            return EndWith(2, program + QStringLiteral(": ") + problem + QLatin1Char('\n'), true);
+    if (parser.isSet(verbose) && !parser.isSet(reading))
+        return EndWith(2, program + QStringLiteral(": --verbose needs --focus-reading\n"), true);
     if (parser.isSet(serveAt) && !parser.isSet(reading))
         return EndWith(2, program + QStringLiteral(": --serve needs --focus-reading\n"), true);
     if (parser.isSet(serveAt) && parser.value(serveAt).isEmpty())
@@ -80,6 +103,7 @@ LaunchOptions ParseLaunchOptions(const QStringList &arguments, const QString &ve
     options.serveAt = parser.value(serveAt);
     options.focusReading = parser.isSet(reading);
     options.logPath = parser.value(log);
+    options.verbose = parser.isSet(verbose);
     return options;
 }
 

@@ -12,7 +12,8 @@ struct LaunchOptions
 {
     bool focusReading = false;
     QString logPath;
-    QString serveAt; // [ADDRESS:]PORT to serve the readings at; empty: not served
+    QString serveAt;      // [ADDRESS:]PORT to serve the readings at; empty: not served
+    bool verbose = false; // the devices' protocol detail on the terminal too
     // Set when the program should print `output` and end with `exitStatus` instead of starting
     // (help, version, a bad option).
     bool exitNow = false;
@@ -20,6 +21,10 @@ struct LaunchOptions
     QString output;
     bool outputIsError = false;
 };
+
+// Why the log cannot be written at `path` (a missing folder, no permission, a folder by that
+// name), or empty when it can; nothing is created.
+QString LogPathProblem(const QString &path);
 
 // arguments includes the program's name first, as argv does. --version prints the version,
 // then `features`: lines saying what the build has and lacks.

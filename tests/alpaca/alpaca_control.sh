@@ -35,7 +35,7 @@ truth() {
 alpaca_start() {
     local _ attempt answer
     for attempt in 1 2 3 4 5; do
-        DISCOVERY_PORT=$((20000 + RANDOM % 30000))
+        DISCOVERY_PORT=$(test_port)
         rm -f "$WORK/port"
         (exec </dev/null; exec python3 "$ALPACA_HERE/alpaca_server.py" "$OPTICS" "$WORK/port" \
             "$DISCOVERY_PORT") >"$WORK/server.log" 2>&1 &

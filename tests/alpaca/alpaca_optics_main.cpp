@@ -1,5 +1,5 @@
 // The simulated telescope behind the Alpaca test server: the server tells it where the focuser
-// is and asks for frames; it answers from the same optics the INDI test camera uses, so the
+// is and asks for frames; it answers from the same optics the mask simulator camera uses, so the
 // focus error follows the focuser with the given backlash.
 //
 // One command a line on the standard input:
@@ -7,7 +7,7 @@
 //   at POSITION                                 the focuser reports a position
 //   render WIDTH HEIGHT                         WIDTH*HEIGHT little-endian uint16, row after row
 //   truth                                       "FOCUS_ERROR OPTICAL_POSITION" on a line
-#include "fixtures/SimulatedOptics.h"
+#include "simulator/SimulatedOptics.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@
 
 int main()
 {
-    fixtures::SimulatedOptics optics(fixtures::OpticsSettings{});
+    simulator::SimulatedOptics optics(simulator::OpticsSettings{});
     std::string line;
     while (std::getline(std::cin, line))
     {
@@ -27,7 +27,7 @@ int main()
         words >> command;
         if (command == "set")
         {
-            fixtures::OpticsSettings settings;
+            simulator::OpticsSettings settings;
             words >> settings.bestFocus >> settings.slope >> settings.backlash >> settings.noise >>
                 settings.jitter >> settings.seed;
             optics.change(settings);

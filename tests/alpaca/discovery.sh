@@ -28,7 +28,7 @@ start=$(now)
 "$SPARVEL_FOCUS" --alpaca-discover "127.0.0.1:$nobody" >"$WORK/out" 2>"$WORK/err"
 status=$?
 [ "$status" = 1 ] || abort "nobody: status $status: $(cat "$WORK/err")"
-grep -q "^sparvel-focus: no Alpaca server answered at 127.0.0.1" "$WORK/err" ||
+grep -qx "sparvel-focus: no Alpaca server answered at 127.0.0.1:$nobody" "$WORK/err" ||
     abort "nobody: $(cat "$WORK/err")"
 elapsed_below "$start" "$(now)" 5 || abort "nobody: the wait was not bounded"
 

@@ -36,7 +36,7 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
 print(s.getsockname()[1], flush=True); time.sleep(60)' >"$WORK/silent.port" &
 silent=$!
 for _ in $(seq 50); do [ -s "$WORK/silent.port" ] && break; sleep 0.1; done
-expect_failure "silent server" "camera 0 at 127.0.0.1:$(cat "$WORK/silent.port"): connected: no answer within 5 s" 15 -- \
+expect_failure "silent server" "camera 0 at 127.0.0.1:$(cat "$WORK/silent.port") did not answer within 5 s while connecting$" 15 -- \
     "$SPARVEL_FOCUS" --alpaca "127.0.0.1:$(cat "$WORK/silent.port")" --camera 0
 kill "$silent"
 wait "$silent" 2>/dev/null
@@ -48,8 +48,11 @@ expect_failure "listening" "--listen needs --indi" 2 -- \
     "$SPARVEL_FOCUS" --alpaca "$SERVER" --camera 0 --listen
 
 settings "readout_error=1"
-expect_failure "read-out error" "camera 0 at $SERVER: imagearray: Sparvel test camera: the sensor read-out failed" 5 -- \
+# In the user's words; the protocol's (the method, its ErrorNumber) only when asked.
+expect_failure "read-out error" "camera 0 at $SERVER failed while downloading the image: Sparvel test camera: the sensor read-out failed$" 5 -- \
     "$SPARVEL_FOCUS" --alpaca "$SERVER" --camera 0 --exposure 0.1
+expect_failure "read-out error, verbose" "the sensor read-out failed \[GET imagearray: ErrorNumber [0-9]*\]$" 5 -- \
+    "$SPARVEL_FOCUS" --alpaca "$SERVER" --camera 0 --exposure 0.1 --verbose
 expect_failure "read-out error in the loop" "the sensor read-out failed" 10 -- \
     "$SPARVEL_FOCUS" --alpaca "$SERVER" --camera 0 --focuser 0 --autofocus --exposure 0.1 \
     --backlash 400
@@ -87,6 +90,9 @@ status=$?
 elapsed_below "$killed" "$(now)" 3 || abort "server killed: the command did not stop at once"
 grep -q "^sparvel-focus: the Alpaca server at 127.0.0.1:$PORT went away" "$WORK/run.err" ||
     abort "server killed: $(cat "$WORK/run.err")"
+# Said in the user's words: what was being done, not the request that failed.
+! grep -qE "imageready|imagearray|startexposure|camerastate|refused|/api/" "$WORK/run.err" ||
+    abort "server killed: the protocol's words without --verbose: $(cat "$WORK/run.err")"
 echo "server killed during exposures: $(cat "$WORK/run.err")"
 
 start_server

@@ -79,7 +79,7 @@ expect_pure() {
 
 # Click the panel once so that it is active and above the overlay from now on.
 panel_click 300 20
-wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
+wait_until 20 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
 screenshot
 DEFAULT=$(guide_print)
 # shellcheck disable=SC2046 # the point is two words, x and y

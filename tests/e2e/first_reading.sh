@@ -55,6 +55,10 @@ readings_after() {
 
 # The cause most of these readings give.
 usual_cause() { awk -F, '{ print $12 }' | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
+# A change on the screen is waited for in the log (its last line, the screen as the reading
+# last saw it), so that the readings judged after it are of the new picture. The bound only
+# keeps a failure short; what is judged is the readings that follow.
+last_cause_is() { [ "$(tail -n 1 "$LOG" 2>/dev/null | awk -F, '{ print $12 }')" = "$1" ]; }
 
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
 
@@ -113,7 +117,7 @@ start_reading
 readings_after 1 3 >/dev/null || abort "no readings at 200 %"
 
 xdotool windowmove "$STAR_FRAME" 1500 700
-sleep 0.5
+wait_until 30 last_cause_is star_not_under_centre || true
 CAUSE=$(readings_after "$(log_lines)" 5 | usual_cause)
 check "the star moved off the guide: $CAUSE" eval '[ "$CAUSE" = star_not_under_centre ]'
 screenshot
@@ -122,7 +126,7 @@ xdotool windowmove "$STAR_FRAME" $((CX + DX - 300)) $((CY + DY - 300))
 
 # The panel where it opens without the option: beside the centre, over the pattern.
 xdotool windowmove "$PANEL" 960 360
-sleep 0.7
+wait_until 30 last_cause_is covered_by_window || true
 CAUSE=$(readings_after "$(log_lines)" 5 | usual_cause)
 check "the panel over the pattern is named: $CAUSE" eval '[ "$CAUSE" = covered_by_window ]'
 screenshot
@@ -132,7 +136,7 @@ sleep 0.5
 
 frame faint focusError=$ERROR spikePeak=20 stretchBlack=480 stretchWhite=700
 show_frame "$(zoomed faint 200)"
-sleep 0.5
+wait_until 30 last_cause_is spikes_too_faint || true
 CAUSE=$(readings_after "$(log_lines)" 5 | usual_cause)
 check "faint spikes: $CAUSE" eval '[ "$CAUSE" = spikes_too_faint ]'
 screenshot
@@ -141,11 +145,11 @@ save_shot cause-spikes-too-faint >/dev/null
 # ---- the sound switch, remembered -------------------------------------------------------------
 show_frame "$(zoomed star 200)"
 xdotool windowactivate --sync "$READING" 2>/dev/null || xdotool windowfocus "$READING"
-sleep 0.3
+wait_until 20 eval 'same_window "$(active_window)" "$READING"' || abort "Focus Reading could not be activated"
 xdotool key alt+s
-sleep 0.5
+check "the switch is remembered" \
+    wait_until 20 grep -q 'sound=true' "$XDG_CONFIG_HOME/Sparvel/sparvel-mask-guide.conf"
 check "the program goes on with the sound switched on" app_running
-check "the switch is remembered" grep -q 'sound=true' "$XDG_CONFIG_HOME/Sparvel/sparvel-mask-guide.conf"
 screenshot
 save_shot sound-on >/dev/null
 

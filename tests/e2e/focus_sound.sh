@@ -81,10 +81,17 @@ readings_after 0 12 || abort "no readings"
 read -r share _ < <(hear 2 sound-off)
 check "off by default: nothing is heard (loud share $share)" eval '[ "$share" = 0.00 ]'
 
-xdotool windowactivate --sync "$READING" 2>/dev/null || xdotool windowfocus "$READING"
-sleep 0.3
-xdotool key alt+s
-sleep 1
+switch_sound() { # on|off: Alt+S in Focus Reading, waited for in the saved settings
+    xdotool windowactivate --sync "$READING" 2>/dev/null || xdotool windowfocus "$READING"
+    wait_until 20 eval 'same_window "$(active_window)" "$READING"' || abort "Focus Reading could not be activated"
+    xdotool key alt+s
+    local want=false
+    [ "$1" = on ] && want=true
+    wait_until 20 grep -q "sound=$want" "$XDG_CONFIG_HOME/Sparvel/sparvel-mask-guide.conf" ||
+        abort "Alt+S did not switch the sound $1"
+}
+last_status_is() { [ "$(tail -n 1 "$LOG" 2>/dev/null | cut -d, -f2)" = "$1" ]; }
+switch_sound on
 read -r share crossings < <(hear 3 in-focus)
 check "in focus: a steady tone (loud share $share, $crossings crossings a second)" \
     eval 'between "$share" 0.9 1 && between "$crossings" 1200 1450'
@@ -99,7 +106,7 @@ check "out of focus: clicks (loud share $share, $crossings crossings a second)" 
 
 # The star off the guide: no number, so no sound, not even the last one.
 xdotool windowmove "$STAR_FRAME" 1400 650
-sleep 1.5
+wait_until 30 eval '! last_status_is ok' || abort "the reading did not see the star leave the guide"
 read -r share _ < <(hear 2 no-reading)
 check "no reading: silence (loud share $share)" eval '[ "$share" = 0.00 ]'
 check "the readings then give no number" \
@@ -109,13 +116,10 @@ save_shot sound-no-reading >/dev/null
 
 # Back in focus, and the switch off again.
 show_frame focused-again focusError=0
-sleep 1.5
+wait_until 30 last_status_is ok || abort "no reading once the star was back"
 read -r share _ < <(hear 2 in-focus-again)
 check "in focus again: the tone is back (loud share $share)" between "$share" 0.9 1
-xdotool windowactivate --sync "$READING" 2>/dev/null || xdotool windowfocus "$READING"
-sleep 0.3
-xdotool key alt+s
-sleep 0.5
+switch_sound off
 read -r share _ < <(hear 2 switched-off)
 check "switched off: silence (loud share $share)" eval '[ "$share" = 0.00 ]'
 

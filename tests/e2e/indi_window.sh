@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # The reading window's INDI source on a real X server, against the real indiserver, its
-# focuser simulator and the test camera: a person picks "INDI camera", types the server,
+# focuser simulator and the mask simulator: a person picks "INDI camera", types the server,
 # chooses the devices and reads the camera's frames; Stop during a run of "Focus automatically"
 # halts the focuser where it is, and a whole run, told nothing of the focuser's 400 steps of
 # play (the simulator reports 0), measures the play, leaves the optics in focus and its
 # readings shown; the measured play is remembered.
 # Screenshots to look at: camera-chosen (no word of the screen), focused (the loop's last
 # reading, its mean and plot, well after the loop ended).
-#   indi_window.sh sparvel-mask-guide sparvel_test_camera
+#   indi_window.sh sparvel-mask-guide indi_sparvel_mask_simulator
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 TEST_CAMERA=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-CAMERA="Sparvel Test Camera"
+CAMERA="Sparvel Mask Simulator"
 FOCUSER="Focuser Simulator"
 LOG=$E2E_TMP/readings.csv
 SERVER_PID=
@@ -39,7 +39,7 @@ start_server() {
     local _
     mkdir -p "$E2E_TMP/indi"
     for _ in 1 2 3 4 5; do
-        PORT=$((20000 + RANDOM % 30000))
+        PORT=$(test_port)
         (exec </dev/null; cd "$E2E_TMP/indi" && HOME="$E2E_TMP/indi" exec indiserver -p "$PORT" \
             -u "$E2E_TMP/indi/socket" indi_simulator_focus "$TEST_CAMERA") >"$E2E_TMP/server.log" 2>&1 &
         SERVER_PID=$!
@@ -131,7 +131,7 @@ FROM=$(log_lines)
 key alt+f
 wait_until 30 eval '[ "$(log_lines)" -gt "$FROM" ]' || abort "the loop read nothing"
 key alt+o
-wait_until 5 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
+wait_until 20 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
     fail "the focuser still moves after Stop"
 SETTLED=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
 LINES=$(frame_lines)

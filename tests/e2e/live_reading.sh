@@ -53,6 +53,16 @@ median() {
 
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
 
+# The last line of the log: the screen as the reading last saw it. A change on the screen is
+# waited for there, so that the readings judged after it are of the new picture.
+last_reading() { tail -n 1 "$LOG" 2>/dev/null; }
+# last_x_within X0 LOW HIGH: the last reading is a number, its crossing LOW to HIGH px right of X0.
+last_x_within() {
+    last_reading | awk -F, -v x0="$1" -v lo="$2" -v hi="$3" \
+        '$2 == "ok" && $10 - x0 >= lo && $10 - x0 <= hi { found = 1 } END { exit !found }'
+}
+last_not_ok() { last_reading | awk -F, '$2 != "ok" && $2 != "status" { found = 1 } END { exit !found }'; }
+
 start_x 1920x1080
 trap 'rc=$?; stop_pid "$FRAME_PID"; (exit $rc); cleanup' EXIT
 show_frame "$FRAME" $((CX - 150)) $((CY - 150))
@@ -84,7 +94,7 @@ check "crossing at $X0,$Y0 on the screen: the frame's crossing is at $CX,$CY" \
 
 # ---- moving the picture moves what is read ------------------------------------------------
 xdotool windowmove "$STAR_FRAME" $((CX - 150 + 7)) $((CY - 150 - 4))
-sleep 0.5
+wait_until 30 last_x_within "$X0" 5 9 || abort "the reading did not follow the moved picture"
 MOVED=$(readings_after "$(log_lines)" 10) || abort "the reading stopped after the picture moved"
 X1=$(echo "$MOVED" | median 10)
 Y1=$(echo "$MOVED" | median 11)
@@ -92,22 +102,27 @@ check "the picture moved by (7, -4): the crossing moved from $X0,$Y0 to $X1,$Y1"
     eval 'near "$(awk -v a="$X1" -v b="$X0" "BEGIN{print a-b}")" 7 0.1 &&
           near "$(awk -v a="$Y1" -v b="$Y0" "BEGIN{print a-b}")" -4 0.1'
 xdotool windowmove "$STAR_FRAME" $((CX - 150)) $((CY - 150))
-sleep 0.5
+wait_until 30 last_x_within "$X0" -2 2 || abort "the reading did not follow the picture back"
 
 # ---- "Turn guide onto spike" ----------------------------------------------------------------
 xdotool windowactivate --sync "$READING" 2>/dev/null || xdotool windowfocus "$READING"
-sleep 0.3
+wait_until 20 eval 'same_window "$(active_window)" "$READING"' || abort "Focus Reading could not be activated"
 xdotool key alt+t
-sleep 0.7
-screenshot
+# Probes along the central spike, on the side of the centre that the panel leaves free; the
+# guide turns once the key is handled, so the screen is looked at until it has.
+centre_line_on_spike() {
+    local r x y
+    screenshot
+    on_line=0
+    for r in -25 -40 -55 -70 -85 -100; do
+        x=$(awk -v r=$r -v p=$PHI -v c=$CX 'BEGIN { printf "%d", c + r * cos(p * atan2(0, -1) / 180) }')
+        y=$(awk -v r=$r -v p=$PHI -v c=$CY 'BEGIN { printf "%d", c + r * sin(p * atan2(0, -1) / 180) }')
+        has_colour_near "$x" "$y" FF0000 2 && on_line=$((on_line + 1))
+    done
+    [ "$on_line" -eq 6 ]
+}
+wait_until 20 centre_line_on_spike || true
 save_shot turned >/dev/null
-on_line=0
-# On the side of the centre that the panel leaves free.
-for r in -25 -40 -55 -70 -85 -100; do
-    x=$(awk -v r=$r -v p=$PHI -v c=$CX 'BEGIN { printf "%d", c + r * cos(p * atan2(0, -1) / 180) }')
-    y=$(awk -v r=$r -v p=$PHI -v c=$CY 'BEGIN { printf "%d", c + r * sin(p * atan2(0, -1) / 180) }')
-    has_colour_near "$x" "$y" FF0000 2 && on_line=$((on_line + 1))
-done
 [ "$on_line" -eq 6 ] && pass "the guide's centre line lies along the central spike" ||
     fail "the centre line is off the central spike: $on_line of 6 probes red"
 # The centre line now lies over the central spike; its pixels are left out of the reading.
@@ -118,7 +133,7 @@ check "with the centre line over the spike the reading is $E2 px, as before ($E 
 
 # ---- no pattern, no number ----------------------------------------------------------------
 show_frame "$BLANK" $((CX - 150)) $((CY - 150))
-sleep 0.5
+wait_until 30 last_not_ok || abort "the reading did not see the blank frame"
 BLANK_READINGS=$(readings_after "$(log_lines)" 10) || abort "the reading stopped on the blank frame"
 check "a frame without a pattern gives no number" \
     eval '[ -z "$(echo "$BLANK_READINGS" | awk -F, "\$2 == \"ok\" || \$3 != \"\"")" ]'

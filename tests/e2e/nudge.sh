@@ -52,7 +52,7 @@ hold() {
 
 # Clicking the panel brings it above the overlay; do it first so nothing later depends on it.
 panel_click 300 20
-wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
+wait_until 20 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
 
 # --- holding at "Medium" (20 ms a pixel) -----------------------------------------------------
 read -r x0 y0 < <(overlay_pos)

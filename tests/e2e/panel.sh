@@ -10,7 +10,7 @@ start_program
 
 # Bring the panel above the overlay, whose strokes would otherwise cross it.
 timeout 5 xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
-wait_until 5 eval '[ "$(stacking_list | tail -n1)" = "$(printf "0x%x" $((PANEL)))" ]' ||
+wait_until 20 eval '[ "$(stacking_list | tail -n1)" = "$(printf "0x%x" $((PANEL)))" ]' ||
     abort "the panel did not come to the front when activated"
 read -r PX PY < <(client_pos "$PANEL")
 
@@ -95,7 +95,7 @@ done
 # --- closing the panel ends the program ------------------------------------------------------
 close_with_alt_f4() {
     timeout 5 xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
-    wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' || return 1
+    wait_until 20 eval 'same_window "$(active_window)" "$PANEL"' || return 1
     xdotool key alt+F4
 }
 

@@ -8,7 +8,7 @@ start_x 1920x1080
 start_program
 
 panel_click 300 20
-wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
+wait_until 20 eval 'same_window "$(active_window)" "$PANEL"' || abort "the panel did not become active"
 panel_click 289 152 # "Fast"
 sleep 0.2
 

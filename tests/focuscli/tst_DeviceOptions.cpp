@@ -82,6 +82,16 @@ void DeviceOptionsTest::defaultsAndValues()
     QCOMPARE(std::get<focuscli::DeviceOptions>(measure).mode,
              focuscli::DeviceOptions::Mode::MeasureBacklash);
     QCOMPARE(std::get<focuscli::DeviceOptions>(measure).rangeSteps, 900);
+
+    // The tolerance judges frames read or listened to as it judges the loop's.
+    for (const QStringList &mode : {QStringList{"--frames", "3"}, QStringList{"--listen"}})
+    {
+        const auto judged =
+            parse(QStringList{"--indi", "h", "--camera", "C", "--tolerance", "0.3"} + mode);
+        QVERIFY(std::holds_alternative<focuscli::DeviceOptions>(judged));
+        QCOMPARE(std::get<focuscli::DeviceOptions>(judged).judging().tolerancePx.value_or(0), 0.3);
+    }
+    QVERIFY(!std::get<focuscli::DeviceOptions>(plain).judging().tolerancePx);
 }
 
 void DeviceOptionsTest::wrongOptionsTurnedAway_data()
@@ -112,7 +122,7 @@ void DeviceOptionsTest::wrongOptionsTurnedAway_data()
         << "--backlash";
     QTest::newRow("backlash neither a number nor auto")
         << server + QStringList{"--focuser", "F", "--autofocus", "--backlash", "automatic"}
-        << "--backlash";
+        << "--backlash wants auto or a whole number";
     QTest::newRow("measure without focuser")
         << server + QStringList{"--measure-backlash"} << "--focuser";
     QTest::newRow("measure and loop")

@@ -1,3 +1,4 @@
+#include "FitsFixture.h"
 #include "focuscli/FocusCommand.h"
 
 #include <QImage>
@@ -6,6 +7,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <fitsio.h>
 #include <optional>
 #include <sstream>
 
@@ -26,6 +29,11 @@ class FocusCommandTest : public QObject
     void jsonFieldsWithoutAReading();
     void tableRows();
     void starHintReachesTheReader();
+    void judgedFiles_data();
+    void judgedFiles();
+    void judgedTable();
+    void wrongJudgingOptions_data();
+    void wrongJudgingOptions();
 
   private:
     struct Run
@@ -36,6 +44,8 @@ class FocusCommandTest : public QObject
     };
     Run run(const QStringList &arguments);
     QString frame(ReadingStatus status) const;
+    // A FITS frame that the stand-in reads as KnownReading(), with these header cards.
+    QString fitsFrame(const QString &name, const QList<QPair<QString, QString>> &cards) const;
 
     QTemporaryDir dir_;
     std::optional<focus::ImagePoint> lastHint_;
@@ -206,6 +216,150 @@ void FocusCommandTest::starHintReachesTheReader()
     QCOMPARE(lastHint_->y, 80.0);
     run({frame(ReadingStatus::Ok)});
     QVERIFY(!lastHint_.has_value());
+}
+
+QString FocusCommandTest::fitsFrame(const QString &name,
+                                    const QList<QPair<QString, QString>> &cards) const
+{
+    const QString path = dir_.filePath(name);
+    FitsFixture fits(path);
+    fits.image(SHORT_IMG, {16, 16}, std::vector<double>(256, double(ReadingStatus::Ok)));
+    for (const auto &[key, value] : cards)
+        fits.stringKey(key.toLatin1().constData(), value.toLatin1().constData());
+    const std::string problem = fits.finish();
+    return problem.empty() ? path : QString();
+}
+
+namespace
+{
+
+// Micrometres at the focal plane from the pattern's geometry alone: a ray through the pupil
+// at radius u lands b u from the star, b = defocus / (2 N p); the spikes pass through b times
+// the centroids (4 / 3 pi) of the gratings' shares, so e = (4 / 3 pi)(2 + tan theta) b.
+double GeometricMicrons(double e, double thetaDegrees, double pixelMicrons, double focalRatio)
+{
+    const double perBlur = 4.0 / (3.0 * M_PI) * (2.0 + std::tan(thetaDegrees * M_PI / 180.0));
+    return e / perBlur * 2.0 * focalRatio * pixelMicrons;
+}
+
+} // namespace
+
+void FocusCommandTest::judgedFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("pixelMicrons"); // 0: no micrometres expected
+    QTest::addColumn<double>("focalRatio");
+    QTest::addColumn<QString>("verdict"); // empty: none expected
+
+    const QString png = frame(ReadingStatus::Ok);
+    const QString optics =
+        fitsFrame("optics.fits", {{"XPIXSZ", "3.76"}, {"FOCALLEN", "700"}, {"APTDIA", "100"}});
+    const QString pixelOnly = fitsFrame("pixel.fits", {{"XPIXSZ", "3.76"}});
+    const QString nonsense =
+        fitsFrame("nonsense.fits", {{"XPIXSZ", "-2"}, {"FOCALLEN", "abc"}, {"APTDIA", "0"}});
+    QVERIFY(!optics.isEmpty() && !pixelOnly.isEmpty() && !nonsense.isEmpty());
+
+    // e = -1.234 +- 0.017 px: two sigmas decide near the tolerance's edge.
+    QTest::newRow("nothing asked") << png << QStringList{} << 0.0 << 0.0 << "";
+    QTest::newRow("well within") << png << QStringList{"--tolerance", "1.3"} << 0.0 << 0.0
+                                 << "in_focus";
+    QTest::newRow("within, but not by two sigmas")
+        << png << QStringList{"--tolerance", "1.25"} << 0.0 << 0.0 << "cannot_tell";
+    QTest::newRow("well outside") << png << QStringList{"--tolerance", "1.1"} << 0.0 << 0.0
+                                  << "out_of_focus";
+    // At f/7 with 3.76 um pixels the critical zone's half is 65.8 um; e is 64.7 +- 0.9 um.
+    QTest::newRow("optics given: the critical zone judges")
+        << png << QStringList{"--pixel-size", "3.76", "--focal-ratio", "7"} << 3.76 << 7.0
+        << "cannot_tell";
+    QTest::newRow("one of the two is not enough")
+        << png << QStringList{"--pixel-size", "3.76"} << 0.0 << 0.0 << "";
+    QTest::newRow("from the header") << optics << QStringList{} << 3.76 << 7.0 << "cannot_tell";
+    QTest::newRow("the options over the header")
+        << optics << QStringList{"--pixel-size", "7.52", "--focal-ratio", "3.5"} << 7.52 << 3.5
+        << "out_of_focus";
+    QTest::newRow("the tolerance over the critical zone")
+        << optics << QStringList{"--tolerance", "2"} << 3.76 << 7.0 << "in_focus";
+    QTest::newRow("header and option together")
+        << pixelOnly << QStringList{"--focal-ratio", "5"} << 3.76 << 5.0 << "out_of_focus";
+    QTest::newRow("a header's nonsense is no optics")
+        << nonsense << QStringList{"--focal-ratio", "5"} << 0.0 << 0.0 << "";
+}
+
+void FocusCommandTest::judgedFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(double, pixelMicrons);
+    QFETCH(double, focalRatio);
+    QFETCH(QString, verdict);
+    const Run result = run(QStringList{"--json", file} + options);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), 1);
+    const QJsonObject line = QJsonDocument::fromJson(result.lines[0].toUtf8()).object();
+    const focus::FocusReading truth = KnownReading();
+    // The pixels stay as they were, whatever is judged.
+    QCOMPARE(line["focus_error_px"].toDouble(), truth.focusError);
+    if (pixelMicrons > 0)
+    {
+        const double microns =
+            GeometricMicrons(truth.focusError, truth.theta, pixelMicrons, focalRatio);
+        const double sigma =
+            GeometricMicrons(truth.focusErrorSigma, truth.theta, pixelMicrons, focalRatio);
+        QVERIFY2(std::abs(line["defocus_um"].toDouble() - microns) < 1e-9 * std::abs(microns),
+                 qPrintable(result.lines[0]));
+        QVERIFY(std::abs(line["defocus_sigma_um"].toDouble() - sigma) < 1e-9 * sigma);
+        const double zone = 4.88 * 0.55 * focalRatio * focalRatio;
+        QVERIFY(std::abs(line["critical_zone_um"].toDouble() - zone) < 1e-9 * zone);
+    }
+    else
+        for (const char *field : {"defocus_um", "defocus_sigma_um", "critical_zone_um"})
+            QVERIFY2(!line.contains(field), field);
+    QCOMPARE(line["verdict"].toString(), verdict);
+    QCOMPARE(line.contains("verdict"), !verdict.isEmpty());
+    QCOMPARE(line.contains("tolerance_px"), options.contains("--tolerance"));
+}
+
+void FocusCommandTest::judgedTable()
+{
+    const QString missing = dir_.filePath("missing.fits");
+    const Run result =
+        run({frame(ReadingStatus::Ok), missing, "--pixel-size", "3.76", "--focal-ratio", "7"});
+    QCOMPARE(result.lines.size(), 3);
+    QVERIFY2(result.lines[0].contains("DEFOCUS +- SIGMA (um)") &&
+                 result.lines[0].contains("VERDICT"),
+             qPrintable(result.lines[0]));
+    const QStringList row = result.lines[1].simplified().split(' ');
+    QCOMPARE(row.mid(9), (QStringList{"-64.68", "+-", "0.89", "cannot_tell"}));
+    const qsizetype defocusColumn = result.lines[0].indexOf("DEFOCUS");
+    QVERIFY(result.lines[1].mid(defocusColumn, 22).trimmed().startsWith("-64.68 +- 0.89"));
+    QCOMPARE(result.lines[2].simplified(), missing + " unreadable no such file");
+    // Asked nothing, the table keeps its columns.
+    QVERIFY(!run({frame(ReadingStatus::Ok)}).lines[0].contains("DEFOCUS"));
+}
+
+void FocusCommandTest::wrongJudgingOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("tolerance not a number") << QStringList{"--tolerance", "tight"} << "--tolerance";
+    QTest::newRow("no pixel size") << QStringList{"--pixel-size", "0"} << "--pixel-size";
+    QTest::newRow("focal ratio in millimetres")
+        << QStringList{"--focal-ratio", "700"} << "--focal-ratio wants a number from 0.5 to 100";
+    QTest::newRow("loop options without the loop") << QStringList{"--range", "100"} << "--indi";
+}
+
+void FocusCommandTest::wrongJudgingOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, words);
+    const Run result = run(QStringList{frame(ReadingStatus::Ok)} + options);
+    QCOMPARE(result.status, 2);
+    QVERIFY(result.lines.isEmpty());
+    const QStringList lines = QString::fromStdString(result.err).trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("sparvel-focus: ") && lines[0].contains(words),
+             qPrintable(lines[0]));
 }
 
 QTEST_GUILESS_MAIN(FocusCommandTest)

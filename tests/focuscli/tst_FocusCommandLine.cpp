@@ -1,4 +1,7 @@
 #include "FitsFixture.h"
+#ifdef SPARVEL_TEST_XISF
+#include "XisfFixture.h"
+#endif
 #include "support/focus/AnalyticFrame.h"
 
 #include <QImage>
@@ -6,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -14,7 +18,7 @@
 #include <random>
 
 // The installed command as a user runs it: options, exit statuses, what it prints, and the
-// same frame saved as FITS and as 16-bit PNG giving the same reading.
+// same frame saved as FITS, 16-bit PNG and XISF giving the same reading.
 class FocusCommandLineTest : public QObject
 {
     Q_OBJECT
@@ -30,6 +34,7 @@ class FocusCommandLineTest : public QObject
     void withAReading();
     void sameFrameInFitsAndPngReadsAlike();
     void seriesKeepsOneSignThroughTheTurn();
+    void seriesLearnsTheNight();
 
   private:
     struct Run
@@ -108,6 +113,17 @@ void FocusCommandLineTest::initTestCase()
              std::string());
     QCOMPARE(SaveFits16(counts, frame.width, frame.height, true, path("star-top-down.fits")),
              std::string());
+#ifdef SPARVEL_TEST_XISF
+    // As N.I.N.A. saves it: 16-bit, zstd-compressed with byte shuffling.
+    XisfImageSpec xisf;
+    xisf.width = frame.width;
+    xisf.height = frame.height;
+    xisf.codec = "zstd";
+    xisf.shuffle = true;
+    QFile star(path("star.xisf"));
+    QVERIFY(star.open(QIODevice::WriteOnly));
+    star.write(XisfFile(xisf, std::vector<double>(counts.begin(), counts.end())));
+#endif
 
     // Sky alone: read noise over a flat background.
     QImage sky(200, 150, QImage::Format_Grayscale16);
@@ -172,6 +188,10 @@ void FocusCommandLineTest::badOptions_data()
     QTest::newRow("--star not a number") << QStringList{"--star", "a,b", "star.png"} << "X,Y";
     QTest::newRow("--series with a camera")
         << QStringList{"--series", "--indi", "localhost", "--camera", "C"} << "series";
+    QTest::newRow("--watch with files") << QStringList{"--watch", ".", "star.png"} << "FILE";
+    QTest::newRow("--watch with a camera")
+        << QStringList{"--watch", ".", "--indi", "localhost", "--camera", "C"} << "camera";
+    QTest::newRow("--watch without a folder") << QStringList{"--watch"} << "watch";
 }
 
 void FocusCommandLineTest::badOptions()
@@ -255,16 +275,19 @@ void FocusCommandLineTest::checkLines(const QStringList &names, const QStringLis
 
 void FocusCommandLineTest::sameFrameInFitsAndPngReadsAlike()
 {
-    const Run result =
-        run({"--json", path("star.png"), path("star.fits"), path("star-top-down.fits")});
+    QStringList files{path("star.png"), path("star.fits"), path("star-top-down.fits")};
+#ifdef SPARVEL_TEST_XISF
+    files << path("star.xisf");
+#endif
+    const Run result = run(QStringList{"--json"} + files);
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.lines.size(), 3);
+    QCOMPARE(result.lines.size(), files.size());
     const QJsonObject png = QJsonDocument::fromJson(result.lines[0].toUtf8()).object();
     QVERIFY2(png["status"] == "ok", qPrintable(result.lines[0]));
     // The reading is of this frame, not of a picture turned upside down.
     QVERIFY(std::abs(png["focus_error_px"].toDouble() - truth_.focusError) < 0.2);
     QVERIFY(std::abs(png["phi_central"].toDouble() - truth_.phiCentral) < 0.2);
-    for (int i : {1, 2})
+    for (int i = 1; i < files.size(); ++i)
     {
         const QJsonObject fits = QJsonDocument::fromJson(result.lines[i].toUtf8()).object();
         for (const char *field : {"status", "focus_error_px", "focus_error_sigma_px", "phi_central",
@@ -321,6 +344,88 @@ void FocusCommandLineTest::seriesKeepsOneSignThroughTheTurn()
         if (object["status"] == "ok")
             QVERIFY2(std::abs(object["phi_central"].toDouble()) < 1.0, qPrintable(line));
     }
+}
+
+// Real pattern frames of a generated night, saved as capture programs save them: three
+// filters with known offsets, a falling temperature with a known drift and three refocusing
+// moves. The series' numbers hold the truth within their sigma.
+void FocusCommandLineTest::seriesLearnsTheNight()
+{
+    const double pxPerStep = -0.04, stepsPerDegree = -8.0, bestFocus = 20000.0;
+    const char *filters[] = {"L", "R", "Ha"};
+    const double offsets[] = {0.0, 15.0, -25.0};
+    const double refocusedAt[] = {bestFocus + 18.0, bestFocus - 31.0, bestFocus - 60.0};
+    QStringList files;
+    const int frames = 36;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double temperature = 10.0 - 6.0 * i / (frames - 1.0);
+        const double position = refocusedAt[i / 12];
+        const int f = i % 3;
+        focustest::AnalyticFrameSpec frameSpec;
+        frameSpec.width = 300;
+        frameSpec.height = 260;
+        frameSpec.crossing = {150.0 + i % 5, 130.0 - i % 4};
+        frameSpec.phiCentral = 35.0;
+        frameSpec.focusError =
+            pxPerStep * (position - bestFocus - offsets[f] - stepsPerDegree * (temperature - 10.0));
+        frameSpec.gain = 2.0;
+        frameSpec.readNoise = 8.0;
+        frameSpec.seed = 100 + i;
+        const std::vector<quint16> counts = CameraCounts(focustest::MakeAnalyticFrame(frameSpec));
+        std::vector<double> raw;
+        for (int row = frameSpec.height - 1; row >= 0; --row)
+            for (int x = 0; x < frameSpec.width; ++x)
+                raw.push_back(double(counts[std::size_t(row) * frameSpec.width + x]) - 32768.0);
+        files << path(QString("night-%1.fits").arg(i, 2, 10, QChar('0')));
+        FitsFixture fits(files.back());
+        fits.image(SHORT_IMG, {frameSpec.width, frameSpec.height}, raw, 1.0, 32768.0);
+        fits.stringKey("FILTER", filters[f]).intKey("FOCUSPOS", long(position));
+        fits.realKey("FOCUSTEM", temperature);
+        QCOMPARE(fits.finish(), std::string());
+    }
+    const Run result = run(QStringList{"--json", "--series"} + files);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), frames + 1);
+    const QJsonObject series = QJsonDocument::fromJson(result.lines.back().toUtf8()).object();
+    QVERIFY2(series["series"].toBool(), qPrintable(result.lines.back()));
+    QCOMPARE(series["frames"].toInt(), frames);
+    QCOMPARE(series["reference_filter"].toString(), QString("L"));
+    const auto within = [&](const QJsonValue &pair, double truth)
+    {
+        const QJsonArray values = pair.toArray();
+        return values.size() == 2 && values[1].toDouble() > 0.0 &&
+               std::abs(values[0].toDouble() - truth) < 4.0 * values[1].toDouble();
+    };
+    const QString line = result.lines.back();
+    qInfo("%s", qPrintable(line));
+    QVERIFY2(within(series["px_per_step"], pxPerStep), qPrintable(line));
+    QVERIFY2(within(series["steps_per_degree"], stepsPerDegree), qPrintable(line));
+    const QJsonObject fitted = series["filters"].toObject();
+    QCOMPARE(fitted.keys(), (QStringList{"Ha", "L", "R"}));
+    for (int f = 1; f < 3; ++f)
+    {
+        const QJsonObject filter = fitted[filters[f]].toObject();
+        QVERIFY2(within(filter["offset_steps"], offsets[f]), qPrintable(line));
+        QVERIFY2(within(filter["focus_error_px"], -pxPerStep * offsets[f]), qPrintable(line));
+    }
+
+    // In the table, what each header says ends its line, and the summary is in words.
+    const Run table = run(QStringList{"--series"} + files.mid(0, 13));
+    QCOMPARE(table.status, 0);
+    QVERIFY2(table.lines.value(1).endsWith("[filter L, focuser at 20018, 10.0 C]"),
+             qPrintable(table.lines.value(1)));
+    const QString words = table.lines.join('\n');
+    QVERIFY2(words.contains("focus error per focuser step: -0.0") &&
+                 words.contains("filter offsets from L") && words.contains("Ha "),
+             qPrintable(words));
+
+    // The frames alone: no number, each with its reason, and no crash.
+    const Run one = run({"--json", "--series", files[0]});
+    const QJsonObject alone = QJsonDocument::fromJson(one.lines.back().toUtf8()).object();
+    QVERIFY(alone["series"].toBool());
+    QVERIFY(alone["px_per_step"].isNull() && !alone["px_per_step_reason"].toString().isEmpty());
+    QVERIFY(alone["steps_per_degree"].isNull());
 }
 
 QTEST_GUILESS_MAIN(FocusCommandLineTest)

@@ -80,6 +80,12 @@ FitsFixture &FitsFixture::intKey(const char *name, long value)
     return *this;
 }
 
+FitsFixture &FitsFixture::realKey(const char *name, double value)
+{
+    fits_write_key(Fits(file_), TDOUBLE, name, &value, nullptr, &status_);
+    return *this;
+}
+
 std::string FitsFixture::finish()
 {
     if (file_)

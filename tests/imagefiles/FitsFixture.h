@@ -26,6 +26,7 @@ class FitsFixture
     FitsFixture &compressed(int type);
     FitsFixture &stringKey(const char *name, const char *value);
     FitsFixture &intKey(const char *name, long value);
+    FitsFixture &realKey(const char *name, double value);
 
     // Closes the file; an empty string when every step worked, else cfitsio's reason.
     std::string finish();

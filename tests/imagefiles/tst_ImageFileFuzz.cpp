@@ -2,11 +2,15 @@
 #include "FitsFixture.h"
 #include "imagefiles/ImageFileLimits.h"
 #include "imagefiles/ImageFileReader.h"
+#ifdef SPARVEL_TEST_XISF
+#include "XisfFixture.h"
+#endif
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <cmath>
 #include <fitsio.h>
 #include <random>
@@ -33,9 +37,9 @@ namespace
 
 constexpr int kRounds = 300;
 
-// Header bytes matter most: in FITS the digits of the values, in PNG the chunk lengths and
-// the size.
-QByteArray Damaged(QByteArray bytes, int headerBytes, bool fits, std::mt19937_64 &random)
+// Header bytes matter most: in FITS and XISF the digits of the values, in PNG the chunk
+// lengths and the size.
+QByteArray Damaged(QByteArray bytes, int headerBytes, bool textHeader, std::mt19937_64 &random)
 {
     auto below = [&random](qsizetype n)
     {
@@ -55,8 +59,8 @@ QByteArray Damaged(QByteArray bytes, int headerBytes, bool fits, std::mt19937_64
         for (int i = 0, n = 1 + int(random() % 4); i < n; ++i)
         {
             const qsizetype at = below(std::min<qsizetype>(headerBytes, bytes.size()));
-            bytes[at] = fits ? static_cast<char>("0123456789-+ .E'"[random() % 16])
-                             : static_cast<char>(random() % 256);
+            bytes[at] = textHeader ? static_cast<char>("0123456789-+ .E'"[random() % 16])
+                                   : static_cast<char>(random() % 256);
         }
         break;
     default: // both: a damaged header and a cut
@@ -124,6 +128,29 @@ void ImageFileFuzzTest::damagedFilesAreReadOrTurnedAway_data()
     QTest::newRow("FITS table then colour cube") << fileBytes(fitsHdus) << "fits" << quint64(2);
     QTest::newRow("PNG 16-bit grey") << badfiles::ValidPng(24, 20) << "png" << quint64(3);
     QTest::newRow("PNG 8-bit colour") << fileBytes(png8) << "png" << quint64(4);
+#ifdef SPARVEL_TEST_XISF
+    XisfImageSpec zstd;
+    zstd.codec = "zstd";
+    zstd.shuffle = true;
+    zstd.children = "<FITSKeyword name=\"FILTER\" value=\"'R'\" comment=\"\"/>";
+    std::vector<double> counts(480);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = double(i * 97 % 4000);
+    QTest::newRow("XISF 16-bit zstd shuffled") << XisfFile(zstd, counts) << "xisf" << quint64(5);
+    XisfImageSpec lz4;
+    lz4.codec = "lz4";
+    lz4.sampleFormat = "Float32";
+    lz4.channels = 3;
+    lz4.colorSpace = "RGB";
+    lz4.planar = false;
+    std::vector<double> colours(1440);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = double(i % 37) / 37.0;
+    QTest::newRow("XISF RGB float lz4") << XisfFile(lz4, colours) << "xisf" << quint64(6);
+    XisfImageSpec inlined;
+    inlined.location = "inline";
+    QTest::newRow("XISF inline") << XisfFile(inlined, counts) << "xisf" << quint64(7);
+#endif
 }
 
 void ImageFileFuzzTest::damagedFilesAreReadOrTurnedAway()
@@ -133,12 +160,17 @@ void ImageFileFuzzTest::damagedFilesAreReadOrTurnedAway()
     QFETCH(quint64, seed);
     QVERIFY(!valid.isEmpty());
     const bool fits = suffix == "fits";
+    const bool xisf = suffix == "xisf";
+    // XISF's header is its XML, after the signature and its length.
+    const int headerBytes = fits   ? 2880
+                            : xisf ? 16 + int(qFromLittleEndian<quint32>(valid.constData() + 8))
+                                   : 64;
     const QString file = path("damaged." + suffix);
     std::mt19937_64 random(seed);
     int read = 0;
     for (int round = 0; round < kRounds; ++round)
     {
-        const QByteArray damaged = Damaged(valid, fits ? 2880 : 64, fits, random);
+        const QByteArray damaged = Damaged(valid, headerBytes, fits || xisf, random);
         {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));

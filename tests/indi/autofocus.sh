@@ -1,5 +1,5 @@
 #!/bin/bash
-# The closed loop on the real focuser simulator and the test camera: from starts up to 3000
+# The closed loop on the real focuser simulator and the mask simulator: from starts up to 3000
 # steps either side of best focus, with either sign of the slope and 400 steps of backlash,
 # it ends focused with the true |e| within 0.05 px, in few exposures. Ctrl-C stops it at
 # once, says "stopped" and moves the focuser no further.

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The loop on the real focuser simulator, which reports its backlash as 0 (its own
-# compensation off), and the test camera whose focuser has play the loop is not told of:
+# compensation off), and the mask simulator whose focuser has play the loop is not told of:
 # it measures the play, says so, and focuses; --measure-backlash measures it alone and
 # brings the focuser back. The measured play is within 10 % + 20 steps of the truth.
 source "$(dirname "$0")/indi_server.sh"

@@ -46,7 +46,7 @@ setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
     >"$WORK/run.out" 2>"$WORK/run.err" &
 runner=$!
 sleep 2.5
-driver=$(ps -o pid=,args= --ppid "$SERVER_PID" | awk '/sparvel_test_camera/ { print $1 }')
+driver=$(ps -o pid=,args= --ppid "$SERVER_PID" | awk '/indi_sparvel_mask_simulator/ { print $1 }')
 [ -n "$driver" ] || abort "the camera driver's process was not found"
 killed=$(now)
 kill -KILL "$driver"

@@ -1,5 +1,5 @@
 #!/bin/bash
-# indi_sparvel_focus under the real indiserver: with ACTIVE_CCD set to the test camera, each
+# indi_sparvel_focus under the real indiserver: with ACTIVE_CCD set to the mask simulator, each
 # exposure another client takes is read, and FOCUS_READING carries the truth within its sigma
 # (the defocus too, with the camera's pixel and the focal ratio set). A camera that only saves
 # its frames on the server, a frame with no star and BLOBs that are not FITS images give Alert
@@ -97,6 +97,40 @@ done
 [ "$(value FOCUS_STATUS.STATUS)" = no_frames ] ||
     abort "connected to a camera set to Local: status '$(value FOCUS_STATUS.STATUS)'"
 setprop "$CAMERA.UPLOAD_MODE.UPLOAD_CLIENT=On"
+
+# Reasons reach clients as written: INDI 1.9's server escapes again an entity that starts a
+# text, so none starts with one.
+grep -q '&amp;apos;\|&amp;quot;\|&amp;amp;' "$WORK/messages.xml" &&
+    abort "a text escaped twice: $(grep -m1 '&amp;apos;\|&amp;quot;\|&amp;amp;' "$WORK/messages.xml")"
+
+# A camera the server does not have: said, with those it has, and so again after the device
+# reconnects; while it waits, the status says what for, never empty.
+setprop "$DEVICE.ACTIVE_DEVICES.ACTIVE_CCD=No Such Camera"
+wait_for_status() { # STATUS SECONDS
+    local _
+    for _ in $(seq $(($2 * 10))); do
+        [ "$(value FOCUS_STATUS.STATUS)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_for_status failed 15 || abort "a missing camera: status '$(value FOCUS_STATUS.STATUS)': $(value FOCUS_STATUS.REASON)"
+reason=$(value FOCUS_STATUS.REASON)
+for words in "no device named 'No Such Camera'" "'$CAMERA'" "'$FOCUSER'" "ACTIVE_DEVICES"; do
+    grep -qF "$words" <<<"$reason" || abort "a missing camera: '$words' wanted in '$reason'"
+done
+[ "$(value FOCUS_STATUS._STATE)" = Alert ] || abort "a missing camera: FOCUS_STATUS is $(value FOCUS_STATUS._STATE)"
+echo "a missing camera: $reason"
+setprop "$DEVICE.CONNECTION.DISCONNECT=On"
+sleep 0.5
+setprop "$DEVICE.CONNECTION.CONNECT=On"
+for _ in $(seq 10); do [ -n "$(value FOCUS_STATUS.STATUS)" ] && break; sleep 0.1; done
+case "$(value FOCUS_STATUS.STATUS):$(value FOCUS_STATUS._STATE)" in
+waiting:Busy | failed:Alert) ;;
+*) abort "reconnected: status '$(value FOCUS_STATUS.STATUS)' ($(value FOCUS_STATUS._STATE))" ;;
+esac
+value FOCUS_STATUS.REASON | grep -q "No Such Camera" || abort "reconnected: reason '$(value FOCUS_STATUS.REASON)'"
+wait_for_status failed 15 || abort "reconnected to a missing camera: status '$(value FOCUS_STATUS.STATUS)'"
 
 # Frames from the scripted camera: each gives Alert, no number and the reason.
 setprop "$DEVICE.ACTIVE_DEVICES.ACTIVE_CCD=$SCRIPTED"

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 export SPARVEL_FOCUS=$1 # the tests that source this run it
 TEST_CAMERA=$2
-CAMERA="Sparvel Test Camera"
+CAMERA="Sparvel Mask Simulator"
 FOCUSER="Focuser Simulator"
 WORK=$(mktemp -d)
 SERVER_PID=
@@ -35,7 +35,7 @@ setprop() { indi_setprop -p "$PORT" "$1" >/dev/null 2>&1; }
 start_server() {
     local _
     for _ in 1 2 3 4 5; do
-        PORT=$((20000 + RANDOM % 30000))
+        PORT=$(test_port)
         (exec </dev/null; cd "$WORK" && HOME="$WORK" exec indiserver -p "$PORT" -u "$WORK/indiserver" \
             indi_simulator_focus "$TEST_CAMERA" "${EXTRA_DRIVERS[@]}") >"$WORK/server.log" 2>&1 &
         SERVER_PID=$!

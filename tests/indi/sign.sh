@@ -1,5 +1,5 @@
 #!/bin/bash
-# One telescope, one sign through the real indiserver: the test camera's central spike turns
+# One telescope, one sign through the real indiserver: the mask simulator's central spike turns
 # through 180 degrees or wobbles about 0, where a frame alone cannot tell phi from phi + 180.
 # --frames keeps the sign of every reading, and the closed loop focuses as it does elsewhere.
 source "$(dirname "$0")/indi_server.sh"

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-// The device layer against the real indiserver, focuser simulator and test camera, which
+// The device layer against the real indiserver, focuser simulator and mask simulator, which
 // devices.sh starts (SPARVEL_INDI_PORT names the port): device kinds for pickers, the
 // focuser's limits never crossed, a stop from another thread ending a move at once, and the
 // camera's frame with its optics; each kind of failure typed as what it is.
@@ -32,7 +32,7 @@ class IndiDevicesTest : public QObject
 
 namespace
 {
-const std::string kCamera = "Sparvel Test Camera";
+const std::string kCamera = "Sparvel Mask Simulator";
 const std::string kFocuser = "Focuser Simulator";
 
 std::string Message(const devices::DeviceStatus &status)

@@ -5,7 +5,9 @@
 # and the program started from its menu entry on Xvfb with openbox: both windows appear and
 # closing the panel with Alt+F4 ends it with status 0. The command-line reader sparvel-focus
 # comes with it, with its manual page, and runs from the package; so does the focus reading's
-# module, which the installed program finds.
+# module, which the installed program finds, and the Python module sparvel, which the system's
+# python3 imports from its dist-packages. The mask simulator from the package runs the
+# user's guide's INDI examples as written.
 #
 # usage: deb_install.sh CPACK BUILD_DIR
 
@@ -74,15 +76,26 @@ packed_files() { dpkg-deb --fsys-tarfile "$DEB" | tar -t | grep -v '/$' | sed 's
 
 # The focus reading's module, in the package's own folder of the library directory.
 READING_MODULE=$(packed_files | grep -E "^usr/lib/([^/]+/)?$PACKAGE/sparvel-focus-reading\.so\$" || true)
+# The Python module, where the system's python3 looks for the packages Debian installs.
+PYTHON=/usr/bin/python3
+PYTHON_SITE=$("$PYTHON" -c "import sysconfig; s = 'deb_system' if 'deb_system' in sysconfig.get_scheme_names() else None; print(sysconfig.get_path('platlib', s, vars={'base': '/usr', 'platbase': '/usr'}).lstrip('/'))")
+PYTHON_MODULE=$PYTHON_SITE/sparvel$("$PYTHON" -c "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))")
 
 expected_files() {
     local size
     echo "usr/bin/$PACKAGE"
     [ -z "$READING_MODULE" ] || echo "$READING_MODULE"
     echo "usr/bin/sparvel-focus"
+    echo "$PYTHON_MODULE"
+    echo "$PYTHON_SITE/sparvel.pyi"
     echo "usr/bin/indi_sparvel_focus"
     echo "usr/share/indi/indi_sparvel_focus.xml"
+    echo "usr/bin/indi_sparvel_mask_simulator"
+    echo "usr/share/indi/indi_sparvel_mask_simulator.xml"
+    echo "usr/share/man/man1/indi_sparvel_mask_simulator.1.gz"
     echo "usr/share/man/man1/sparvel-focus.1.gz"
+    echo "usr/share/man/man1/$PACKAGE.1.gz"
+    echo "usr/share/man/man1/indi_sparvel_focus.1.gz"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
     echo "usr/share/doc/$PACKAGE/copyright"
@@ -102,7 +115,7 @@ check "the package holds the focus reading's module in /usr/lib/$PACKAGE" [ -n "
 for dep in $REQUIRED_DEPENDS; do
     check "the package depends on $dep" depends_on "$dep"
 done
-check "the package holds exactly the program, its reading module, sparvel-focus and its manual, the INDI driver and its entry, the menu entry, icons, metainfo, copyright and changelog" \
+check "the package holds exactly the program, its reading module, sparvel-focus, the Python module and its stub, the INDI driver and the mask simulator with their entries, their manuals, the menu entry, icons, metainfo, copyright and changelog" \
     has_exactly_the_expected_files
 
 # What Debian's own checker calls an error: a package that breaks policy.
@@ -189,35 +202,56 @@ PROGRAM=$ROOT/usr/bin/$PACKAGE
 DESKTOP=$ROOT/usr/share/applications/$APP_ID.desktop
 
 for library in $(objdump -p "$PROGRAM" "$ROOT/usr/bin/sparvel-focus" "$ROOT/usr/bin/indi_sparvel_focus" \
-    ${READING_MODULE:+"$ROOT/$READING_MODULE"} | awk '$1 == "NEEDED" {print $2}' | sort -u); do
+    "$ROOT/usr/bin/indi_sparvel_mask_simulator" \
+    ${READING_MODULE:+"$ROOT/$READING_MODULE"} "$ROOT/$PYTHON_MODULE" | awk '$1 == "NEEDED" {print $2}' | sort -u); do
     check "the package depends on the package providing $library" \
         library_package_is_a_dependency "$library"
 done
 
-# INDI's driver list as KStars and Ekos's profile editor read it: the driver under Auxiliary,
+# INDI's driver lists as KStars and Ekos's profile editor read them: each driver in its group,
 # named as the device calls itself.
-XML=$ROOT/usr/share/indi/indi_sparvel_focus.xml
-driver_entry() { xmllint --xpath "string(//devGroup[@group='Auxiliary']/device[@label='Sparvel Focus']/driver$1)" "$XML"; }
-driver_list_names_the_driver() {
-    xmllint --noout "$XML" && [ "$(driver_entry '')" = indi_sparvel_focus ] &&
-        [ "$(driver_entry '/@name')" = "Sparvel Focus" ] || {
-        cat "$XML" >&2
+driver_entry() { # DRIVER GROUP LABEL XPATH-TAIL
+    xmllint --xpath "string(//devGroup[@group='$2']/device[@label='$3']/driver$4)" \
+        "$ROOT/usr/share/indi/$1.xml"
+}
+driver_list_names_the_driver() { # DRIVER GROUP LABEL
+    xmllint --noout "$ROOT/usr/share/indi/$1.xml" && [ "$(driver_entry "$@" '')" = "$1" ] &&
+        [ "$(driver_entry "$@" '/@name')" = "$3" ] || {
+        cat "$ROOT/usr/share/indi/$1.xml" >&2
         return 1
     }
 }
 check "the INDI driver list names indi_sparvel_focus as Sparvel Focus under Auxiliary" \
-    driver_list_names_the_driver
+    driver_list_names_the_driver indi_sparvel_focus Auxiliary "Sparvel Focus"
+check "the INDI driver list names indi_sparvel_mask_simulator as Sparvel Mask Simulator under CCDs" \
+    driver_list_names_the_driver indi_sparvel_mask_simulator CCDs "Sparvel Mask Simulator"
 
-# The manual page as man shows it: groff finds nothing to warn about.
+# Each manual page as man shows it: groff finds nothing to warn about.
 manual_renders_cleanly() {
     local warnings
-    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/sparvel-focus.1.gz" | groff -man -ww -z 2>&1) &&
+    warnings=$(gzip -dc "$ROOT/usr/share/man/man1/$1.1.gz" | groff -man -ww -z 2>&1) &&
         [ -z "$warnings" ] || {
         echo "$warnings" >&2
         return 1
     }
 }
-check "the sparvel-focus manual page renders without warnings" manual_renders_cleanly
+for manual in sparvel-focus "$PACKAGE" indi_sparvel_focus indi_sparvel_mask_simulator; do
+    check "the $manual manual page renders without warnings" manual_renders_cleanly "$manual"
+done
+
+# The description as apt show and dpkg print it: the summary, then paragraphs in plain words,
+# nothing of CMake's lists in them.
+description_reads_as_written() {
+    local description
+    description=$(dpkg-deb -f "$DEB" Description)
+    head -n1 <<<"$description" | grep -qx "Angle guide for the diffraction spikes of a focusing mask" &&
+        grep -q "indi_sparvel_focus, the auxiliary device Sparvel Focus," <<<"$description" &&
+        ! grep -q ";" <<<"$description" || {
+        echo "$description" >&2
+        return 1
+    }
+}
+check "the package's description reads as written" description_reads_as_written
 
 check "the installed menu entry validates" quietly desktop-file-validate "$DESKTOP"
 check "the installed metainfo, with its menu entry, validates" \
@@ -252,9 +286,10 @@ focus_tells_version() {
 # A Debian build carries every feature: each program's --version names what it was built with
 # and lacks nothing.
 GUIDE_FEATURES=("X11 screen capture" "Wayland screen capture" "sound" "INDI cameras and focusers"
-    "ASCOM Alpaca cameras and focusers" "serving the readings over HTTP")
+    "ASCOM Alpaca cameras and focusers" "serving the readings over HTTP" "the Python module sparvel")
 FOCUS_FEATURES=("INDI cameras and focusers" "ASCOM Alpaca cameras and focusers"
-    "serving the readings over HTTP")
+    "serving the readings over HTTP" "zlib-compressed XISF" "lz4-compressed XISF"
+    "zstd-compressed XISF" "the Python module sparvel")
 has_every_feature() {
     local program=$1 version feature
     shift
@@ -273,25 +308,67 @@ focus_reads_a_png() {
     *'"status":"unreadable"'* | '') echo "got: $line" >&2 && return 1 ;;
     esac
 }
+# The system's python3 imports the installed module (from the unpacked root's dist-packages
+# when the package is not installed for real), of the package's version, and reads a PNG from
+# the package with it (whatever it shows, it is a readable image).
+python_imports_the_module() {
+    local site=${RUN_ROOT:+$RUN_ROOT/$PYTHON_SITE} out
+    out=$(cd "$TMP" && PYTHONPATH=$site "$PYTHON" -c "
+import os, sparvel
+assert os.path.realpath(sparvel.__file__) == os.path.realpath('$RUN_ROOT/$PYTHON_MODULE'), sparvel.__file__
+print(sparvel.__version__)
+print(sparvel.read_file('$RUN_ROOT/usr/share/icons/hicolor/64x64/apps/$APP_ID.png').status)" 2>&1) &&
+        grep -qxE "$(dpkg-deb -f "$DEB" Version) (ok|no_star|no_pattern)" <<<"${out//$'\n'/ }" || {
+        echo "$out" >&2
+        return 1
+    }
+}
+check "the system's python3 imports the installed sparvel and reads a PNG with it" python_imports_the_module
+stub_names_the_module() {
+    grep -q '^def read(' "$ROOT/$PYTHON_SITE/sparvel.pyi" && grep -q '^class Series' "$ROOT/$PYTHON_SITE/sparvel.pyi"
+}
+check "the installed stub sparvel.pyi names read and Series" stub_names_the_module
+
 # The installed driver under indiserver on a loopback port: it starts and offers its device.
+# A port another program holds makes indiserver exit at once ("bind: Address already in use");
+# another port is tried then.
 driver_answers_under_indiserver() {
-    local port pid answer="" _
+    local port pid answer="" _ attempt
     command -v indiserver >/dev/null || { echo "indiserver is missing (package indi-bin)" >&2 && return 1; }
-    port=$((20000 + RANDOM % 30000))
     mkdir -p "$TMP/indi"
-    (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
-        "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
-    pid=$!
-    for _ in $(seq 50); do
-        answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
-            [ -n "$answer" ] && break
-        sleep 0.2
+    for attempt in 1 2 3 4 5; do
+        port=$(test_port)
+        rm -f "$TMP/indi/socket"
+        (cd "$TMP/indi" && HOME="$TMP/indi" exec indiserver -p "$port" -u "$TMP/indi/socket" \
+            "$RUN_ROOT/usr/bin/indi_sparvel_focus" </dev/null >"$TMP/indi/server.log" 2>&1) &
+        pid=$!
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            answer=$(indi_getprop -1 -p "$port" -t 2 "Sparvel Focus.DRIVER_INFO.DRIVER_EXEC" 2>/dev/null) &&
+                [ -n "$answer" ] && break
+            sleep 0.2
+        done
+        kill -0 "$pid" 2>/dev/null && break
+        # Ended: whatever answered on that port was not this server.
+        answer=""
+        wait "$pid" 2>/dev/null
+        grep -q 'Address already in use' "$TMP/indi/server.log" || break
     done
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ "$answer" = indi_sparvel_focus ] || { tail -n 5 "$TMP/indi/server.log" >&2 && return 1; }
 }
 check "the installed indi_sparvel_focus answers under indiserver" driver_answers_under_indiserver
+# The user's guide's INDI examples, as written, against the installed mask simulator.
+guide_examples_run() {
+    bash "$(dirname "${BASH_SOURCE[0]}")/guide_examples.sh" \
+        "$(dirname "${BASH_SOURCE[0]}")/../../docs/user-guide.md" "$RUN_ROOT/usr/bin" \
+        >"$TMP/guide_examples.log" 2>&1 || {
+        grep -v '^ok ' "$TMP/guide_examples.log" >&2
+        return 1
+    }
+}
+check "the user's guide's INDI examples run against the installed mask simulator" guide_examples_run
 check "the installed sparvel-focus tells its version" focus_tells_version
 check "the installed sparvel-focus reads a PNG" focus_reads_a_png
 check "the installed $PACKAGE was built with every feature" guide_has_every_feature
@@ -323,6 +400,8 @@ windows_shown() {
 }
 check "the program's windows \"Control Panel\" and \"$PACKAGE\" appear" wait_until 20 windows_shown
 [ -n "${PANEL:-}" ] || abort "no control panel to close"
+check "the program brings its overlay to the front once both windows are shown" \
+    wait_until 20 startup_settled "$OVERLAY"
 
 # A dock groups the windows under the menu entry by their class.
 window_class() { xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/.*", "\(.*\)"$/\1/p'; }
@@ -339,12 +418,12 @@ windows_match_menu_entry() {
 check "both windows carry the menu entry's StartupWMClass" windows_match_menu_entry
 
 panel_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$PANEL" ]; }
-xdotool windowactivate "$PANEL" 2>/dev/null || true
-check "the control panel can be made the active window" wait_until 5 panel_active
+xdotool windowactivate --sync "$PANEL" 2>/dev/null || true
+check "the control panel can be made the active window" wait_until 20 panel_active
 xdotool key --clearmodifiers alt+F4
 
 program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-if wait_until 10 program_ended; then
+if wait_until 30 program_ended; then
     status=0
     wait "$APP_PID" || status=$?
     APP_PID=

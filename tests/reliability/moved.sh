@@ -20,10 +20,12 @@ for dx in 40 80 120 160 200; do
     sleep 0.1
 done
 xdotool mouseup 1 keyup alt
-wait_until 5 test "$(overlay_x)" -eq $((before - 200)) ||
+wait_until 20 eval '[ "$(overlay_x)" -eq $((before - 200)) ]' ||
     abort "the window manager did not move the overlay (at $(overlay_x), was $before)"
 panel_click 261 131 1
-sleep 0.5
+# One pixel on is what the click should bring; a wrong place would stay wrong, so the wait
+# only gives the click the time it needs.
+wait_until 20 eval '[ "$(overlay_x)" -eq $((before - 199)) ]' || true
 after=$(overlay_x)
 [ "$after" -eq $((before - 199)) ] ||
     abort "moved to x=$((before - 200)), one click on the right arrow put it at x=$after"

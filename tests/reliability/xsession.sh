@@ -86,8 +86,7 @@ start_program() {
     "${WRAPPER[@]}" "$PROGRAM" >"$APP_LOG" 2>&1 &
     APP_PID=$!
     wait_until "${1:-15}" windows_shown || abort "the windows did not appear"
-    # Give the loop time to map, raise and shape both windows.
-    sleep 0.5
+    wait_until "${1:-15}" startup_settled "$OVERLAY" || abort "the overlay was not brought to the front"
 }
 
 # ---- input ----------------------------------------------------------------------------
@@ -99,9 +98,12 @@ panel_up() { panel_move "$1" "$2" && xdotool mouseup "$3"; }
 panel_click() { panel_move "$1" "$2" && xdotool click "$3"; }
 press_key() { xdotool key --clearmodifiers "$1"; }
 
-# close_window WINDOW: as a person does, Alt+F4 with that window active.
+window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# close_window WINDOW [SECONDS]: as a person does, Alt+F4 with that window active.
 close_window() {
     xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
+    wait_until "${2:-15}" window_active "$1" || abort "window $1 could not be made the active window"
     xdotool key --clearmodifiers alt+F4
 }
 
@@ -110,7 +112,7 @@ close_and_expect_clean_exit() {
     local which=$1 seconds=${2:-15} window status=0
     window=$PANEL
     [ "$which" = overlay ] && window=$OVERLAY
-    close_window "$window"
+    close_window "$window" "$seconds"
     if ! wait_until "$seconds" eval '! app_running'; then
         abort "the program was still running $seconds s after its $which was closed"
     fi

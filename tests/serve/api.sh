@@ -1,11 +1,12 @@
 #!/bin/bash
-# sparvel-focus --serve against the real indiserver and the test camera, asked by curl: the
+# sparvel-focus --serve against the real indiserver and the mask simulator, asked by curl: the
 # latest reading and the stream follow the frames; bad requests get a 4xx and never stop the
 # reading; many idle and slow connections do not keep a normal request from its answer.
 source "$(dirname "$0")/serving.sh"
 start_server
 
 focuser_to 48500 # e = -3 px
+SERVE_OPTIONS=(--tolerance 2.5) # the served readings carry the verdict
 start_serving
 grep -q "serving the readings at http://127.0.0.1:$HTTP/" "$WORK/focus.err" ||
     abort "the address is announced: $(cat "$WORK/focus.err")"
@@ -18,7 +19,7 @@ grep -q '"focus_error_px":null' "$WORK/body" || abort "no number before a frame:
 
 curl -sN --max-time 60 "http://127.0.0.1:$HTTP/api/v1/readings" >"$WORK/stream" &
 STREAM_PID=$!
-for _ in $(seq 50); do grep -q '^data: ' "$WORK/stream" && break; sleep 0.1; done
+wait_until 30 grep -q '^data: ' "$WORK/stream" || abort "the stream sent nothing at connection"
 expose_and_wait 1
 focuser_to 51000 # e = +2 px
 expose_and_wait 2
@@ -27,7 +28,7 @@ expose_and_wait 2
 [ "$(status_of /api/v1/reading)" = 200 ] || abort "reading: $(cat "$WORK/body")"
 reading=$(cat "$WORK/body")
 line=$(grep '"frame":2' "$WORK/focus.out")
-for field in '"sequence":2' '"status":"ok"' '"frame":2'; do
+for field in '"sequence":2' '"status":"ok"' '"frame":2' '"tolerance_px":2.5' '"verdict":"in_focus"'; do
     grep -q "$field" <<<"$reading" || abort "$field wanted in $reading"
 done
 grep -qE '"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?Z"' <<<"$reading" ||
@@ -40,7 +41,7 @@ curl -sg --max-time 5 "http://[::1]:$HTTP/api/v1/reading" | grep -q '"sequence":
     echo "note: ::1 not answering (no IPv6 loopback here)"
 
 # The stream: the state at connection, then one event per reading, in order.
-for _ in $(seq 50); do grep -q '"sequence":2' "$WORK/stream" && break; sleep 0.1; done
+wait_until 30 grep -q '"sequence":2' "$WORK/stream" || abort "reading 2 is not in the stream: $(cat "$WORK/stream")"
 kill "$STREAM_PID" 2>/dev/null
 wait "$STREAM_PID" 2>/dev/null
 STREAM_PID=

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The page in a real browser (Debian's headless Chromium) against sparvel-focus serving the
-# test camera's readings: what it shows matches the served reading, at phone size and in the
+# mask simulator's readings: what it shows matches the served reading, at phone size and in the
 # night mode. (Chromium's --dump-dom fires as soon as the stream closes, so a reconnection
 # cannot be watched this way.)
 source "$(dirname "$0")/serving.sh"

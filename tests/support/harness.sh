@@ -6,11 +6,15 @@
 #
 #   stop_pid PID                    TERM, up to 3 s to end, then KILL; reaps it
 #   wait_until SECONDS COMMAND...   polls every 0.1 s; the command's last status
+#   startup_settled OVERLAY         whether the guide program's start-up is over under an X11
+#                                   window manager: it brings the overlay to the front once
+#                                   every window is shown, so the overlay is active and on top
 #   pass / fail WHAT                one case: "ok   NAME: WHAT" or "FAIL NAME: WHAT", counted
 #   check WHAT COMMAND...           one case from a command's exit status
 #   abort WHAT                      "FAIL NAME: WHAT" on stderr and exit 1: what follows
 #                                   would only fail for the same reason
 #   finish                          exit 1 when any case failed, else a summary line
+#   test_port                       a random loopback port for a server the test starts
 #
 # NAME is HARNESS_NAME when set before sourcing, else the script's file name without .sh.
 
@@ -43,6 +47,15 @@ wait_until() {
     "$@"
 }
 
+# The program raises and activates its overlay once all its windows are exposed; a window
+# activated before that would lose the focus to it, and a key sent meanwhile may go nowhere.
+startup_settled() {
+    local active top
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+    top=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*[ #] *\(0x[0-9a-f]*\)$/\1/p')
+    [ -n "$active" ] && [ -n "$top" ] && [ $((active)) -eq $(($1)) ] && [ $((top)) -eq $(($1)) ]
+}
+
 pass() {
     CHECKED=$((CHECKED + 1))
     echo "ok   $HARNESS_NAME: $*"
@@ -71,4 +84,14 @@ finish() {
         exit 1
     fi
     echo "$HARNESS_NAME: all $CHECKED checks passed"
+}
+
+# Below the kernel's ephemeral range: a port drawn from inside it can be held at that moment
+# by any client's socket on the machine (another test's connection), and the server's bind
+# then fails by chance.
+test_port() {
+    local first_ephemeral=32768
+    read -r first_ephemeral _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+    [ "$first_ephemeral" -gt 21000 ] 2>/dev/null || first_ephemeral=32768
+    echo $((20000 + RANDOM % (first_ephemeral - 20000)))
 }

@@ -112,7 +112,13 @@ check "crossing at $X0,$Y0: the frame's crossing is at the monitor's centre $CX,
 
 # ---- the picture changes: the reading follows it ------------------------------------------
 echo "shift 7 -4" >"$CONTROL"
-sleep 1
+# The frame client repaints and the capture catches up in their own time: wait until the
+# latest reading's crossing has moved at all, then judge the ten after it.
+last_x_moved() {
+    tail -n 1 "$LOG" | awk -F, -v x0="$X0" '$2 == "ok" && $10 - x0 >= 5 && $10 - x0 <= 9 { found = 1 }
+        END { exit !found }'
+}
+wait_until 30 last_x_moved || abort "the reading did not follow the moved picture"
 MOVED=$(readings_after "$(log_lines)" 10) || abort "the reading stopped after the picture moved"
 X1=$(echo "$MOVED" | median 10)
 Y1=$(echo "$MOVED" | median 11)
@@ -130,12 +136,20 @@ BESIDE="100,$CY"
 click() {
     "$PYTHON" "$HERE/mutter_pointer.py" "$@" >>"$WL_TMP/pointer.log" 2>&1 ||
         abort "cannot click through mutter's remote desktop: $(tail -n 3 "$WL_TMP/pointer.log")"
-    sleep 0.5
 }
 clicks_at() { grep -c press "$CLICKS" || true; }
-x_window() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | head -n 1; }
+# Presses the native window got within 2 px of X,Y (it is maximised, so its coordinates are
+# the monitor's).
+presses_near() {
+    awk -v x="${1%,*}" -v y="${1#*,}" '$1 == "press" && ($2 - x) ^ 2 <= 4 && ($3 - y) ^ 2 <= 4' \
+        "$CLICKS" | wc -l
+}
+# The visible window of that exact name: the reading window's class names the program too.
+x_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 active_window() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
+top_window() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*[ #] *\(0x[0-9a-f]*\)$/\1/p'; }
 same_window() { [ -n "$1" ] && [ -n "$2" ] && [ $(($1)) -eq $(($2)) ]; }
+overlay_viewable() { xwininfo -id "$OVERLAY" | grep -q IsViewable; }
 OVERLAY=$(x_window "$(basename "$PROGRAM")")
 PANEL=$(x_window "Control Panel")
 [ -n "$OVERLAY" ] && [ -n "$PANEL" ] || abort "the guide's windows are not on Xwayland"
@@ -143,26 +157,27 @@ PANEL=$(x_window "Control Panel")
 : >"$CLICKS"
 # The guide is on top while nothing beneath has been clicked: the strokes and see-through
 # pixels first. A click that reaches the native window raises it over the guide, as a click
-# on any program beneath does in an X11 session.
+# on any program beneath does in an X11 session. Each check waits for what the click does;
+# what a click did not do is judged once a later click has arrived, the compositor handing
+# them on in order.
 click "$STROKE"
-STROKE_CLICKS=$(clicks_at)
-STROKE_ACTIVE=$(active_window)
+check "a click on a stroke activates the guide" wait_until 20 eval 'same_window "$(active_window)" "$OVERLAY"'
 click "$SEE_THROUGH"
-THROUGH_CLICKS=$(clicks_at)
 click "$BESIDE"
-[ "$(clicks_at)" -eq $((THROUGH_CLICKS + 1)) ] && pass "a click beside the guide reaches the native window" ||
+wait_until 20 eval '[ "$(presses_near "$BESIDE")" -eq 1 ]' &&
+    pass "a click beside the guide reaches the native window" ||
     abort "a click beside the guide did not reach the native window: clicks cannot be tested"
 check "a click on a stroke is caught by the guide: the native window got nothing" \
-    eval '[ "$STROKE_CLICKS" -eq 0 ]'
-check "a click on a stroke activates the guide" same_window "$STROKE_ACTIVE" "$OVERLAY"
-if [ "$THROUGH_CLICKS" -eq 1 ]; then
+    eval '[ "$(presses_near "$STROKE")" -eq 0 ]'
+if [ "$(presses_near "$SEE_THROUGH")" -eq 1 ]; then
     pass "a click on a see-through pixel reaches the native window beneath"
 else
     known "a click on a see-through pixel does not reach the native window beneath: mutter keeps it from native Wayland windows"
     # The way round it: the panel's Hide guide button, only in such a session.
+    panel_on_top() { same_window "$(active_window)" "$PANEL" && same_window "$(top_window)" "$PANEL"; }
     raise_panel() {
         xdotool windowactivate "$PANEL" 2>/dev/null || true
-        sleep 0.5
+        wait_until 20 panel_on_top || abort "the panel could not be raised: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     }
     read -r PX PY PW PH < <(xwininfo -id "$PANEL" | awk '/Absolute upper-left X/ {x=$NF}
         /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
@@ -171,19 +186,18 @@ else
     BEFORE_HIDING=$(clicks_at)
     raise_panel
     click "$BUTTON"
+    wait_until 20 eval '! overlay_viewable' &&
+        pass "Hide guide takes the guide away" || fail "Hide guide left the guide shown"
     check "the Hide guide button is on the panel, and the panel was not clicked through" \
         eval '[ "$(clicks_at)" -eq "$BEFORE_HIDING" ]'
-    wait_until 5 eval '! xwininfo -id "$OVERLAY" | grep -q IsViewable' &&
-        pass "Hide guide takes the guide away" || fail "Hide guide left the guide shown"
     click "$SEE_THROUGH"
     check "with the guide hidden, the click reaches the native window" \
-        eval '[ "$(clicks_at)" -eq $((BEFORE_HIDING + 1)) ]'
+        wait_until 20 eval '[ "$(clicks_at)" -eq $((BEFORE_HIDING + 1)) ]'
     raise_panel
     click "$BUTTON"
-    wait_until 5 eval 'xwininfo -id "$OVERLAY" | grep -q IsViewable' &&
-        pass "Show guide brings it back" || fail "the guide did not come back"
-    AGAIN=$(xwininfo -id "$OVERLAY" | awk '/Absolute upper-left/ {printf "%s ", $NF}')
-    check "the guide comes back where it was ($PLACE)" eval '[ "$AGAIN" = "$PLACE" ]'
+    wait_until 20 overlay_viewable && pass "Show guide brings it back" || fail "the guide did not come back"
+    place() { xwininfo -id "$OVERLAY" | awk '/Absolute upper-left/ {printf "%s ", $NF}'; }
+    check "the guide comes back where it was ($PLACE)" wait_until 20 eval '[ "$(place)" = "$PLACE" ]'
 fi
 
 # ---- the start after that: no dialog, the saved token is used -------------------------------------

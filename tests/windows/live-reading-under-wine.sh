@@ -127,8 +127,16 @@ check "served over HTTP: GET /api/v1/reading from Linux curl gives ${SERVED_E:-n
     eval '[ -n "$SERVED_E" ] && near "$SERVED_E" "$ERROR" 0.1'
 
 # ---- moving the picture moves what is read ------------------------------------------------
+# A change on the screen is waited for in the log's last line (the screen as the reading last
+# saw it), so that the readings judged after it are of the new picture.
+last_reading() { tail -n 1 "$LOG" 2>/dev/null | tr -d '\r'; }
+last_x_moved() {
+    last_reading | awk -F, -v x0="$X0" '$2 == "ok" && $10 - x0 >= 5 && $10 - x0 <= 9 { found = 1 }
+        END { exit !found }'
+}
+last_not_ok() { last_reading | awk -F, '$2 != "ok" && $2 != "status" { found = 1 } END { exit !found }'; }
 show frame $((CX - 150 + 7)) $((CY - 150 - 4))
-sleep 1
+wait_until 60 last_x_moved || abort "the reading did not follow the moved picture"
 MOVED=$(readings_after "$(log_lines)" 10) || abort "the reading stopped after the picture moved"
 X1=$(echo "$MOVED" | median 10)
 Y1=$(echo "$MOVED" | median 11)
@@ -137,7 +145,7 @@ check "the picture moved by (7, -4): the crossing moved from $X0,$Y0 to $X1,$Y1"
 
 # ---- no pattern, no number ----------------------------------------------------------------
 show blank $((CX - 150)) $((CY - 150))
-sleep 1
+wait_until 60 last_not_ok || abort "the reading did not see the blank frame"
 BLANK_READINGS=$(readings_after "$(log_lines)" 10) || abort "the reading stopped on the blank frame"
 check "a frame without a pattern gives no number" \
     eval '[ -z "$(echo "$BLANK_READINGS" | awk -F, "\$2 == \"ok\" || \$3 != \"\"")" ]'

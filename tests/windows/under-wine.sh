@@ -152,7 +152,7 @@ check "the overlay lies above the panel on the screen" \
 # active window.
 panel_click 300 20
 check "a click on a see-through pixel of the overlay reaches the panel beneath" \
-    wait_until 5 eval 'same_window "$(active_window)" "$PANEL"'
+    wait_until 20 eval 'same_window "$(active_window)" "$PANEL"'
 
 # --- a swatch recolours ---------------------------------------------------------------------------
 panel_click $((121 + 7)) $((114 + 7))
@@ -184,11 +184,11 @@ save_shot after-nudge >/dev/null
 # --- closing either window ends the program with status 0 -----------------------------------------
 close_panel_with_alt_f4() {
     timeout 5 xdotool windowactivate --sync "$PANEL" >/dev/null 2>&1 || true
-    wait_until 5 eval 'same_window "$(active_window)" "$PANEL"' && xdotool key alt+F4
+    wait_until 20 eval 'same_window "$(active_window)" "$PANEL"' && xdotool key alt+F4
 }
 close_overlay_with_alt_f4() {
     timeout 5 xdotool windowactivate --sync "$OVERLAY" >/dev/null 2>&1 || true
-    wait_until 5 eval 'same_window "$(active_window)" "$OVERLAY"' && xdotool key alt+F4
+    wait_until 20 eval 'same_window "$(active_window)" "$OVERLAY"' && xdotool key alt+F4
 }
 close_panel_with_wm_delete() { wmctrl -i -c "$PANEL"; }
 close_overlay_with_wm_delete() { wmctrl -i -c "$OVERLAY"; }

@@ -1,9 +1,13 @@
 // Writes an analytic frame as a PNG (16-bit, or 8-bit when stretched) and prints its truth
-// as one JSON line, so that end-to-end tests can show a frame whose reading is known.
+// as one JSON line, so that end-to-end tests can show a frame whose reading is known. OUT.fits
+// (or OUT.fits.tmp, to be renamed) writes 16-bit FITS as cameras do, with header cards given as
+// FITS:NAME=VALUE (a number as it stands, anything else quoted).
 //   sparvel-make-frame OUT.png [name=value ...]   e.g. phiCentral=35 focusError=1.5
+//   sparvel-make-frame OUT.fits focusError=0.8 FITS:FILTER=Ha FITS:FOCUSPOS=12000
 #include "support/focus/AnalyticFrame.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,6 +125,47 @@ QImage ToPicture(const focus::FocusImage &frame, bool eightBit)
     return picture;
 }
 
+QByteArray Card(const QString &name, const QString &value)
+{
+    bool number = false;
+    value.toDouble(&number);
+    const QString written =
+        number ? value.rightJustified(20) : "'" + QString(value).replace("'", "''") + "'";
+    return (name.leftJustified(8).left(8) + "= " + written).toLatin1().leftJustified(80, ' ', true);
+}
+
+// Unsigned 16-bit counts as BZERO 32768, big-endian, the first row at the bottom.
+bool SaveFits(const focus::FocusImage &frame, const QStringList &cards, const QString &path)
+{
+    QByteArray header;
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, QString>>{
+             {"SIMPLE", "T"},
+             {"BITPIX", "16"},
+             {"NAXIS", "2"},
+             {"NAXIS1", QString::number(frame.width)},
+             {"NAXIS2", QString::number(frame.height)},
+             {"BZERO", "32768"},
+             {"BSCALE", "1"}})
+        header += QString(name).leftJustified(8).toLatin1() + "= " +
+                  QString(value).rightJustified(20).toLatin1().leftJustified(70, ' ');
+    for (const QString &card : cards)
+        header += Card(card.section('=', 0, 0), card.section('=', 1));
+    header += QByteArray("END").leftJustified(80, ' ');
+    header = header.leftJustified((header.size() + 2879) / 2880 * 2880, ' ');
+    QByteArray data;
+    for (int j = frame.height - 1; j >= 0; --j)
+        for (int i = 0; i < frame.width; ++i)
+        {
+            const int v = int(std::clamp(std::round(frame.at(i, j)), 0.0f, 65535.0f)) - 32768;
+            data += char((v >> 8) & 0xff);
+            data += char(v & 0xff);
+        }
+    data = data.leftJustified((data.size() + 2879) / 2880 * 2880, '\0');
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
+}
+
 QJsonArray Pair(double a, double b)
 {
     return QJsonArray{a, b};
@@ -139,8 +184,14 @@ int main(int argc, char *argv[])
     }
     AnalyticFrameSpec frameSpec;
     const auto setters = Setters();
+    QStringList cards;
     for (const QString &arg : args.mid(1))
     {
+        if (arg.startsWith("FITS:"))
+        {
+            cards << arg.mid(5);
+            continue;
+        }
         const auto parts = arg.split('=');
         bool number = false;
         const double value = parts.size() == 2 ? parts[1].toDouble(&number) : 0.0;
@@ -155,7 +206,9 @@ int main(int argc, char *argv[])
     focustest::FrameTruth truth;
     const auto frame = focustest::MakeAnalyticFrame(frameSpec, &truth);
     const bool eightBit = frameSpec.stretch8Bit || frameSpec.jpegQuality > 0;
-    if (!ToPicture(frame, eightBit).save(args[0]))
+    const bool saved = args[0].contains(".fits") ? SaveFits(frame, cards, args[0])
+                                                 : ToPicture(frame, eightBit).save(args[0]);
+    if (!saved)
     {
         std::fprintf(stderr, "sparvel-make-frame: cannot write %s\n", qPrintable(args[0]));
         return 2;

@@ -147,9 +147,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
+    const char *const usage = "usage: sparvel-simulate-frame OUT.png [name=value ...]\n";
+    if (!args.isEmpty() && (args[0] == "--help" || args[0] == "-h"))
     {
-        std::fprintf(stderr, "usage: sparvel-simulate-frame OUT.png [name=value ...]\n");
+        std::fputs(usage, stdout);
+        std::fputs("settings:", stdout);
+        for (const auto &[name, setter] : Setters())
+            std::printf(" %s", qPrintable(name));
+        std::fputs("\n", stdout);
+        return 0;
+    }
+    // A name starting with '-' is an option misspelt, not a file to write.
+    if (args.isEmpty() || args[0].startsWith('-'))
+    {
+        std::fputs(usage, stderr);
         return 2;
     }
     Settings settings;

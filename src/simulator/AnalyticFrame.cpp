@@ -1,4 +1,4 @@
-#include "support/focus/AnalyticFrame.h"
+#include "simulator/AnalyticFrame.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-namespace focustest
+namespace simulator
 {
 namespace
 {
@@ -342,4 +342,4 @@ focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &frameSpec, FrameTru
     return image;
 }
 
-} // namespace focustest
+} // namespace simulator
