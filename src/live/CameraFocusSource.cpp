@@ -20,8 +20,7 @@ namespace
 // A camera's reading is current for its exposure, the download and a margin; another
 // program's frames come when they come.
 constexpr int kListeningStaleMs = 60'000;
-// The loop's readings stay shown while it moves the focuser and after it ends: nothing
-// newer comes until the user reads again.
+// The loop's readings stay shown while it moves the focuser; its end is said when it comes.
 constexpr int kLoopNeverStale = std::numeric_limits<int>::max();
 int StaleAfterMs(std::optional<double> exposureSeconds)
 {
@@ -70,7 +69,7 @@ CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
                 m_window->SetStaleAfterMs(camera ? kListeningStaleMs
                                                  : FocusReadingWindow::StaleAfterMs);
                 m_window->SetScreenRead(!camera);
-                KeepWindowOnScreen();
+                m_window->FitOnScreen();
                 m_spikeAngle.reset();
                 emit SourceChanged(camera);
             });
@@ -85,7 +84,11 @@ CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
             Qt::QueuedConnection);
     connect(
         m_worker, &CameraReadingWorker::Problem, m_panel,
-        [this](const QString &message) { m_panel->ShowStatus(message, true); },
+        [this](const QString &message)
+        {
+            m_panel->ShowStatus(message, true);
+            m_endedBy = message;
+        },
         Qt::QueuedConnection);
     connect(m_worker, &CameraReadingWorker::FrameRead, this, &CameraFocusSource::FrameRead,
             Qt::QueuedConnection);
@@ -105,21 +108,6 @@ CameraFocusSource::~CameraFocusSource()
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
-}
-
-// The panel shown or hidden changes the window's width; its right edge stays on the screen.
-void CameraFocusSource::KeepWindowOnScreen()
-{
-    const QRect before = m_window->frameGeometry();
-    m_window->adjustSize();
-    const QScreen *screen = m_window->screen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QRect after = m_window->frameGeometry();
-    const int right = std::min(before.right(), available.right());
-    const int left = std::max(available.left(), right - after.width() + 1);
-    m_window->move(left, before.top());
 }
 
 bool CameraFocusSource::CameraChosen() const
@@ -144,6 +132,8 @@ void CameraFocusSource::Connect(devices::DeviceBackend backend, const QString &s
 void CameraFocusSource::StartReading(const CameraReadingRequest &request)
 {
     m_window->SetStaleAfterMs(StaleAfterMs(request.exposureSeconds));
+    m_framesComing = true;
+    m_endedBy.clear();
     m_panel->ShowActivity(CameraSourcePanel::Activity::Reading);
     m_panel->ShowStatus(
         request.exposureSeconds
@@ -175,6 +165,8 @@ void CameraFocusSource::StartAutofocus(CameraAutofocusRequest request)
     emit AutofocusStarted();
     m_panel->ShowActivity(CameraSourcePanel::Activity::Focusing);
     m_focusing = true;
+    m_framesComing = true;
+    m_endedBy.clear();
     m_panel->ShowStatus(tr("Focusing automatically: the first exposure..."));
     ++m_jobsQueued;
     QMetaObject::invokeMethod(
@@ -202,6 +194,10 @@ void CameraFocusSource::FrameRead(const CameraReading &received)
 void CameraFocusSource::AutofocusEnded(const autofocus::AutofocusResult &result)
 {
     m_focusing = false;
+    if (m_endedBy.isEmpty())
+        m_endedBy = result.outcome == autofocus::AutofocusResult::Outcome::Stopped
+                        ? QString()
+                        : tr("focusing automatically has ended; its outcome is beside.");
     m_panel->ShowOutcome(result);
     if (result.backlash)
     {
@@ -259,10 +255,17 @@ void CameraFocusSource::ShowBacklashNote(const QString &focuser)
                                          : QString());
 }
 
+// Said once nothing else is queued: a reading halted for the loop hands straight over to it.
 void CameraFocusSource::JobEnded()
 {
-    if (--m_jobsQueued == 0)
-        m_panel->ShowActivity(CameraSourcePanel::Activity::Idle);
+    if (--m_jobsQueued != 0)
+        return;
+    m_panel->ShowActivity(CameraSourcePanel::Activity::Idle);
+    if (m_framesComing)
+    {
+        m_framesComing = false;
+        emit ReadingEnded(m_endedBy);
+    }
 }
 
 } // namespace reading

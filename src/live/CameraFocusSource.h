@@ -39,6 +39,8 @@ class CameraFocusSource : public QObject
     void FocuserMoved();
     // The loop starts: what was read before belongs to no position it knows of.
     void AutofocusStarted();
+    // No more frames come: the reading or the loop ended (why: the failure, or what ended).
+    void ReadingEnded(const QString &why);
 
   private:
     void Connect(devices::DeviceBackend backend, const QString &server);
@@ -49,7 +51,6 @@ class CameraFocusSource : public QObject
     void JobEnded();
     void ShowAdvice(const focus::FocusReading &reading);
     void ShowBacklashNote(const QString &focuser);
-    void KeepWindowOnScreen();
 
     FocusReadingWindow *m_window;
     CameraSourcePanel *m_panel;
@@ -57,6 +58,8 @@ class CameraFocusSource : public QObject
     CameraReadingWorker *m_worker;
     int m_jobsQueued = 0;
     bool m_focusing = false;
+    bool m_framesComing = false; // a reading or the loop was started and has not ended
+    QString m_endedBy;           // the failure that ended it, or what did
     std::optional<int> m_lastPosition;
     // Learnt by the last run of the loop, with the central spike's angle its slope is along.
     std::optional<autofocus::FittedFocusLine> m_line;

@@ -1,6 +1,7 @@
 #include "live/CameraReadingWorker.h"
 
 #include "devices/FrameStream.h"
+#include "live/FrameKeepingCamera.h"
 
 #include <QDateTime>
 
@@ -126,15 +127,18 @@ void CameraReadingWorker::OpenServer(devices::DeviceBackend backend, const QStri
 }
 
 void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int frame,
-                                    std::optional<int> position)
+                                    std::optional<int> position,
+                                    std::shared_ptr<const StarCrop> crop)
 {
     CameraReading camera;
     camera.frame = frame;
     camera.position = position;
     camera.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
     camera.live.captured = true;
+    camera.live.unit = ErrorUnit::CameraPixels;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
+    camera.live.crop = std::move(crop);
     emit FrameRead(camera);
 }
 
@@ -163,8 +167,11 @@ void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
             emit Problem(QString::fromStdString(received.message));
             break;
         }
-        EmitFrame(devices::ReadCameraFrame(received).reading, frame,
-                  focuser ? focuser->position() : std::nullopt);
+        const focus::FocusReading reading = devices::ReadCameraFrame(received).reading;
+        EmitFrame(reading, frame, focuser ? focuser->position() : std::nullopt,
+                  received.outcome == devices::CameraFrame::Outcome::Frame
+                      ? CropAroundStar(received.image, reading)
+                      : nullptr);
     }
     emit JobEnded();
 }
@@ -193,11 +200,12 @@ void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
     options.spikeAngle = request.spikeAngle;
     options.stop = &m_halt;
     autofocus::Focuser &focuser = *m_session->focuser();
-    autofocus::AutofocusLoop loop(*m_session->camera(), focuser, options);
+    FrameKeepingCamera camera(*m_session->camera());
+    autofocus::AutofocusLoop loop(camera, focuser, options);
     loop.onProgress(
-        [this](const autofocus::AutofocusProgress &progress)
+        [this, &camera](const autofocus::AutofocusProgress &progress)
         {
-            EmitFrame(progress.reading, progress.exposure, progress.position);
+            EmitFrame(progress.reading, progress.exposure, progress.position, camera.LastCrop());
             emit AutofocusStep(progress);
         });
     {

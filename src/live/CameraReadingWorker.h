@@ -47,7 +47,8 @@ class CameraReadingWorker : public QObject
     bool StartJob(const DeviceChoice &devices);
     bool UseServer(devices::DeviceBackend backend, const QString &server);
     bool Report(const devices::DeviceStatus &status);
-    void EmitFrame(const focus::FocusReading &reading, int frame, std::optional<int> position);
+    void EmitFrame(const focus::FocusReading &reading, int frame, std::optional<int> position,
+                   std::shared_ptr<const StarCrop> crop);
 
     std::mutex m_mutex; // guards the two pointers below against Halt() from another thread
     std::unique_ptr<devices::DeviceSession> m_session;

@@ -1,6 +1,7 @@
 #include "live/CameraSourcePanel.h"
 
 #include "live/AutofocusPlot.h"
+#include "live/GrowToFit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -124,6 +125,12 @@ QWidget *CameraSourcePanel::BuildServerAndDevices()
     m_cameras->setObjectName(QStringLiteral("cameraDevice"));
     m_focusers = new QComboBox(box);
     m_focusers->setObjectName(QStringLiteral("cameraFocuser"));
+    // As wide before the server is asked as after: the window does not grow off the screen.
+    for (QComboBox *devices : {m_cameras, m_focusers})
+    {
+        devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        devices->setMinimumContentsLength(20);
+    }
     form->addRow(tr("C&amera"), m_cameras);
     form->addRow(tr("Foc&user"), m_focusers);
     connect(m_focusers, &QComboBox::currentIndexChanged, this,
@@ -355,15 +362,16 @@ void CameraSourcePanel::ShowStatus(const QString &text, bool problem)
     m_status->setText(
         problem ? QStringLiteral("<span style='color:#c00000'>%1</span>").arg(text.toHtmlEscaped())
                 : text.toHtmlEscaped());
+    GrowToFit(window());
 }
 
 void CameraSourcePanel::ShowFrame(const CameraReading &reading)
 {
-    if (m_activity != Activity::Reading)
-        return;
     QString where = tr("Frame %1").arg(reading.frame);
     if (reading.position)
         where += tr(" at focuser position %1").arg(*reading.position);
+    if (m_activity != Activity::Reading)
+        return;
     ShowStatus(where + QStringLiteral(": ") + ReadingText(reading.live.reading));
 }
 
@@ -428,6 +436,7 @@ void CameraSourcePanel::ShowOutcome(const autofocus::AutofocusResult &result)
 void CameraSourcePanel::ShowAdvice(const QString &advice)
 {
     m_advice->setText(advice);
+    GrowToFit(window());
 }
 
 void CameraSourcePanel::ShowBacklashNote(const QString &note)

@@ -57,7 +57,11 @@ std::unique_ptr<QObject> FocusReadingService::Start(guide::GuideState &guide,
         std::make_unique<LiveFocusReading>(guide, windows, std::move(screen), whyNot, m_logPath);
 #ifdef SPARVEL_HAVE_SERVE
     if (m_server)
+    {
         reading->PublishTo([board = &m_board](const QJsonObject &json) { board->publish(json); });
+        reading->PublishPicturesTo([board = &m_board](const QByteArray &png)
+                                   { board->publishPicture(png.toStdString()); });
+    }
 #endif
     return reading;
 }

@@ -1,6 +1,9 @@
 #include "live/FocusReadingWindow.h"
 
 #include "live/FocusPlot.h"
+#include "live/FrameView.h"
+#include "live/GrowToFit.h"
+#include "live/SettingsFile.h"
 #include "reading/StatusWords.h"
 
 #include <QCloseEvent>
@@ -11,14 +14,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace reading
 {
 
 namespace
 {
+const QString kZoomKey = QStringLiteral("reading/viewZoomPercent");
+
 QLabel *LabelWithPointSize(double factor, bool bold, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -40,6 +48,8 @@ FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     m_plot = new FocusPlot(this);
     layout->addWidget(m_plot, 1);
     layout->addWidget(BuildControls());
+    m_frameView = new FrameView(this);
+    m_frameView->setVisible(false);
 
     m_staleCheck.setInterval(250);
     connect(&m_staleCheck, &QTimer::timeout, this, &FocusReadingWindow::CheckStale);
@@ -65,7 +75,24 @@ QWidget *FocusReadingWindow::BuildReadout()
     m_status->setWordWrap(true);
     m_method = LabelWithPointSize(0.85, false, box);
     m_method->setObjectName(QStringLiteral("captureMethod"));
-    for (QLabel *label : {m_digits, m_mean, m_verdict, m_angles, m_status, m_method})
+    m_zoomNote = LabelWithPointSize(0.85, false, box);
+    m_zoomNote->setObjectName(QStringLiteral("zoomNote"));
+    // The unit beside the number, smaller: the digits are what is read from afar.
+    m_unitLabel = LabelWithPointSize(1.6, false, box);
+    m_unitLabel->setObjectName(QStringLiteral("focusUnit"));
+    m_unitLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // Wide enough from the start for the widest number and unit: the window keeps its size.
+    m_digits->setMinimumWidth(
+        m_digits->fontMetrics().horizontalAdvance(QStringLiteral("-88.88 ± 8.88")));
+    m_unitLabel->setMinimumWidth(
+        m_unitLabel->fontMetrics().horizontalAdvance(UnitName(ErrorUnit::CameraPixels) + "  "));
+    auto *number = new QHBoxLayout;
+    number->addStretch(1);
+    number->addWidget(m_digits);
+    number->addWidget(m_unitLabel);
+    number->addStretch(1);
+    layout->addLayout(number);
+    for (QLabel *label : {m_zoomNote, m_mean, m_verdict, m_angles, m_status, m_method})
         layout->addWidget(label);
     return box;
 }
@@ -86,8 +113,10 @@ QWidget *FocusReadingWindow::BuildControls()
     m_tolerance->setSingleStep(0.05);
     m_tolerance->setValue(0.2);
     m_tolerance->setPrefix(QStringLiteral("± "));
-    m_tolerance->setSuffix(tr(" px"));
+    m_tolerance->setObjectName(QStringLiteral("tolerance"));
     form->addRow(tr("In focus within"), m_tolerance);
+    form->addRow(BuildViewZoom(box));
+    SetUnit(ErrorUnit::ScreenPixels);
 
     auto *buttons = new QHBoxLayout;
     m_turn = new QPushButton(tr("&Turn guide onto spike"), box);
@@ -102,6 +131,76 @@ QWidget *FocusReadingWindow::BuildControls()
     m_log->setWordWrap(true);
     form->addRow(m_log);
     return box;
+}
+
+// The screen shows the camera's frame at the viewer's zoom: at 400 % a focus error of 1 camera
+// pixel is 4 on the screen. The user says the zoom; the pattern may suggest one, never set it.
+QWidget *FocusReadingWindow::BuildViewZoom(QWidget *parent)
+{
+    m_zoomRow = new QWidget(parent);
+    auto *row = new QHBoxLayout(m_zoomRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_zoom = new QSpinBox(m_zoomRow);
+    m_zoom->setObjectName(QStringLiteral("viewZoom"));
+    m_zoom->setRange(10, 3200);
+    m_zoom->setSingleStep(25);
+    m_zoom->setSuffix(QStringLiteral(" %"));
+    m_zoom->setValue(
+        QSettings(SettingsOrganisation(), SettingsProgram()).value(kZoomKey, 100).toInt());
+    m_zoom->setToolTip(tr("The zoom your camera program shows the frame at. The screen's "
+                          "readings are divided by it, so that the verdict is in camera "
+                          "pixels."));
+    auto *label = new QLabel(tr("&View zoom"), m_zoomRow);
+    label->setBuddy(m_zoom);
+    m_zoomSeen = new QLabel(m_zoomRow);
+    m_zoomSeen->setObjectName(QStringLiteral("zoomSeen"));
+    m_useZoomSeen = new QPushButton(m_zoomRow);
+    m_useZoomSeen->setObjectName(QStringLiteral("useZoomSeen"));
+    m_zoomSeen->setVisible(false);
+    m_useZoomSeen->setVisible(false);
+    row->addWidget(label);
+    row->addWidget(m_zoom);
+    row->addWidget(m_zoomSeen, 1);
+    row->addWidget(m_useZoomSeen);
+    connect(m_useZoomSeen, &QPushButton::clicked, this,
+            [this] { m_zoom->setValue(m_zoomSeenPercent); });
+    connect(m_zoom, &QSpinBox::valueChanged, this,
+            [this](int percent)
+            {
+                QSettings(SettingsOrganisation(), SettingsProgram()).setValue(kZoomKey, percent);
+                m_zoomSeen->setVisible(false);
+                m_useZoomSeen->setVisible(false);
+                emit ViewZoomChanged(ViewZoom());
+            });
+    return m_zoomRow;
+}
+
+double FocusReadingWindow::ViewZoom() const
+{
+    return m_zoom->value() / 100.0;
+}
+
+// Offered while the pattern shows another zoom than the one set; gone once they agree.
+void FocusReadingWindow::ShowZoomSeen(const LiveReading &result)
+{
+    if (!m_screenRead || !result.captured || !result.reading.ok())
+        return;
+    const int seen = result.zoomSeen ? *result.zoomSeen * 100 : 0;
+    const bool offer = seen > 0 && seen != m_zoom->value();
+    if (offer)
+    {
+        m_zoomSeenPercent = seen;
+        m_zoomSeen->setText(tr("the pattern looks shown at %1 %").arg(seen));
+        m_useZoomSeen->setText(tr("Use %1 %").arg(seen));
+    }
+    m_zoomSeen->setVisible(offer);
+    m_useZoomSeen->setVisible(offer);
+}
+
+void FocusReadingWindow::SetUnit(ErrorUnit unit)
+{
+    m_unit = unit;
+    m_tolerance->setSuffix(QStringLiteral(" ") + UnitName(unit));
 }
 
 void FocusReadingWindow::AddSection(QWidget *section)
@@ -123,7 +222,19 @@ double FocusReadingWindow::Tolerance() const
 void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &history,
                               std::optional<double> mean)
 {
-    m_sinceReading.start();
+    // A source that stopped sends nothing more: its silence is no news, and not shown as
+    // waiting.
+    if (result.source == SourceState::Stopped)
+        m_sinceReading.invalidate();
+    else
+        m_sinceReading.start();
+    m_silenceSaid = false;
+    SetUnit(result.unit);
+    ShowZoomSeen(result);
+    if (result.crop)
+        m_frameView->Show(result.crop, result.capturedAtMs);
+    else if (result.source == SourceState::Stopped)
+        m_frameView->ShowEnded(StatusInWords(result));
     if (!result.captureMethod.isEmpty())
         m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
     m_plot->Show(history, result.capturedAtMs, Tolerance());
@@ -135,7 +246,15 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
         return;
     }
     m_digits->setEnabled(true);
-    m_digits->setText(QString::asprintf("%+.2f ± %.2f px", r.focusError, r.focusErrorSigma));
+    m_digits->setText(QString::asprintf("%+.2f ± %.2f", r.focusError, r.focusErrorSigma));
+    m_unitLabel->setText(UnitName(result.unit));
+    m_zoomNote->setVisible(result.viewZoom != 1.0);
+    m_zoomNote->setText(result.viewZoom == 1.0
+                            ? QString()
+                            : tr("read as %1 ± %2 screen px at a view zoom of %3 %")
+                                  .arg(QString::asprintf("%+.2f", r.focusError * result.viewZoom))
+                                  .arg(r.focusErrorSigma * result.viewZoom, 0, 'f', 2)
+                                  .arg(qRound(result.viewZoom * 100)));
     m_angles->setText(tr("Central spike at %1°, outer spikes at ± %2° (θ)")
                           .arg(r.phiCentral, 0, 'f', 2)
                           .arg(r.theta, 0, 'f', 2));
@@ -149,6 +268,9 @@ void FocusReadingWindow::ShowNoNumber(const QString &status)
 {
     m_digits->setText(QStringLiteral("—"));
     m_digits->setEnabled(false);
+    m_unitLabel->setText(QString());
+    m_zoomNote->setText(QString());
+    m_zoomNote->setVisible(false);
     m_angles->setText(QString());
     m_status->setText(status);
     m_turn->setEnabled(false);
@@ -157,7 +279,10 @@ void FocusReadingWindow::ShowNoNumber(const QString &status)
 void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
 {
     const int count = AverageCount();
-    m_mean->setText(mean ? tr("mean of the last %1: %2 px").arg(count).arg(*mean, 0, 'f', 2)
+    m_mean->setText(mean ? tr("mean of the last %1: %2 %3")
+                               .arg(count)
+                               .arg(*mean, 0, 'f', 2)
+                               .arg(UnitName(m_unit))
                          : tr("mean of the last %1: —").arg(count));
     QPalette palette = m_verdict->palette();
     if (!mean)
@@ -195,9 +320,14 @@ void FocusReadingWindow::CheckStale()
     if ((m_captureImpossible && m_screenRead) || !m_sinceReading.isValid() ||
         m_sinceReading.elapsed() < m_staleAfterMs)
         return;
-    ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.")
-                     .arg(m_sinceReading.elapsed() / 1000.0, 0, 'f', 1));
+    const double seconds = m_sinceReading.elapsed() / 1000.0;
+    ShowNoNumber(tr("Waiting for a reading: the last one is %1 s old.").arg(seconds, 0, 'f', 1));
     ShowVerdict(std::nullopt);
+    if (!m_silenceSaid)
+    {
+        m_silenceSaid = true;
+        emit WentSilent(seconds);
+    }
 }
 
 void FocusReadingWindow::ShowLog(const QString &path, const QString &error)
@@ -238,9 +368,12 @@ void FocusReadingWindow::AddSourcePanel(QWidget *choice, QWidget *controls)
         reading->addItem(column->takeAt(0));
         reading->setStretch(reading->count() - 1, stretch);
     }
+    auto *side = new QVBoxLayout;
+    side->addWidget(m_frameView);
+    side->addWidget(controls, 1);
     auto *row = new QHBoxLayout;
     row->addLayout(reading, 1);
-    row->addWidget(controls);
+    row->addLayout(side);
     column->addWidget(choice);
     column->addLayout(row, 1);
     m_sourceRow = row;
@@ -259,6 +392,20 @@ void FocusReadingWindow::ShowWaiting(const QString &why)
     ShowVerdict(std::nullopt);
 }
 
+void FocusReadingWindow::FitOnScreen()
+{
+    const QRect before = frameGeometry();
+    adjustSize();
+    GrowToFit(this);
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int right = std::min(before.right(), available.right());
+    const int left = std::max(available.left(), right - frameGeometry().width() + 1);
+    move(left, before.top());
+}
+
 void FocusReadingWindow::SetStaleAfterMs(int ms)
 {
     m_staleAfterMs = ms;
@@ -272,6 +419,14 @@ void FocusReadingWindow::SetScreenRead(bool screen)
         return;
     m_screenRead = screen;
     m_method->setVisible(screen);
+    // A camera's frames are in its own pixels already; the screen shows its own picture.
+    m_zoomRow->setVisible(screen);
+    m_frameView->Show(nullptr, 0);
+    m_frameView->setVisible(!screen);
+    GrowToFit(this);
+    m_zoomSeen->setVisible(false);
+    m_useZoomSeen->setVisible(false);
+    SetUnit(screen ? ErrorUnit::ScreenPixels : ErrorUnit::CameraPixels);
     m_sinceReading.invalidate();
     if (screen && m_captureImpossible)
         ShowNoNumber(m_whyCaptureImpossible);

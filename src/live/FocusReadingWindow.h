@@ -17,6 +17,7 @@ namespace reading
 {
 
 class FocusPlot;
+class FrameView;
 
 // The "Focus Reading" window: the focus error in large digits, the mean of the last readings
 // and the verdict, the last minute as a plot, the central spike's angle, and in plain words
@@ -38,24 +39,36 @@ class FocusReadingWindow : public QWidget
     void AddSection(QWidget *section);
 
     int AverageCount() const;
+    // In the unit of the readings shown: screen pixels, or camera pixels once the view zoom
+    // turns them into those.
     double Tolerance() const;
+    // The zoom the viewer shows the camera's frame at, as the user set it (1 = 100 %, the
+    // default); remembered between runs. Only the screen's readings are divided by it.
+    double ViewZoom() const;
 
     // A reading older than this is no longer shown as current.
     static constexpr int StaleAfterMs = 1000;
 
-    // Other sources than the screen: the choice above the reading, their controls beside it,
-    // and how old their reading may grow (a camera's exposure takes seconds).
+    // Other sources than the screen: the choice above the reading, their controls beside it
+    // under the frame around the star (for a source whose readings carry it), and how old
+    // their reading may grow (a camera's exposure takes seconds).
     void AddSourcePanel(QWidget *choice, QWidget *controls);
     // A further source's controls beside the first's, chosen in the same row (one shows).
     void AddSourceControls(QWidget *controls);
     // No reading yet from the source just chosen, and why.
     void ShowWaiting(const QString &why);
     void SetStaleAfterMs(int ms);
+    // Sized to what it shows now (a source's panel shown or hidden), its right edge kept on
+    // the screen.
+    void FitOnScreen();
     // Whether the screen under the guide is what is read: another source's frames say nothing
     // of how the screen is captured, and their spikes' angle is not the screen's.
     void SetScreenRead(bool screen);
 
   signals:
+    void ViewZoomChanged(double zoom);
+    // The last reading has just grown too old to be shown as current (once per reading).
+    void WentSilent(double seconds);
     void TurnGuideRequested(double phiCentral);
     void LogRequested(const QString &path); // empty: stop logging
     void Closed();
@@ -66,17 +79,29 @@ class FocusReadingWindow : public QWidget
   private:
     QWidget *BuildReadout();
     QWidget *BuildControls();
+    QWidget *BuildViewZoom(QWidget *parent);
+    void ShowZoomSeen(const LiveReading &result);
+    void SetUnit(ErrorUnit unit);
     void ShowNoNumber(const QString &status);
     void ShowVerdict(std::optional<double> mean);
     void CheckStale();
     void ChooseLogFile();
 
     QLabel *m_digits = nullptr;
+    QLabel *m_unitLabel = nullptr;
     QLabel *m_mean = nullptr;
     QLabel *m_verdict = nullptr;
     QLabel *m_angles = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_method = nullptr;
+    QLabel *m_zoomNote = nullptr;
+    FrameView *m_frameView = nullptr; // beside another source's controls
+    QWidget *m_zoomRow = nullptr;
+    QSpinBox *m_zoom = nullptr;
+    QLabel *m_zoomSeen = nullptr;
+    QPushButton *m_useZoomSeen = nullptr;
+    int m_zoomSeenPercent = 0;
+    ErrorUnit m_unit = ErrorUnit::ScreenPixels;
     QLabel *m_log = nullptr;
     FocusPlot *m_plot = nullptr;
     QSpinBox *m_count = nullptr;
@@ -89,6 +114,7 @@ class FocusReadingWindow : public QWidget
     bool m_logging = false;
     bool m_screenRead = true;
     bool m_captureImpossible = false;
+    bool m_silenceSaid = false;
     QString m_whyCaptureImpossible;
     int m_staleAfterMs = StaleAfterMs;
     QHBoxLayout *m_sourceRow = nullptr;

@@ -27,7 +27,14 @@ FolderFocusSource::FolderFocusSource(FocusReadingWindow *window, CameraSourcePan
 
     connect(choice, &CameraSourcePanel::FolderChosen, this, &FolderFocusSource::Choose);
     connect(m_panel, &FolderSourcePanel::WatchRequested, this, &FolderFocusSource::Watch);
-    connect(m_panel, &FolderSourcePanel::StopRequested, this, &FolderFocusSource::StopWatching);
+    connect(m_panel, &FolderSourcePanel::StopRequested, this,
+            [this]
+            {
+                const bool watching = m_watching;
+                StopWatching();
+                if (watching)
+                    emit WatchEnded();
+            });
     connect(m_panel, &FolderSourcePanel::NightRequested, this, &FolderFocusSource::ShowNight);
     connect(m_worker, &FolderReadingWorker::FrameRead, this, &FolderFocusSource::FrameRead,
             Qt::QueuedConnection);
@@ -75,7 +82,7 @@ void FolderFocusSource::Choose(bool chosen)
     m_window->SetScreenRead(false);
     m_window->SetStaleAfterMs(kFolderStaleMs);
     m_window->ShowWaiting(tr("No frame from the folder yet."));
-    m_window->adjustSize();
+    m_window->FitOnScreen();
     m_spikeAngle.reset();
     emit SourceChanged();
 }

@@ -37,6 +37,8 @@ class FolderFocusSource : public QObject
   signals:
     void ReadingReady(const reading::LiveReading &result);
     void SourceChanged();
+    // No more frames come: the user stopped watching the folder.
+    void WatchEnded();
 
   private:
     void Choose(bool chosen);

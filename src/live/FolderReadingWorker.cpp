@@ -44,6 +44,8 @@ void FolderReadingWorker::Read(const QString &path)
         frame.header = imagefiles::ReadFrameHeader(file.keywords);
         frame.live.captured = true;
         frame.live.reading = focus::ReadFocus(file.image, focus::ReadOptions{});
+        frame.live.unit = ErrorUnit::CameraPixels;
+        frame.live.crop = CropAroundStar(file.image, frame.live.reading);
     }
     else
     {

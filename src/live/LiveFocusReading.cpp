@@ -9,11 +9,14 @@
 #include "live/FocusReadingWindow.h"
 #include "live/FolderFocusSource.h"
 #include "reading/ClearPlacement.h"
+#include "reading/FramePicture.h"
 #include "reading/GuideTurn.h"
 #include "reading/LiveReadingJson.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
+#include "reading/StatusWords.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -40,6 +43,9 @@ QRect ToDevicePixels(const QRect &logical, double factor)
 const QMargins UsualFrame(4, 30, 4, 4);
 
 constexpr qint64 WindowsSettleMs = 300;
+
+// The page's picture is small: a phone shows it beside the number.
+constexpr int ServedPictureSide = 256;
 
 bool Framed(const QWidget *window)
 {
@@ -69,6 +75,10 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
     connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
             &LiveFocusReading::TurnGuide);
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
+    connect(m_window.get(), &FocusReadingWindow::WentSilent, this, &LiveFocusReading::WentSilent);
+    // Readings in another unit are not plotted or averaged with these.
+    connect(m_window.get(), &FocusReadingWindow::ViewZoomChanged, this,
+            [this] { m_history.Clear(); });
     m_cues = new FocusCues(this);
     m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
@@ -85,7 +95,9 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
             // The screen is not read while a camera is the source.
             if (!ScreenChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
-            return TargetUnderGuide();
+            std::optional<ReadingTarget> target = TargetUnderGuide();
+            NoteGuideShown(target.has_value());
+            return target;
         };
         m_session = std::make_unique<ReadingSession>(std::move(capture), target);
         connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
@@ -124,6 +136,13 @@ void LiveFocusReading::AddCameraSource()
             [this] { m_history.RestartMean(); });
     connect(m_camera.get(), &CameraFocusSource::AutofocusStarted, this,
             [this] { m_history.Clear(); });
+    // A camera's reading ended by choosing the screen is no news of the screen's.
+    connect(m_camera.get(), &CameraFocusSource::ReadingEnded, this,
+            [this](const QString &why)
+            {
+                if (m_camera->CameraChosen())
+                    SourceStopped(why);
+            });
     // A folder's frames beside the camera's, chosen in the same row.
     m_folder = std::make_unique<FolderFocusSource>(m_window.get(), m_camera->Panel());
     connect(m_folder.get(), &FolderFocusSource::ReadingReady, this, &LiveFocusReading::Received);
@@ -132,6 +151,12 @@ void LiveFocusReading::AddCameraSource()
             {
                 m_history.Clear();
                 m_spikeAngle.reset();
+            });
+    connect(m_folder.get(), &FolderFocusSource::WatchEnded, this,
+            [this]
+            {
+                if (m_folder->Chosen())
+                    SourceStopped(tr("the folder is no longer watched."));
             });
 #endif
 }
@@ -222,16 +247,71 @@ void LiveFocusReading::Received(const LiveReading &received)
     LiveReading result = received;
     if (result.captured && ScreenChosen())
         FollowSpikeAngle(result);
+    InCurrentUnit(result);
+    Record(result, true);
+}
+
+void LiveFocusReading::InCurrentUnit(LiveReading &result) const
+{
+    if (!ScreenChosen())
+        result.unit = ErrorUnit::CameraPixels;
+    else
+        ToCameraPixels(result, m_window->ViewZoom());
+}
+
+void LiveFocusReading::SourceStopped(const QString &why)
+{
+    LiveReading ended = SourceEnded(SourceState::Stopped, why, QDateTime::currentMSecsSinceEpoch());
+    InCurrentUnit(ended);
+    Record(ended, true);
+}
+
+// The window says so itself, and counts the seconds on.
+void LiveFocusReading::WentSilent(double seconds)
+{
+    LiveReading silent = SourceEnded(SourceState::Silent, QString::number(seconds, 'f', 1),
+                                     QDateTime::currentMSecsSinceEpoch());
+    InCurrentUnit(silent);
+    Record(silent, false);
+}
+
+void LiveFocusReading::NoteGuideShown(bool shown)
+{
+    if (shown || !m_guideShown)
+    {
+        m_guideShown = shown;
+        return;
+    }
+    m_guideShown = false;
+    // Asked while a frame is being handed out: said once that is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this]
+        {
+            if (ScreenChosen())
+                SourceStopped(tr("the guide is not on the screen, so nothing under it is read."));
+        },
+        Qt::QueuedConnection);
+}
+
+void LiveFocusReading::Record(const LiveReading &result, bool show)
+{
     const bool ok = result.captured && result.reading.ok();
+    // What was read before a source was lost is not averaged into a verdict of now.
+    if (SourceLost(result))
+        m_history.RestartMean();
     m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
                   result.reading.phiCentral);
     const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
-    m_window->Show(result, m_history, mean);
+    if (show)
+        m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
+    const bool picture = PublishPicture(result);
     if (m_publish)
     {
         QJsonObject reading =
             LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance());
+        reading["frame"] = picture;
         const QString direction = m_cues->KnownDirection();
         reading["which_way_in"] = direction.isEmpty() ? QJsonValue() : QJsonValue(direction);
         m_publish(reading);
@@ -249,6 +329,30 @@ void LiveFocusReading::Received(const LiveReading &received)
 void LiveFocusReading::PublishTo(std::function<void(const QJsonObject &)> publish)
 {
     m_publish = std::move(publish);
+}
+
+void LiveFocusReading::PublishPicturesTo(std::function<void(const QByteArray &)> publish)
+{
+    m_publishPicture = std::move(publish);
+}
+
+// Before the reading, so that a page fetching the picture for it gets this one. A frame that
+// gave no picture keeps the last (a failed download), unless the source is lost.
+bool LiveFocusReading::PublishPicture(const LiveReading &result)
+{
+    if (!m_publishPicture)
+        return false;
+    if (result.crop)
+    {
+        m_publishPicture(DrawnPng(*result.crop, Stretch::Auto, ServedPictureSide));
+        m_pictureServed = true;
+    }
+    else if (m_pictureServed && (SourceLost(result) || ScreenChosen()))
+    {
+        m_publishPicture(QByteArray());
+        m_pictureServed = false;
+    }
+    return m_pictureServed;
 }
 
 // The guide redraws at the new angle and the panel's sliders follow it.
@@ -273,9 +377,11 @@ void LiveFocusReading::SetLog(const QString &path)
 void LiveFocusReading::Stop()
 {
     m_session.reset();
-    m_cues->Stop();
     m_folder.reset();
     m_camera.reset();
+    // The server and the log outlive the window: neither keeps its last reading as current.
+    SourceStopped(tr("the Focus Reading window was closed."));
+    m_cues->Stop();
     m_log.Close();
 }
 

@@ -42,6 +42,8 @@ class LiveFocusReading : public QObject
     FocusReadingWindow *Window() const { return m_window.get(); }
     // Each reading also goes to `publish` (the reading server), as LiveReadingJson gives it.
     void PublishTo(std::function<void(const QJsonObject &)> publish);
+    // And the picture of a camera's frame around the star (PNG); empty: none is current.
+    void PublishPicturesTo(std::function<void(const QByteArray &)> publish);
     bool Reading() const { return m_session != nullptr; }
 
     // What to read now: the square under the guide with the program's own pixels over it,
@@ -50,6 +52,16 @@ class LiveFocusReading : public QObject
 
   private:
     void Received(const LiveReading &received);
+    // Into the history, the cues, the server and the log; the window shows it when `show`.
+    void Record(const LiveReading &result, bool show);
+    // The source has ended (why: for the user; empty when they stopped it).
+    void SourceStopped(const QString &why);
+    void WentSilent(double seconds);
+    // Whether the guide the screen is read under is on the screen; its going is said once.
+    void NoteGuideShown(bool shown);
+    // What the readings are in now: a camera's pixels, the screen's, or the screen's turned
+    // into the camera's by the view zoom.
+    void InCurrentUnit(LiveReading &result) const;
     void FollowSpikeAngle(LiveReading &result);
     void TurnGuide(double phiCentral);
     void SetLog(const QString &path);
@@ -71,7 +83,13 @@ class LiveFocusReading : public QObject
     ReadingHistory m_history;
     ReadingLog m_log;
     bool m_logWorking = true;
+    bool m_guideShown = false;
+    // Publishes the reading's picture, or that there is none; whether one is current now.
+    bool PublishPicture(const LiveReading &result);
+
     std::function<void(const QJsonObject &)> m_publish;
+    std::function<void(const QByteArray &)> m_publishPicture;
+    bool m_pictureServed = false;
 };
 
 } // namespace reading

@@ -2,6 +2,7 @@
 
 #include "focus/FocusReading.h"
 #include "reading/NoReadingCause.h"
+#include "reading/StarCrop.h"
 
 #include <QMetaType>
 #include <QPointF>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <optional>
 
 namespace reading
 {
@@ -35,7 +37,28 @@ struct ReadingTarget
     friend bool operator==(const ReadingTarget &, const ReadingTarget &) = default;
 };
 
-// One finished reading. Positions in the reading are screen device pixels.
+// Whether the source is still sending frames. A reading of a source that went silent or
+// stopped carries no frame: the reading before it is no longer current.
+enum class SourceState
+{
+    Reading,
+    Silent,
+    Stopped,
+};
+
+// What the focus error and its sigma are measured in: pixels of the screen as it shows the
+// camera's frame (at whatever zoom the viewer has), or pixels of the camera's frame.
+enum class ErrorUnit
+{
+    ScreenPixels,
+    CameraPixels,
+};
+
+// "screen px", "camera px": as the window, the log and the served reading say it.
+QString UnitName(ErrorUnit unit);
+
+// One finished reading. Positions in the reading are screen device pixels (a camera's: its
+// frame's pixels).
 struct LiveReading
 {
     int requestId = 0;
@@ -49,7 +72,19 @@ struct LiveReading
     std::int64_t capturedAtMs = 0; // wall clock, milliseconds since the epoch
     // A source other than the screen (a camera) says in its own words what it read.
     QString statusWords;
+    SourceState source = SourceState::Reading;
+    ErrorUnit unit = ErrorUnit::ScreenPixels;
+    // A screen reading turned into camera pixels: the view zoom its error was divided by.
+    double viewZoom = 1.0;
+    // The zoom the pattern on the screen shows (each camera pixel repeated n times), if any.
+    std::optional<int> zoomSeen;
+    // The frame around the star, where the source's frames are worth showing (a camera's).
+    std::shared_ptr<const StarCrop> crop;
 };
+
+// The screen's reading in the camera's pixels, the view being at `zoom` (1 = 100 %). At 100 %
+// the reading stays in screen pixels: nothing says the view is not zoomed.
+void ToCameraPixels(LiveReading &result, double zoom);
 
 } // namespace reading
 

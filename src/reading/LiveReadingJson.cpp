@@ -1,6 +1,7 @@
 #include "reading/LiveReadingJson.h"
 
 #include "reading/ReadingHistory.h"
+#include "reading/StatusWords.h"
 
 #include <QJsonArray>
 
@@ -22,9 +23,7 @@ QJsonValue PairIf(bool present, double first, double second)
 
 QString StatusOf(const LiveReading &result)
 {
-    if (!result.captured)
-        return QStringLiteral("unreadable");
-    return QString::fromLatin1(focus::StatusName(result.reading.status));
+    return SourceStatusName(result, QStringLiteral("unreadable"));
 }
 
 QString MessageOf(const LiveReading &result)
@@ -56,6 +55,13 @@ QJsonObject LiveReadingJson(const LiveReading &result, std::optional<double> mea
     object["mean_px"] = NumberIf(mean.has_value(), mean.value_or(0.0));
     object["mean_count"] = meanCount;
     object["tolerance_px"] = tolerancePx;
+    // The numbers above in this unit; the screen's turned into the camera's at its view zoom.
+    object["unit"] = UnitName(result.unit);
+    const bool screen = result.unit == ErrorUnit::ScreenPixels || result.viewZoom != 1.0;
+    object["view_zoom_percent"] =
+        screen ? QJsonValue(qRound(result.viewZoom * 100)) : QJsonValue(QJsonValue::Null);
+    object["zoom_seen_percent"] =
+        result.zoomSeen ? QJsonValue(*result.zoomSeen * 100) : QJsonValue(QJsonValue::Null);
     object["verdict"] = !mean ? QJsonValue(QJsonValue::Null)
                               : QJsonValue(ReadingHistory::InFocus(mean, tolerancePx)
                                                ? QStringLiteral("in focus")

@@ -5,6 +5,15 @@
 namespace reading
 {
 
+namespace
+{
+// A device's message ends as a sentence does, once.
+QString Sentence(const QString &text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+} // namespace
+
 const char *CauseName(NoReadingCause cause)
 {
     switch (cause)
@@ -25,6 +34,10 @@ const char *CauseName(NoReadingCause cause)
         return "lopsided_under_line";
     case NoReadingCause::NotMaskPattern:
         return "not_mask_pattern";
+    case NoReadingCause::SourceSilent:
+        return "source_silent";
+    case NoReadingCause::SourceStopped:
+        return "source_stopped";
     }
     return "none";
 }
@@ -55,6 +68,11 @@ QString CauseInWords(const CauseOfNoReading &cause)
                            "guide a few degrees off the spike.");
     case NoReadingCause::NotMaskPattern:
         return QObject::tr("A star, but not the mask's three spikes: is the mask on?");
+    case NoReadingCause::SourceSilent:
+        return QObject::tr("Waiting for a reading: none came for %1 s.").arg(cause.detail);
+    case NoReadingCause::SourceStopped:
+        return cause.detail.isEmpty() ? QObject::tr("Not reading: the reading was stopped.")
+                                      : QObject::tr("Not reading: %1").arg(Sentence(cause.detail));
     }
     return {};
 }

@@ -16,19 +16,21 @@ enum class NoReadingCause
     SpikesTooFaint,
     LopsidedUnderLine, // the spike cannot be read where the centre line hides it
     NotMaskPattern,    // a star, but without the mask's three spikes
+    SourceSilent,      // the source has sent nothing for longer than it should take
+    SourceStopped,     // the source ended: stopped, disconnected, gone, the guide taken away
 };
 
 struct CauseOfNoReading
 {
     NoReadingCause kind = NoReadingCause::None;
     QString window; // CoveredByOwnWindow: which one
-    QString detail; // CaptureImpossible: the platform's reason
+    QString detail; // CaptureImpossible: the platform's reason; SourceStopped: why it ended
     friend bool operator==(const CauseOfNoReading &, const CauseOfNoReading &) = default;
 };
 
 // "none", "capture_impossible", "covered_by_window", "star_not_under_centre",
-// "spikes_leave_area", "spikes_too_faint", "lopsided_under_line", "not_mask_pattern": the
-// words the log and scripts see.
+// "spikes_leave_area", "spikes_too_faint", "lopsided_under_line", "not_mask_pattern",
+// "source_silent", "source_stopped": the words the log and scripts see.
 const char *CauseName(NoReadingCause cause);
 
 // The sentence the reading window shows for a cause: what is wrong and what to do.

@@ -17,15 +17,15 @@ QString Number(double value, int decimals)
 
 QString StatusOf(const LiveReading &result)
 {
-    return result.captured ? QString::fromLatin1(focus::StatusName(result.reading.status))
-                           : QStringLiteral("no_capture");
+    return SourceStatusName(result, QStringLiteral("no_capture"));
 }
 } // namespace
 
 QString ReadingLog::Header()
 {
-    return QStringLiteral("time_utc,status,focus_error_px,focus_error_sigma_px,mean_px,"
-                          "phi_central,theta,star_x,star_y,crossing_x,crossing_y,cause\n");
+    return QStringLiteral(
+        "time_utc,status,focus_error_px,focus_error_sigma_px,mean_px,"
+        "phi_central,theta,star_x,star_y,crossing_x,crossing_y,cause,unit,view_zoom_percent\n");
 }
 
 QString ReadingLog::Line(const LiveReading &result, std::optional<double> mean)
@@ -43,7 +43,10 @@ QString ReadingLog::Line(const LiveReading &result, std::optional<double> mean)
     else
         for (int i = 0; i < 9; ++i)
             fields << QString();
-    fields << QString::fromLatin1(CauseName(CauseOf(result).kind));
+    fields << QString::fromLatin1(CauseName(CauseOf(result).kind)) << UnitName(result.unit)
+           << (result.unit == ErrorUnit::CameraPixels && result.viewZoom == 1.0
+                   ? QString()
+                   : QString::number(qRound(result.viewZoom * 100)));
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 

@@ -3,6 +3,7 @@
 #include "focus/FocusReader.h"
 #include "reading/CauseFinder.h"
 #include "reading/IgnoreMask.h"
+#include "reading/RepeatedPixels.h"
 #include "reading/StarSurroundings.h"
 
 #include <QDateTime>
@@ -98,6 +99,8 @@ LiveReading SquareReader::Read(int requestId, const ReadingTarget &target)
         SurveySurroundings(attempt.image, target.starHint - QPointF(origin),
                            InFrame(target.windows, origin), !result.reading.ok());
     result.cause = FindCause(result.reading, around, m_reach.CanGrow(square, target.largest));
+    if (result.reading.ok())
+        result.zoomSeen = RepeatedPixels(attempt.image);
     return result;
 }
 

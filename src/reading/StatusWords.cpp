@@ -48,4 +48,55 @@ QString StatusInWords(const LiveReading &result)
     return QObject::tr("Reading the star under the guide.");
 }
 
+LiveReading SourceEnded(SourceState state, const QString &why, std::int64_t atMs)
+{
+    LiveReading ended;
+    ended.source = state;
+    ended.capturedAtMs = atMs;
+    ended.cause = {state == SourceState::Silent ? NoReadingCause::SourceSilent
+                                                : NoReadingCause::SourceStopped,
+                   {},
+                   why};
+    ended.captureProblem = CauseInWords(ended.cause);
+    return ended;
+}
+
+bool SourceLost(const LiveReading &result)
+{
+    if (result.source != SourceState::Reading || !result.captured)
+        return true;
+    return !result.reading.ok() && CauseOf(result).kind == NoReadingCause::CoveredByOwnWindow;
+}
+
+QString SourceStatusName(const LiveReading &result, const QString &notCaptured)
+{
+    switch (result.source)
+    {
+    case SourceState::Stopped:
+        return QStringLiteral("stopped");
+    case SourceState::Silent:
+        return QStringLiteral("silent");
+    case SourceState::Reading:
+        break;
+    }
+    return result.captured ? QString::fromLatin1(focus::StatusName(result.reading.status))
+                           : notCaptured;
+}
+
+QString UnitName(ErrorUnit unit)
+{
+    return unit == ErrorUnit::CameraPixels ? QStringLiteral("camera px")
+                                           : QStringLiteral("screen px");
+}
+
+void ToCameraPixels(LiveReading &result, double zoom)
+{
+    if (result.unit != ErrorUnit::ScreenPixels || zoom == 1.0 || !(zoom > 0.0))
+        return;
+    result.reading.focusError /= zoom;
+    result.reading.focusErrorSigma /= zoom;
+    result.unit = ErrorUnit::CameraPixels;
+    result.viewZoom = zoom;
+}
+
 } // namespace reading

@@ -15,4 +15,17 @@ CauseOfNoReading CauseOf(const LiveReading &result);
 // is no number and what to do about it.
 QString StatusInWords(const LiveReading &result);
 
+// A reading with no frame that says why: its source went silent or stopped. `why` is the
+// cause's detail: the seconds silent, or what ended it (empty: the user stopped it).
+LiveReading SourceEnded(SourceState state, const QString &why, std::int64_t atMs);
+
+// Whether the result says the source is gone or cannot be seen (stopped, silent, the screen
+// not captured, our own window over the pattern) rather than a frame that merely gave no
+// number: the mean of the readings before it is then no longer current.
+bool SourceLost(const LiveReading &result);
+
+// "ok", "no_star", ... as the core names them; "stopped" and "silent" for a source that ended
+// or went quiet; `notCaptured` for a screen that could not be read.
+QString SourceStatusName(const LiveReading &result, const QString &notCaptured);
+
 } // namespace reading

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,9 +27,16 @@ class ReadingBoard
   public:
     ReadingBoard();
 
-    // Adds "sequence" (one more than the last) and "time" (UTC, ISO 8601) to the fields.
+    // The verdict's rule, for readings that carry none of their own: every reading then has
+    // "mean_count" and "tolerance_px", which the page takes rather than rules of its own.
+    void setVerdictRule(int meanCount, double tolerancePx);
+    // Adds "sequence" (one more than the last) and "time" (UTC, ISO 8601) to the fields, and
+    // the verdict's rule where they lack it.
     void publish(QJsonObject fields);
     PostedReading latest() const;
+    // The picture of the latest frame around the star (PNG); empty: none is current.
+    void publishPicture(std::string png);
+    std::shared_ptr<const std::string> picture() const;
     // The first reading after `sequence`, or nothing when `timeout` passes or the board closes.
     std::optional<PostedReading> waitAfter(std::uint64_t sequence,
                                            std::chrono::milliseconds timeout) const;
@@ -40,6 +48,9 @@ class ReadingBoard
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     PostedReading latest_;
+    std::shared_ptr<const std::string> picture_;
+    int meanCount_ = 5;
+    double tolerancePx_ = 0.1;
     bool closed_ = false;
 };
 

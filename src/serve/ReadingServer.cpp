@@ -1,10 +1,9 @@
 #include "serve/ReadingServer.h"
 
-#include <string_view>
-
 #include "serve/ConnectionThreads.h"
 
 #include <QFile>
+#include <string_view>
 
 namespace serve
 {
@@ -26,7 +25,7 @@ constexpr std::chrono::milliseconds kStopGrace{2000};
 
 const char *const kPageSecurity =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-    "connect-src 'self'; img-src data:; base-uri 'none'; form-action 'none'; "
+    "connect-src 'self'; img-src data: 'self'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
 std::string LoadPage()
@@ -192,6 +191,20 @@ void ReadingServer::configure(httplib::Server &server) const
                {
                    NoStore(response);
                    response.set_content(board_.latest().json + "\n", "application/json");
+               });
+    server.Get("/api/v1/frame.png",
+               [this](const httplib::Request &, httplib::Response &response)
+               {
+                   const std::shared_ptr<const std::string> picture = board_.picture();
+                   if (!picture)
+                   {
+                       Refuse(response, 404,
+                              "No frame to show: the readings are not of a camera's frames, or "
+                              "none is current.");
+                       return;
+                   }
+                   NoStore(response);
+                   response.set_content(*picture, "image/png");
                });
     server.Get("/api/v1/readings",
                [this](const httplib::Request &, httplib::Response &response)

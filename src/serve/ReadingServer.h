@@ -19,7 +19,8 @@ namespace serve
 struct ConnectionCount;
 
 // Serves the board's readings over HTTP, read-only: GET / the page, GET /api/v1/reading the
-// latest reading, GET /api/v1/readings a stream of them (Server-Sent Events). Nothing else:
+// latest reading, GET /api/v1/readings a stream of them (Server-Sent Events), GET
+// /api/v1/frame.png the latest camera frame around the star, drawn on. Nothing else:
 // other paths 404, other methods 405, and no file from the disk.
 class ReadingServer
 {

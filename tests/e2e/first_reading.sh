@@ -54,11 +54,11 @@ readings_after() {
 }
 
 # The cause most of these readings give.
-usual_cause() { awk -F, '{ print $NF }' | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
+usual_cause() { awk -F, '{ print $12 }' | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'; }
 # A change on the screen is waited for in the log (its last line, the screen as the reading
 # last saw it), so that the readings judged after it are of the new picture. The bound only
 # keeps a failure short; what is judged is the readings that follow.
-last_cause_is() { [ "$(tail -n 1 "$LOG" 2>/dev/null | awk -F, '{ print $NF }')" = "$1" ]; }
+last_cause_is() { [ "$(tail -n 1 "$LOG" 2>/dev/null | awk -F, '{ print $12 }')" = "$1" ]; }
 
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
 

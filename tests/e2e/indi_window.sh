@@ -61,6 +61,8 @@ focuser_to() {
     wait_until 20 focuser_at_rest "$1" || abort "the focuser did not reach $1"
 }
 
+# Lines of frames read: the line that says the reading stopped is none.
+frame_lines() { awk -F, 'NR > 1 && $2 != "stopped"' "$LOG" 2>/dev/null | wc -l; }
 ok_lines_after() { tail -n +"$(($1 + 1))" "$LOG" 2>/dev/null | awk -F, '$2 == "ok"'; }
 abs_within() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v <= t && -v <= t) }'; }
 
@@ -132,12 +134,12 @@ key alt+o
 wait_until 20 eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION._STATE")" != Busy ]' ||
     fail "the focuser still moves after Stop"
 SETTLED=$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")
-LINES=$(log_lines)
+LINES=$(frame_lines)
 sleep 2
 check "after Stop the focuser stays at $SETTLED" \
     eval '[ "$(getprop "$FOCUSER.ABS_FOCUS_POSITION.FOCUS_ABSOLUTE_POSITION")" = "$SETTLED" ]'
-check "after Stop nothing more is exposed ($((LINES - FROM)) readings before it)" \
-    eval '[ "$(log_lines)" -eq "$LINES" ]'
+check "after Stop nothing more is exposed ($LINES frames read in all)" \
+    eval '[ "$(frame_lines)" -eq "$LINES" ]'
 TRUTH=$(getprop "$CAMERA.SPARVEL_TRUTH.FOCUS_ERROR")
 check "stopped early, out of focus (true e $TRUTH px)" eval '! abs_within "$TRUTH" 0.5'
 screenshot

@@ -3,8 +3,8 @@
 #include "live/FocusCuesBar.h"
 #include "live/FocusReadingWindow.h"
 #include "live/LiveFocusReading.h"
-#include "reading/ReadingSquare.h"
 #include "live/SoundOutput.h"
+#include "reading/ReadingSquare.h"
 #include "reading/StatusWords.h"
 #include "support/AppFixture.h"
 #include "support/focus/AnalyticFrame.h"
@@ -106,12 +106,13 @@ void FocusReadingWindowTest::showsNumberVerdictAndWords()
     ReadingHistory history;
     history.Add(1000, 0.15);
     window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
-    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.15 ± 0.02 px"));
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.15 ± 0.02"));
+    QCOMPARE(Text(window, "focusUnit"), QStringLiteral("screen px"));
     QCOMPARE(Text(window, "verdict"), QStringLiteral("IN FOCUS"));
     const QColor inFocus = window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window);
 
     window.Show(Reading(focus::ReadingStatus::Ok, -0.6), history, -0.3);
-    QCOMPARE(Text(window, "focusError"), QStringLiteral("-0.60 ± 0.02 px"));
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("-0.60 ± 0.02"));
     QCOMPARE(Text(window, "verdict"), QStringLiteral("out of focus"));
     QVERIFY(window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window) != inFocus);
 

@@ -1,4 +1,5 @@
 #include "reading/LiveReadingJson.h"
+#include "reading/StatusWords.h"
 
 #include <QTest>
 
@@ -16,6 +17,8 @@ class LiveReadingJsonTest : public QObject
     void noNumberWithoutReading();
     void verdictFollowsTheMean_data();
     void verdictFollowsTheMean();
+    void unitSaysWhatThePixelsAre_data();
+    void unitSaysWhatThePixelsAre();
 };
 
 namespace
@@ -91,6 +94,44 @@ void LiveReadingJsonTest::verdictFollowsTheMean()
     QFETCH(QString, verdict);
     const QJsonObject json = reading::LiveReadingJson(Read(mean, 0.02), mean, 5, 0.2);
     QCOMPARE(json["verdict"].toString(), verdict);
+}
+
+// A screen reading is in screen pixels until the view zoom turns it into the camera's; a
+// camera's is in its own. The numbers are in the unit named, the zoom beside them.
+void LiveReadingJsonTest::unitSaysWhatThePixelsAre_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("error");
+    QTest::addColumn<QJsonValue>("zoomField");
+    using reading::ErrorUnit;
+    QTest::newRow("screen at 100 %")
+        << int(ErrorUnit::ScreenPixels) << 1.0 << "screen px" << 4.0 << QJsonValue(100);
+    QTest::newRow("screen at 400 %")
+        << int(ErrorUnit::ScreenPixels) << 4.0 << "camera px" << 1.0 << QJsonValue(400);
+    QTest::newRow("screen at 50 %")
+        << int(ErrorUnit::ScreenPixels) << 0.5 << "camera px" << 8.0 << QJsonValue(50);
+    // The view zoom is the screen's: a camera's frame is never divided by it.
+    QTest::newRow("camera") << int(ErrorUnit::CameraPixels) << 4.0 << "camera px" << 4.0
+                            << QJsonValue(QJsonValue::Null);
+}
+
+void LiveReadingJsonTest::unitSaysWhatThePixelsAre()
+{
+    QFETCH(int, unit);
+    QFETCH(double, zoom);
+    QFETCH(QString, name);
+    QFETCH(double, error);
+    QFETCH(QJsonValue, zoomField);
+    LiveReading result = Read(4.0, 0.2);
+    result.unit = reading::ErrorUnit(unit);
+    reading::ToCameraPixels(result, zoom);
+    const QJsonObject json = reading::LiveReadingJson(result, error, 10, 0.2);
+    QCOMPARE(json["unit"].toString(), name);
+    QCOMPARE(json["focus_error_px"].toDouble(), error);
+    QCOMPARE(json["focus_error_sigma_px"].toDouble(), 0.2 * error / 4.0);
+    QCOMPARE(json["view_zoom_percent"], zoomField);
 }
 
 QTEST_APPLESS_MAIN(LiveReadingJsonTest)

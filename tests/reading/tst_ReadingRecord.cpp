@@ -1,5 +1,6 @@
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
+#include "reading/StatusWords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,6 +127,12 @@ void ReadingRecord::logHasHeaderAndOneLinePerReading()
         QVERIFY(log.Write(lost, std::nullopt));
         LiveReading blind;
         QVERIFY(log.Write(blind, std::nullopt));
+        LiveReading zoomed = OkReading(2.0);
+        reading::ToCameraPixels(zoomed, 4.0);
+        QVERIFY(log.Write(zoomed, 0.5));
+        LiveReading camera = OkReading(0.25);
+        camera.unit = reading::ErrorUnit::CameraPixels;
+        QVERIFY(log.Write(camera, 0.25));
     }
     // Reopened, it appends without a second header.
     {
@@ -136,18 +143,22 @@ void ReadingRecord::logHasHeaderAndOneLinePerReading()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 7);
     QCOMPARE(lines[0] + '\n', ReadingLog::Header());
     const int columns = lines[0].count(',');
     for (const QString &line : lines)
         QCOMPARE(line.count(','), columns);
     QCOMPARE(lines[1], QStringLiteral("2023-11-14T22:13:20.123Z,ok,-0.1250,0.0300,-0.1000,33.500,"
-                                      "20.000,960.250,540.500,961.000,541.000,none"));
+                                      "20.000,960.250,540.500,961.000,541.000,none,screen px,100"));
     QVERIFY(lines[2].contains(QStringLiteral(",no_star,,")));
-    QVERIFY(lines[2].endsWith(QStringLiteral(",star_not_under_centre")));
+    QVERIFY(lines[2].endsWith(QStringLiteral(",star_not_under_centre,screen px,100")));
     QVERIFY(lines[3].contains(QStringLiteral(",no_capture,,")));
-    QVERIFY(lines[3].endsWith(QStringLiteral(",capture_impossible")));
-    QVERIFY(lines[4].contains(QStringLiteral(",ok,0.5000,")));
+    QVERIFY(lines[3].endsWith(QStringLiteral(",capture_impossible,screen px,100")));
+    // The screen's error at 400 % in the camera's pixels, and a camera's own, with no zoom.
+    QVERIFY(lines[4].contains(QStringLiteral(",ok,0.5000,0.0075,0.5000,")));
+    QVERIFY(lines[4].endsWith(QStringLiteral(",camera px,400")));
+    QVERIFY(lines[5].endsWith(QStringLiteral(",camera px,")));
+    QVERIFY(lines[6].contains(QStringLiteral(",ok,0.5000,")));
 }
 
 void ReadingRecord::logWriteErrorIsReportedAndReadingGoesOn()

@@ -70,6 +70,9 @@ want="± $(awk -v s="$(field focus_error_sigma_px "$reading")" 'BEGIN { printf "
 [ "$(text_of sigma "$dom")" = "$want" ] || abort "sigma shown '$(text_of sigma "$dom")', want '$want'"
 [ "$(text_of verdict "$dom")" = "out of focus" ] || abort "3 px is out of focus: $(text_of verdict "$dom")"
 [ "$(text_of mean "$dom")" != "—" ] || abort "a running mean once there is a reading"
+# The mean's count is the server's, as every reading carries it.
+want="mean of $(field mean_count "$reading")"
+[ "$(text_of mean-label "$dom")" = "$want" ] || abort "'$(text_of mean-label "$dom")', want '$want'"
 
 # Phone size, day and night: the night mode is red on black.
 screenshot "$SHOTS/page-phone.png" ""
