@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -148,6 +149,34 @@ void DrawLine(QPainter &painter, const QPointF &through, double degrees, double 
     painter.drawLine(through - unit * length, through - unit * gap);
     painter.drawLine(through + unit * gap, through + unit * length);
 }
+// The pieces of a spike the reading set aside (drawn over the view, another star's light), as
+// translucent red strips along the spike at `degrees`, as `sparvel-focus --explain` draws them.
+void DrawSetAside(QPainter &painter, const focus::SpikeSetAside &aside, double degrees,
+                  const QPoint &origin, int scale)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    const QPointF unit(std::cos(a), std::sin(a)), normal(-unit.y(), unit.x());
+    const QPointF along = 0.5 * aside.pieceLength * scale * unit;
+    const QPointF across = aside.halfWidth * scale * normal;
+    for (const focus::ImagePoint &p : aside.places)
+    {
+        const QPointF c = InPicture(p, origin, scale);
+        painter.drawPolygon(QPolygonF(
+            {c - along - across, c + along - across, c + along + across, c - along + across}));
+    }
+}
+
+// The angle to draw a spike's set-aside pieces at: the reading's, or without a reading (which
+// carries no angles) the line through the pieces' own places.
+double SetAsideAngle(const focus::FocusReading &r, int spike)
+{
+    const focus::SpikeSetAside &aside = r.setAside[static_cast<std::size_t>(spike)];
+    if (!r.ok() && aside.places.size() >= 2)
+        return std::atan2(aside.places.back().y - aside.places.front().y,
+                          aside.places.back().x - aside.places.front().x) *
+               180.0 / std::numbers::pi;
+    return spike == 0 ? r.phiCentral : r.phiOuter[spike - 1];
+}
 } // namespace
 
 QString StretchName(Stretch stretch)
@@ -197,6 +226,12 @@ QImage DrawnPicture(const StarCrop &crop, Stretch stretch, int scale)
     painter.setRenderHint(QPainter::Antialiasing);
     const double length = std::hypot(picture.width(), picture.height());
     const double gap = kClearAroundCrossing * std::max(picture.width(), picture.height());
+    painter.setPen(QPen(QColor(255, 40, 40), 1.0));
+    painter.setBrush(QColor(255, 40, 40, 90));
+    for (int spike = 0; spike < 3; ++spike)
+        DrawSetAside(painter, r.setAside[static_cast<std::size_t>(spike)], SetAsideAngle(r, spike),
+                     crop.origin, scale);
+    painter.setBrush(Qt::NoBrush);
     if (r.ok())
     {
         const QPointF crossing = InPicture(r.crossing, crop.origin, scale);

@@ -28,8 +28,9 @@ QString StretchName(Stretch stretch);
 QImage StretchedPicture(const StarCrop &crop, Stretch stretch, int scale = 1);
 
 // The same with the reading drawn on: the three fitted spike lines (stopping short of the
-// crossing, so that the spikes show there), a ring on the outer two's crossing, and the
-// star's centre. Without a reading, only the star's centre where one was found.
+// crossing, so that the spikes show there), a ring on the outer two's crossing, the star's
+// centre, and in translucent red the pieces of the spikes the reading set aside. Without a
+// reading, only the star's centre where one was found, and what was set aside.
 QImage DrawnPicture(const StarCrop &crop, Stretch stretch, int scale = 1);
 
 // The drawn picture at the largest whole scale within `side` x `side`, as PNG (what the served

@@ -60,6 +60,7 @@ class FramePictureTest : public QObject
     void stretchesPutTheLevelsWhereTheySay();
     void marksClippedAndIgnoredPixels();
     void drawsTheFittedLinesWhereTheSpikesAre();
+    void drawsWhatWasSetAside();
 };
 
 void FramePictureTest::cropsAboutTheCrossingInsideTheFrame_data()
@@ -200,6 +201,58 @@ void FramePictureTest::drawsTheFittedLinesWhereTheSpikesAre()
         QVERIFY2(OrangeNear(picture, onLine, 1), qPrintable(QString::number(t)));
         QVERIFY2(!OrangeNear(picture, throughCrossing, 2), qPrintable(QString::number(t)));
     }
+}
+
+// A bar drawn across a spike is set aside by the reading; the picture shows those pieces in
+// red where they lie, and nothing red where the spike was read.
+void FramePictureTest::drawsWhatWasSetAside()
+{
+    focustest::AnalyticFrameSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    spec.crossing = {200.0, 150.0};
+    spec.phiCentral = 30.0;
+    spec.focusError = 1.0;
+    spec.readNoise = 10.0;
+    focustest::FrameTruth truth;
+    focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth);
+    // A thin bright bar across an outer spike 70 px out, as a label's stroke over the view.
+    const double a = truth.phiOuter[0] * std::numbers::pi / 180.0;
+    const int bx = qRound(200.0 + 70.0 * std::cos(a)), by = qRound(150.0 + 70.0 * std::sin(a));
+    for (int y = by - 10; y <= by + 10; ++y)
+        for (int x = bx - 1; x <= bx + 1; ++x)
+            frame.at(x, y) = 6000.0f;
+    const focus::FocusReading r = focus::ReadFocus(frame);
+    QVERIFY(r.ok());
+    QVERIFY(r.setAsidePieces() > 0);
+    const auto crop = reading::CropAroundStar(frame, r, 256);
+    QVERIFY(crop != nullptr);
+    const QImage picture = reading::DrawnPicture(*crop, Stretch::Linear, 1);
+    const auto reddish = [](QRgb c)
+    {
+        return qRed(c) > qGreen(c) + 60 && qRed(c) > qBlue(c) + 60;
+    };
+    int redAtPieces = 0, pieces = 0;
+    for (const focus::SpikeSetAside &aside : r.setAside)
+        for (const focus::ImagePoint &p : aside.places)
+        {
+            // Beside the piece's centre: the fitted line is drawn over the centre itself.
+            const QPoint at(qRound(p.x - crop->origin.x()), qRound(p.y - crop->origin.y()));
+            ++pieces;
+            bool red = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    red = red || (picture.rect().contains(at + QPoint(dx, dy)) &&
+                                  reddish(picture.pixel(at + QPoint(dx, dy))));
+            redAtPieces += red;
+        }
+    if (const QByteArray shots = qgetenv("SPARVEL_SHOT_DIR"); !shots.isEmpty())
+        picture.save(QString::fromLocal8Bit(shots) + "/frame-set-aside.png");
+    QCOMPARE(redAtPieces, pieces);
+    // The spike's other side was read, not set aside: nothing red there.
+    const QPoint clear(qRound(200.0 - 70.0 * std::cos(a) - crop->origin.x()),
+                       qRound(150.0 - 70.0 * std::sin(a) - crop->origin.y()));
+    QVERIFY(!reddish(picture.pixel(clear)));
 }
 
 QTEST_MAIN(FramePictureTest)
