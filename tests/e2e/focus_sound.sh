@@ -69,6 +69,20 @@ hear() {
               printf "%.2f %d\n", loud / windows, loud ? loudCross / (loud * 0.01) : 0 }'
 }
 
+# The sound already on its way to the speakers when the program falls silent (the audio
+# pipeline's buffer, longer on a busy machine) still plays out: wait, within a bound, until a
+# short stretch is silent, so the recording that follows judges the program, not the buffer.
+# A program that goes on sounding never gets there, and its check fails.
+# Up to 12 stretches of 0.4 s, about 6 s.
+await_drained() {
+    local share _i
+    for _i in $(seq 12); do
+        read -r share _ < <(hear 0.4 draining)
+        [ "$share" = 0.00 ] && return 0
+    done
+    return 1
+}
+
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 
 start_x 1920x1080
@@ -107,6 +121,7 @@ check "out of focus: clicks (loud share $share, $crossings crossings a second)" 
 # The star off the guide: no number, so no sound, not even the last one.
 xdotool windowmove "$STAR_FRAME" 1400 650
 wait_until 30 eval '! last_status_is ok' || abort "the reading did not see the star leave the guide"
+await_drained || true
 read -r share _ < <(hear 2 no-reading)
 check "no reading: silence (loud share $share)" eval '[ "$share" = 0.00 ]'
 check "the readings then give no number" \
@@ -120,6 +135,7 @@ wait_until 30 last_status_is ok || abort "no reading once the star was back"
 read -r share _ < <(hear 2 in-focus-again)
 check "in focus again: the tone is back (loud share $share)" between "$share" 0.9 1
 switch_sound off
+await_drained || true
 read -r share _ < <(hear 2 switched-off)
 check "switched off: silence (loud share $share)" eval '[ "$share" = 0.00 ]'
 
