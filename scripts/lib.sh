@@ -14,6 +14,9 @@ TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-
     pulseaudio pulseaudio-utils
     indi-bin python3 curl chromium libxml2-utils)
 BENCH_PACKAGES=(libbenchmark-dev)
+# scripts/fuzz: Debian's clang and its runtime libraries, which hold libFuzzer
+# (libclang_rt.fuzzer) and the sanitizers for the default clang version.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 # Reading the screen in a Wayland session: PipeWire for the build (also in BUILD_PACKAGES, so
 # that scripts/run builds it); for the tests a headless
 # GNOME compositor with Xwayland, PipeWire, WirePlumber, the GNOME screen-cast portal, the

@@ -1,9 +1,9 @@
 #include "devices/AlpacaClient.h"
 
+#include "devices/AlpacaJsonReply.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -20,17 +20,10 @@ namespace
 
 constexpr std::int64_t kLargestJsonReply = 1 << 20; // any reply but an image
 constexpr int kPollMs = 20;                         // how soon a stop or a deadline is seen
-constexpr int kNotConnected = 0x407;                // Alpaca's ErrorNumber for it
 
 std::string Seconds(std::chrono::milliseconds time)
 {
     return QString::number(time.count() / 1000.0, 'g', 3).toStdString() + " s";
-}
-
-std::string FirstLine(const QByteArray &body)
-{
-    const QString text = QString::fromUtf8(body.left(400)).simplified();
-    return text.isEmpty() ? std::string() : ": " + text.left(200).toStdString();
 }
 
 } // namespace
@@ -254,10 +247,10 @@ AlpacaReply AlpacaClient::send(const Call &call)
     // Alpaca answers a device number it does not have with 400 (or 404 from some servers).
     else if ((status == 400 || status == 404) && call.device)
         fail(DeviceFault::NoSuchDevice,
-             what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll()));
+             what + ": HTTP " + std::to_string(status) + ReplyFirstLine(reply->readAll()));
     else if (status != 0 && status != 200)
         fail(DeviceFault::BadReply,
-             what + ": HTTP " + std::to_string(status) + FirstLine(reply->readAll()));
+             what + ": HTTP " + std::to_string(status) + ReplyFirstLine(reply->readAll()));
     else if (reply->error() != QNetworkReply::NoError)
         fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
              what + ": the connection failed (" + reply->errorString().toStdString() + ")");
@@ -269,35 +262,8 @@ AlpacaReply AlpacaClient::send(const Call &call)
     }
     reply->deleteLater();
     if (answer.ok() && call.json)
-        return readJson(call, std::move(answer));
+        return ReadAlpacaJson(call.what.toStdString(), std::move(answer));
     return answer;
-}
-
-AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
-{
-    const std::string what = call.what.toStdString();
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-    if (!document.isObject())
-    {
-        reply.fault = DeviceFault::BadReply;
-        reply.problem = what + ": the reply is not an Alpaca answer" + FirstLine(reply.body);
-        return reply;
-    }
-    const QJsonObject object = document.object();
-    reply.deviceError = object.value("ErrorNumber").toInt();
-    if (reply.deviceError != 0)
-    {
-        const QString message = object.value("ErrorMessage").toString().simplified().left(300);
-        reply.fault = reply.deviceError == kNotConnected ? DeviceFault::NotConnected
-                                                         : DeviceFault::DeviceReported;
-        reply.problem = what + ": " +
-                        (message.isEmpty() ? std::string("the device reported an error")
-                                           : message.toStdString()) +
-                        " (ErrorNumber " + std::to_string(reply.deviceError) + ")";
-        return reply;
-    }
-    reply.value = object.value("Value");
-    return reply;
 }
 
 } // namespace devices

@@ -28,54 +28,6 @@
 namespace focuscli
 {
 
-namespace
-{
-
-const char *const kDescription =
-    "Reads the pattern of a star seen through a Sparvel focusing mask in each image file\n"
-    "(FITS, PNG, JPEG, TIFF, BMP) and prints the focus error: how far, in pixels, the central\n"
-    "spike passes from the crossing point of the outer two, along its normal. Each file is\n"
-    "read alone, unless --series is given.\n"
-    "\n"
-    "With --indi it reads the frames of a camera on an INDI server instead (with --alpaca,\n"
-    "an ASCOM camera through an Alpaca server), and with --autofocus drives the focuser\n"
-    "there until the focus error is within the tolerance. --alpaca-discover [ADDRESS] lists\n"
-    "the Alpaca servers that answer and their devices.\n"
-    "\n"
-    "Exit status: 0 when every file gave a reading, 1 when some gave none, 2 when a file\n"
-    "could not be read or the options are wrong. With --autofocus: 0 when focused, 1 when\n"
-    "it stopped without focus, 2 for connection, device and option errors.";
-
-// "X,Y" in image pixels, x right and y down from the top-left corner.
-std::optional<focus::ImagePoint> ParsePoint(const QString &text)
-{
-    const QStringList parts = text.split(',');
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool xOk = false, yOk = false;
-    const double x = parts[0].trimmed().toDouble(&xOk);
-    const double y = parts[1].trimmed().toDouble(&yOk);
-    if (!xOk || !yOk || !std::isfinite(x) || !std::isfinite(y))
-        return std::nullopt;
-    return focus::ImagePoint{x, y};
-}
-
-// Qt's help names the program by the path it was started with; the manual and the usage
-// errors call it by its name.
-std::string HelpText(const QCommandLineParser &parser)
-{
-    QString text = parser.helpText();
-    const qsizetype firstLineEnd = text.indexOf('\n');
-    const qsizetype options = text.indexOf(" [options]");
-    if (text.startsWith("Usage: ") && options > 0 && options < firstLineEnd)
-        text.replace(7, options - 7, "sparvel-focus");
-    if (!text.endsWith('\n'))
-        text += '\n';
-    return text.toStdString();
-}
-
-} // namespace
-
 int ExitStatusOf(const FileReport &report)
 {
     switch (report.status)
@@ -108,17 +60,6 @@ int FocusCommand::usageError(const QString &problem)
     err_ << "sparvel-focus: " << problem.toStdString() << "\n"
          << "Try 'sparvel-focus --help' for more information.\n";
     return kUnreadableOrBadUsage;
-}
-
-int FocusCommand::runWithDevices(const std::variant<DeviceOptions, QString> &options,
-                                 const QString &serveAt)
-{
-    if (const QString *problem = std::get_if<QString>(&options))
-        return usageError(*problem);
-    const DeviceOptions &chosen = std::get<DeviceOptions>(options);
-    if (!serveAt.isEmpty())
-        return runServed(chosen, serveAt);
-    return runOn(chosen, {});
 }
 
 // The camera's backend, each reading also handed to `readings` when it is set.
@@ -179,83 +120,40 @@ int FocusCommand::runServed(const DeviceOptions &options, const QString &serveAt
 
 int FocusCommand::run(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption json("json", "Print one JSON object a line instead of a table.");
-    const QCommandLineOption star(
-        "star", "Look for the star near X,Y (pixels from the top-left corner, y down).", "X,Y");
-    const QCommandLineOption series(
-        "series", "Read the files as one telescope's frames, in the order given: the central "
-                  "spike's angle is kept continuous, so that the sign of the focus error holds "
-                  "when the pattern turns through 0/180 degrees.");
-    const QCommandLineOption serveAt(
-        "serve",
-        "While reading a camera, serve the readings and a page for a phone over HTTP. A PORT "
-        "alone listens on this computer only; ADDRESS:PORT (such as 0.0.0.0:8080) on the "
-        "network.",
-        "[ADDRESS:]PORT");
-    parser.addOption(json);
-    parser.addOption(star);
-    parser.addOption(series);
-    parser.addOption(serveAt);
-    parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
-    const DeviceOptionSet deviceOptions;
-    deviceOptions.addTo(parser);
-    const QCommandLineOption discover(
-        "alpaca-discover",
-        "List the Alpaca servers that answer on the local network, or at the ADDRESS given "
-        "(ADDRESS[:PORT], PORT the discovery port), and their devices.");
-    parser.addOption(discover);
-
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help) || parser.isSet("help-all"))
+    const FocusArguments parsed = ParseFocusArguments(arguments);
+    switch (parsed.action)
     {
-        out_ << HelpText(parser);
+    case FocusArguments::Action::UsageError:
+        return usageError(parsed.problem);
+    case FocusArguments::Action::Help:
+        out_ << parsed.text;
         return kAllRead;
-    }
-    if (parser.isSet(version))
-    {
+    case FocusArguments::Action::Version:
         out_ << "sparvel-focus " << QCoreApplication::applicationVersion().toStdString() << "\n"
              << "built with: " << SPARVEL_BUILT_WITH << "\n";
         if (std::string_view(SPARVEL_BUILT_WITHOUT).size() > 0)
             out_ << "built without: " << SPARVEL_BUILT_WITHOUT << "\n";
         return kAllRead;
+    case FocusArguments::Action::Discover:
+        return runDiscovery(parsed.positional, parsed.json);
+    case FocusArguments::Action::Devices:
+        if (!parsed.serveAt.isEmpty())
+            return runServed(parsed.devices, parsed.serveAt);
+        return runOn(parsed.devices, {});
+    case FocusArguments::Action::Files:
+        break;
     }
-    focus::ReadOptions options;
-    if (parser.isSet(star))
-    {
-        options.starHint = ParsePoint(parser.value(star));
-        if (!options.starHint)
-            return usageError("--star wants X,Y in pixels, such as 512,384; got '" +
-                              parser.value(star) + "'");
-    }
-    if (parser.isSet(discover))
-        return runDiscovery(parser.positionalArguments(), parser.isSet(json));
-    if (parser.isSet(serveAt) && parser.value(serveAt).trimmed().isEmpty())
-        return usageError("--serve wants PORT or ADDRESS:PORT, such as 8080");
-    if (deviceOptions.anyGiven(parser))
-    {
-        if (parser.isSet(series))
-            return usageError("--series is for files: a camera's frames are always read as a "
-                              "series");
-        return runWithDevices(deviceOptions.read(parser, parser.isSet(json)),
-                              parser.value(serveAt));
-    }
-    if (parser.isSet(serveAt))
-        return usageError("--serve needs a camera: --indi HOST --camera NAME or --alpaca "
-                          "HOST:PORT --camera N, with --listen, --frames or --autofocus");
-    const QStringList files = parser.positionalArguments();
-    if (files.isEmpty())
-        return usageError("no image files given");
+    return runFiles(parsed);
+}
 
+int FocusCommand::runFiles(const FocusArguments &parsed)
+{
+    const QStringList &files = parsed.positional;
     std::size_t longest = 0;
     for (const QString &file : files)
         longest = std::max(longest, file.toStdString().size());
     const ReportTable table(longest);
-    const bool asJson = parser.isSet(json);
+    const bool asJson = parsed.json;
     if (!asJson)
         out_ << table.header() << "\n";
 
@@ -263,8 +161,8 @@ int FocusCommand::run(const QStringList &arguments)
     focus::SignContinuity spikeAngle;
     for (const QString &file : files)
     {
-        FileReport report = ReportOnFile(file, options, measure_);
-        if (parser.isSet(series))
+        FileReport report = ReportOnFile(file, parsed.readOptions, measure_);
+        if (parsed.series)
             if (const std::optional<std::string> afresh = spikeAngle.follow(report.reading))
                 err_ << "sparvel-focus: " << report.file << ": the sign starts afresh: " << *afresh
                      << "\n";

@@ -2,6 +2,7 @@
 
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/FocusArguments.h"
 #include "focuscli/ReportJson.h"
 
 #include <QStringList>
@@ -40,7 +41,7 @@ class FocusCommand
 
   private:
     int usageError(const QString &problem);
-    int runWithDevices(const std::variant<DeviceOptions, QString> &options, const QString &serveAt);
+    int runFiles(const FocusArguments &parsed);
     int runOn(const DeviceOptions &options, const ReadingSink &readings);
     int runServed(const DeviceOptions &options, const QString &serveAt);
     int runDiscovery(const QStringList &addresses, bool json);

@@ -4,6 +4,7 @@
 #include "imagefiles/FrameChecks.h"
 #include "imagefiles/ImageFileLimits.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QRgba64>
@@ -100,11 +101,9 @@ focus::FocusImage ToFrame(const QImage &image)
     return ColourFrame8(image);
 }
 
-} // namespace
-
-ImageFileResult ReadQtImageFile(const QString &path)
+// The same checks whether the image comes from a file or from memory.
+ImageFileResult ReadWithReader(QImageReader &reader)
 {
-    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     // The picture as a viewer shows it, turned as its EXIF orientation says.
     reader.setAutoTransform(true);
@@ -136,6 +135,24 @@ ImageFileResult ReadQtImageFile(const QString &path)
     if (std::string problem = SetAsideNonFinitePixels(result.image); !problem.empty())
         return ImageFileResult::Failure(problem);
     return result;
+}
+
+} // namespace
+
+ImageFileResult ReadQtImageFile(const QString &path)
+{
+    QImageReader reader(path);
+    return ReadWithReader(reader);
+}
+
+ImageFileResult ReadQtImageData(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return ImageFileResult::Failure("cannot read the image from memory");
+    QImageReader reader(&buffer);
+    return ReadWithReader(reader);
 }
 
 } // namespace imagefiles

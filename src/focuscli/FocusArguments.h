@@ -1,0 +1,40 @@
+#pragma once
+
+#include "focus/FocusReader.h"
+#include "focuscli/DeviceOptions.h"
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace focuscli
+{
+
+// What a sparvel-focus command line asks for, read and checked before anything is opened,
+// reached or served.
+struct FocusArguments
+{
+    enum class Action
+    {
+        UsageError, // `problem` says what is wrong
+        Help,       // print `text`
+        Version,
+        Discover, // Alpaca discovery at `positional` (empty: the local network)
+        Devices,  // a camera: `devices`, served at `serveAt` unless it is empty
+        Files,    // read `positional` as image files
+    };
+    Action action = Action::UsageError;
+    QString problem;
+    std::string text;
+    focus::ReadOptions readOptions;
+    bool json = false;
+    bool series = false;
+    QStringList positional;
+    DeviceOptions devices;
+    QString serveAt;
+};
+
+// `arguments` as QCoreApplication::arguments() gives them, the program's name first.
+FocusArguments ParseFocusArguments(const QStringList &arguments);
+
+} // namespace focuscli
