@@ -19,8 +19,9 @@
 namespace
 {
 
-// How long the server may take to answer a request it has whole; beyond it is a hang.
-constexpr int kAnswerMs = 3000;
+// Beyond this the server hangs. libFuzzer's own -timeout (scripts/fuzz gives 10 s) reports it
+// first; this bound only keeps a run without one from waiting forever.
+constexpr int kAnswerMs = 60'000;
 
 sockaddr_in Loopback(int port)
 {
@@ -92,9 +93,11 @@ void ReadAnswer(int connection)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
+        fuzzinput::Require(left.count() > 0, "the server answers a whole request in time");
         pollfd ready{connection, POLLIN, 0};
-        fuzzinput::Require(left.count() > 0 && poll(&ready, 1, int(left.count())) > 0,
-                           "the server answers a whole request in time");
+        if (poll(&ready, 1, int(left.count())) <= 0)
+            continue; // interrupted (libFuzzer's timer), or the bound just passed
+
         char buffer[4096];
         const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0)
@@ -120,6 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     RunningServer &running = Server();
     const int connection = socket(AF_INET, SOCK_STREAM, 0);
+    // Closed with a reset, so that tens of thousands of connections leave no port waiting
+    // (TIME_WAIT) and the loopback's ports last the run.
+    const linger reset{1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     const sockaddr_in address = Loopback(running.port);
     fuzzinput::Require(
         connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0,

@@ -6,6 +6,7 @@
 
 #include <indibase.h>
 #include <lilxml.h>
+#include <vector>
 
 namespace
 {
@@ -30,10 +31,12 @@ void ReadMessage(XMLEle *message)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     LilXML *parser = newLilXML();
-    char problem[MAXRBUF] = {};
+    // libindi's parser may write an error longer than its own MAXRBUF (it quotes the input):
+    // room for all of it, so that its overflow is not reported as ours.
+    std::vector<char> problem(size + MAXRBUF, '\0');
     for (std::size_t i = 0; i < size; ++i)
     {
-        XMLEle *message = readXMLEle(parser, data[i], problem);
+        XMLEle *message = readXMLEle(parser, data[i], problem.data());
         if (message)
         {
             ReadMessage(message);

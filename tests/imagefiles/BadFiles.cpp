@@ -42,6 +42,18 @@ QString Card(const QString &keyword, const QString &value)
     return keyword.leftJustified(8, ' ') + "= " + value.rightJustified(20, ' ');
 }
 
+QByteArray TableClaimingColumns(long long columns)
+{
+    return HandWrittenFits(
+               {Card("SIMPLE", "T"), Card("BITPIX", "8"), Card("NAXIS", "0"), Card("EXTEND", "T")},
+               0) +
+           HandWrittenFits({Card("XTENSION", "'BINTABLE'"), Card("BITPIX", "8"), Card("NAXIS", "2"),
+                            Card("NAXIS1", "4"), Card("NAXIS2", "1"), Card("PCOUNT", "0"),
+                            Card("GCOUNT", "1"), Card("TFIELDS", QString::number(columns)),
+                            Card("TFORM1", "'1J'")},
+                           2880);
+}
+
 QByteArray ValidFits(const QString &scratchPath, int width, int height)
 {
     FitsFixture(scratchPath)

@@ -78,6 +78,8 @@ void BadImageFilesTest::turnedAwayWithAReason_data()
         << "NAXIS";
     QTest::newRow("FITS with only a table")
         << "table.fits" << fitsWith([](FitsFixture &f) { f.emptyPrimary().table(); }) << "table";
+    QTest::newRow("FITS table of ten million columns")
+        << "columns.fits" << badfiles::TableClaimingColumns(10'000'000) << "columns";
     QTest::newRow("FITS without an image")
         << "nothing.fits" << fitsWith([](FitsFixture &f) { f.emptyPrimary(); }) << "no image";
     QTest::newRow("FITS of one pixel") << "one.fits"

@@ -120,6 +120,18 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
     QTest::newRow("negative axis")
         << HandWrittenFits(simple + QStringList{Card("NAXIS1", "-5"), Card("NAXIS2", "10")}, 2880)
         << "FITS";
+    // Ten million columns would have cfitsio allocate gigabytes of column descriptors.
+    QTest::newRow("a table of ten million columns")
+        << badfiles::TableClaimingColumns(10'000'000) << "columns";
+    QTest::newRow("a table of negative columns") << badfiles::TableClaimingColumns(-3) << "columns";
+    // An extension header that runs into the end of the buffer: cfitsio would read on with
+    // values it makes up for the cards it lacks.
+    QByteArray endless = badfiles::TableClaimingColumns(1);
+    endless.replace(endless.indexOf("END     ", 2880), 8, "COMMENT ");
+    QTest::newRow("an extension header without END") << endless << "END";
+    // cfitsio quotes the card it stumbles on; its line break must not reach the message.
+    QTest::newRow("a line break in a quoted card")
+        << HandWrittenFits({Card("SIMPLE", "T"), "Z\nNAXIS = 2"}, 0) << "BITPIX";
 }
 
 void FitsMemoryTest::damagedBuffersTurnedAway()
