@@ -8,6 +8,7 @@
 #include "serve/ServeAddress.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <netinet/in.h>
@@ -71,6 +72,25 @@ RunningServer &Server()
     return *running;
 }
 
+// Connects, also when libFuzzer's timer interrupts the call: the connection then goes on being
+// made, and is waited for.
+bool Connect(int connection, int port)
+{
+    const sockaddr_in address = Loopback(port);
+    if (connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return true;
+    if (errno != EINTR && errno != EINPROGRESS)
+        return false;
+    pollfd ready{connection, POLLOUT, 0};
+    while (poll(&ready, 1, kAnswerMs) < 0 && errno == EINTR)
+    {
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    getsockopt(connection, SOL_SOCKET, SO_ERROR, &error, &length);
+    return error == 0 && (ready.revents & POLLOUT);
+}
+
 bool SendAll(int connection, const std::uint8_t *data, std::size_t size)
 {
     while (size > 0)
@@ -127,10 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // (TIME_WAIT) and the loopback's ports last the run.
     const linger reset{1, 0};
     setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    const sockaddr_in address = Loopback(running.port);
-    fuzzinput::Require(
-        connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0,
-        "the server takes a connection");
+    fuzzinput::Require(Connect(connection, running.port), "the server takes a connection");
     if (SendAll(connection, data, size))
         shutdown(connection, SHUT_WR); // the whole input: the server sees its end
     ReadAnswer(connection);

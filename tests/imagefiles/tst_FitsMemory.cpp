@@ -129,6 +129,11 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
     QByteArray endless = badfiles::TableClaimingColumns(1);
     endless.replace(endless.indexOf("END     ", 2880), 8, "COMMENT ");
     QTest::newRow("an extension header without END") << endless << "END";
+    // cfitsio 4.2.0 refuses such a row width, then reads the table on with a column count it
+    // never read.
+    QByteArray oddRow = badfiles::TableClaimingColumns(1);
+    oddRow.replace(oddRow.indexOf("NAXIS1  =", 2880) + 27, 3, "4.5");
+    QTest::newRow("a table row width that is not whole") << oddRow << "NAXIS1";
     // cfitsio quotes the card it stumbles on; its line break must not reach the message.
     QTest::newRow("a line break in a quoted card")
         << HandWrittenFits({Card("SIMPLE", "T"), "Z\nNAXIS = 2"}, 0) << "BITPIX";
