@@ -349,6 +349,15 @@ FitsOptics ReadOptics(OpenFitsFile &fits)
 
 ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ImageFileResult::Failure("cannot open: " + file.errorString().toStdString());
+    const QByteArray primary = file.read(qint64(kMaxFitsHeaderBytes));
+    file.close();
+    if (std::string problem =
+            CheckFitsHeaderLimits(primary.constData(), std::size_t(primary.size()));
+        !problem.empty())
+        return ImageFileResult::Failure(problem);
     OpenFitsFile fits(path);
     return ReadOpenedFits(fits, fileSize);
 }
@@ -374,6 +383,13 @@ FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size)
         padded.resize((size / kFitsBlock + 1) * kFitsBlock, 0);
         bytes = padded.data();
         visible = padded.size();
+    }
+    if (std::string problem = CheckFitsHeaderLimits(static_cast<const char *>(bytes),
+                                                    std::min(visible, kMaxFitsHeaderBytes));
+        !problem.empty())
+    {
+        result.frame = ImageFileResult::Failure(problem);
+        return result;
     }
     OpenFitsFile fits(bytes, visible);
     result.frame = ReadOpenedFits(fits, static_cast<std::int64_t>(size));

@@ -1,5 +1,6 @@
 #include "imagefiles/FitsHeaderLimits.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace imagefiles
@@ -38,9 +39,44 @@ bool WholeValue(std::string_view card, long long &value)
     return true;
 }
 
-// What a card of an extension header must hold, for the keywords cfitsio sizes things from.
+constexpr std::size_t kValueChars = 71; // cfitsio's FLEN_VALUE
+
+// Whether cfitsio's parse of a quoted string starting at `quote` stays inside its value
+// buffer: in 4.2.0 (ffpsvc) a doubled quote ('') at the buffer's last places writes a byte
+// or two past its end, on the stack, for any keyword it reads.
+bool QuotedValueFits(std::string_view card, std::size_t quote)
+{
+    const std::size_t length = card.size();
+    std::size_t ii = quote + 1, jj = 1;
+    for (; ii < length && jj < kValueChars - 1; ++ii, ++jj)
+    {
+        if (card[ii] != '\'')
+            continue;
+        if (ii + 1 < length && card[ii + 1] == '\'')
+        {
+            ++ii;
+            ++jj;
+        }
+        else
+            break;
+    }
+    if (ii == length || jj == kValueChars - 1)
+        return true; // cfitsio closes the string itself, within the buffer
+    return jj + 1 < kValueChars;
+}
+
+// What a card must hold before cfitsio reads it, for the keywords cfitsio sizes things from.
 std::string CheckCard(std::string_view card)
 {
+    // cfitsio reads a card as a C string: it ends at a NUL.
+    card = card.substr(0, card.find('\0'));
+    // A string value starts after the card's first "=" and blanks; only one that starts near
+    // the card's beginning can hold enough characters to overrun.
+    for (std::size_t at = 0; at < std::min<std::size_t>(card.size(), 80 - (kValueChars - 3)); ++at)
+        if (card[at] == '\'' && !QuotedValueFits(card, at))
+            return "a FITS header card holds a string value cfitsio cannot read safely";
+    if (card.size() < kCard)
+        return {};
     const std::string_view keyword = card.substr(0, 8);
     const bool columns = keyword == "TFIELDS ";
     if (!columns && keyword != "NAXIS1  " && keyword != "NAXIS2  ")
@@ -60,8 +96,13 @@ std::string CheckCard(std::string_view card)
 
 std::string CheckFitsHeaderLimits(const char *header, std::size_t size)
 {
-    // The end of the file, or what follows the last HDU: cfitsio reads no extension there.
-    if (size < kCard || std::string_view(header, 9) != "XTENSION=")
+    if (size < kCard)
+        return {}; // the end of the file: cfitsio reads no HDU there
+    // cfitsio reads the first card of anything it takes for an HDU before it knows whether it
+    // begins one; the rest only when it does.
+    if (std::string problem = CheckCard(std::string_view(header, kCard)); !problem.empty())
+        return problem;
+    if (std::string_view(header, 9) != "XTENSION=" && std::string_view(header, 9) != "SIMPLE  =")
         return {};
     for (std::size_t at = 0; at + kCard <= size; at += kCard)
     {

@@ -10,13 +10,13 @@ namespace imagefiles
 // any camera or stacking program writes.
 constexpr std::size_t kMaxFitsHeaderBytes = 1000 * 2880;
 
-// Checks an extension header's raw cards (from its XTENSION card to END) for what cfitsio
-// would allocate for without a bound: a table's TFIELDS above the 999 columns FITS allows (it
-// sizes a column table from it before reading a row), and NAXIS1, NAXIS2 and TFIELDS that are
-// not whole numbers (after which cfitsio 4.2.0 goes on with a column count it never read).
-// Empty when the header may be read; the
-// reason otherwise, also when no END card ends the header within `size` bytes. Bytes that do
-// not begin an extension are left to cfitsio.
+// Checks a header's raw cards (from SIMPLE or XTENSION to END) for what cfitsio 4.2.0 mishandles
+// on a hostile header, before it reads them: a table's TFIELDS above the 999 columns FITS allows
+// (it sizes a column table from it), NAXIS1, NAXIS2 or TFIELDS that are no whole number (after
+// which it goes on with a column count it never read), a string value whose doubled quotes
+// overrun its value buffer, and a header without END (it reads on with values made up for the
+// missing cards). Empty when the header may be read, the reason otherwise; bytes that begin no
+// HDU are left to cfitsio.
 std::string CheckFitsHeaderLimits(const char *header, std::size_t size);
 
 } // namespace imagefiles

@@ -134,6 +134,14 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
     QByteArray oddRow = badfiles::TableClaimingColumns(1);
     oddRow.replace(oddRow.indexOf("NAXIS1  =", 2880) + 27, 3, "4.5");
     QTest::newRow("a table row width that is not whole") << oddRow << "NAXIS1";
+    // A long string value with a doubled quote where cfitsio 4.2.0's value buffer ends: it
+    // writes past the buffer, on the stack, while reading the card (AddressSanitizer builds
+    // report it).
+    QTest::newRow("a doubled quote where a string fills its buffer")
+        << HandWrittenFits({Card("SIMPLE", "T"), Card("BITPIX", "16"), Card("NAXIS", "0"),
+                            "A= '" + QString(68, 'x') + "''"},
+                           0)
+        << "string";
     // cfitsio quotes the card it stumbles on; its line break must not reach the message.
     QTest::newRow("a line break in a quoted card")
         << HandWrittenFits({Card("SIMPLE", "T"), "Z\nNAXIS = 2"}, 0) << "BITPIX";
