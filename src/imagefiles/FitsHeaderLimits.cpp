@@ -102,7 +102,8 @@ std::string CheckFitsHeaderLimits(const char *header, std::size_t size)
     // begins one; the rest only when it does.
     if (std::string problem = CheckCard(std::string_view(header, kCard)); !problem.empty())
         return problem;
-    if (std::string_view(header, 9) != "XTENSION=" && std::string_view(header, 9) != "SIMPLE  =")
+    // It goes by the keyword's name alone.
+    if (std::string_view(header, 8) != "XTENSION" && std::string_view(header, 8) != "SIMPLE  ")
         return {};
     for (std::size_t at = 0; at + kCard <= size; at += kCard)
     {
