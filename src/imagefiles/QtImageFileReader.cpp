@@ -3,8 +3,10 @@
 #include "focus/Luminance.h"
 #include "imagefiles/FrameChecks.h"
 #include "imagefiles/ImageFileLimits.h"
+#include "imagefiles/TiffHeaderLimits.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRgba64>
@@ -101,8 +103,9 @@ focus::FocusImage ToFrame(const QImage &image)
     return ColourFrame8(image);
 }
 
-// The same checks whether the image comes from a file or from memory.
-ImageFileResult ReadWithReader(QImageReader &reader)
+// The same checks whether the image comes from a file or from memory; `raw` is a second,
+// independent view of the same bytes, for checks before the decoder sees them.
+ImageFileResult ReadWithReader(QImageReader &reader, QIODevice &raw)
 {
     reader.setDecideFormatFromContent(true);
     // The picture as a viewer shows it, turned as its EXIF orientation says.
@@ -116,6 +119,9 @@ ImageFileResult ReadWithReader(QImageReader &reader)
         return ImageFileResult::Failure("a " + FormatName(format) +
                                         " image; this program reads FITS, PNG, JPEG, TIFF "
                                         "and BMP");
+    if (format == "tiff")
+        if (std::string problem = CheckTiffHeaderLimits(raw); !problem.empty())
+            return ImageFileResult::Failure(problem);
     const QSize claimed = reader.size();
     if (claimed.isValid())
     {
@@ -142,7 +148,10 @@ ImageFileResult ReadWithReader(QImageReader &reader)
 ImageFileResult ReadQtImageFile(const QString &path)
 {
     QImageReader reader(path);
-    return ReadWithReader(reader);
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        return ImageFileResult::Failure("cannot open: " + raw.errorString().toStdString());
+    return ReadWithReader(reader, raw);
 }
 
 ImageFileResult ReadQtImageData(const QByteArray &bytes)
@@ -152,7 +161,10 @@ ImageFileResult ReadQtImageData(const QByteArray &bytes)
     if (!buffer.open(QIODevice::ReadOnly))
         return ImageFileResult::Failure("cannot read the image from memory");
     QImageReader reader(&buffer);
-    return ReadWithReader(reader);
+    QBuffer raw;
+    raw.setData(bytes);
+    raw.open(QIODevice::ReadOnly);
+    return ReadWithReader(reader, raw);
 }
 
 } // namespace imagefiles

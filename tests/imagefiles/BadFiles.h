@@ -21,6 +21,10 @@ QByteArray ValidPng(int width, int height);
 // one small row: a header from which cfitsio would size a column table before reading a row.
 QByteArray TableClaimingColumns(long long columns);
 
+// A little-endian TIFF of 8-bit samples whose directory claims the given size, samples a pixel
+// and rows a strip, with 80 bytes of pixels.
+QByteArray TiffClaiming(quint32 width, quint32 height, quint16 samples, quint32 rowsPerStrip);
+
 // A PNG signature, an IHDR chunk claiming this size and the first bytes of image data, with
 // correct checksums.
 QByteArray PngHeaderClaiming(quint32 width, quint32 height);
