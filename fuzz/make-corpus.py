@@ -130,7 +130,6 @@ def bmp(width, height):
 
 
 def tiff(width, height, bits):
-    sample = bits // 8
     pixels = b"".join(struct.pack("<H" if bits == 16 else "<B", (x * y * 97) % (1 << bits))
                       for y in range(height) for x in range(width))
     entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 1, bits), (259, 3, 1, 1),
@@ -139,7 +138,6 @@ def tiff(width, height, bits):
     ifd_at = 8 + len(pixels)
     ifd = struct.pack("<H", len(entries)) + b"".join(
         struct.pack("<HHII", tag, kind, count, value) for tag, kind, count, value in entries)
-    del sample
     return b"II*\0" + struct.pack("<I", ifd_at) + pixels + ifd + b"\0\0\0\0"
 
 
