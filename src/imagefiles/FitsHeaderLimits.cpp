@@ -1,6 +1,9 @@
 #include "imagefiles/FitsHeaderLimits.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace imagefiles
@@ -92,6 +95,53 @@ std::string CheckCard(std::string_view card)
     return {};
 }
 
+// A table extension must begin with these cards, in this order, each a whole number (FITS
+// 4.0, section 7.2.1). cfitsio reads them by position and, in 4.2.0, on an error in one of them
+// (a bad character, a value that is no number) may go on to read a table whose column count
+// it never read.
+constexpr std::string_view kTableCards[] = {"BITPIX  ", "NAXIS   ", "NAXIS1  ", "NAXIS2  ",
+                                            "PCOUNT  ", "GCOUNT  ", "TFIELDS "};
+
+// The extension's type from a first card of the form XTENSION= 'TYPE' (blanks allowed before
+// the quote), or nothing.
+std::optional<std::string_view> ExtensionType(std::string_view card)
+{
+    if (card.substr(0, 10) != "XTENSION= ")
+        return std::nullopt;
+    const std::size_t open = card.find_first_not_of(' ', 10);
+    if (open == std::string_view::npos || card[open] != '\'')
+        return std::nullopt;
+    const std::size_t close = card.find('\'', open + 1);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    std::string_view type = card.substr(open + 1, close - open - 1);
+    while (!type.empty() && type.back() == ' ')
+        type.remove_suffix(1);
+    return type;
+}
+
+std::string CheckExtensionStart(const char *header, std::size_t size)
+{
+    const std::optional<std::string_view> type = ExtensionType(std::string_view(header, kCard));
+    if (!type)
+        return "a FITS extension does not begin with XTENSION= 'TYPE'";
+    if (*type != "BINTABLE" && *type != "TABLE")
+        return {};
+    for (std::size_t i = 0; i < std::size(kTableCards); ++i)
+    {
+        const std::size_t at = (i + 1) * kCard;
+        long long value = 0;
+        if (at + kCard > size)
+            return "a FITS table header is cut short";
+        const std::string_view card(header + at, kCard);
+        if (card.substr(0, 8) != kTableCards[i] || !WholeValue(card, value))
+            return "a FITS table header does not begin with the cards FITS requires (" +
+                   std::string(kTableCards[i].substr(0, kTableCards[i].find(' '))) + " is card " +
+                   std::to_string(i + 2) + ")";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string CheckFitsHeaderLimits(const char *header, std::size_t size)
@@ -105,6 +155,9 @@ std::string CheckFitsHeaderLimits(const char *header, std::size_t size)
     // It goes by the keyword's name alone.
     if (std::string_view(header, 8) != "XTENSION" && std::string_view(header, 8) != "SIMPLE  ")
         return {};
+    if (std::string_view(header, 8) == "XTENSION")
+        if (std::string problem = CheckExtensionStart(header, size); !problem.empty())
+            return problem;
     for (std::size_t at = 0; at + kCard <= size; at += kCard)
     {
         const std::string_view card(header + at, kCard);

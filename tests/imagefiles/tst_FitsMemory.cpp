@@ -142,6 +142,14 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
                             "A= '" + QString(68, 'x') + "''"},
                            0)
         << "string";
+    // cfitsio 4.2.0 reads a table's first cards by position; a bad character in its TFIELDS
+    // card, and it reads the table on with a column count it never read (uninitialised).
+    QByteArray badColumnsCard = badfiles::TableClaimingColumns(1);
+    badColumnsCard[badColumnsCard.indexOf("TFIELDS ", 2880) + 3] = '\xff';
+    QTest::newRow("a table whose TFIELDS card is garbled") << badColumnsCard << "TFIELDS";
+    QByteArray odd = badfiles::TableClaimingColumns(1);
+    odd.replace(2880, 11, "XTENSION  '");
+    QTest::newRow("an extension's first card askew") << odd << "XTENSION";
     // cfitsio quotes the card it stumbles on; its line break must not reach the message.
     QTest::newRow("a line break in a quoted card")
         << HandWrittenFits({Card("SIMPLE", "T"), "Z\nNAXIS = 2"}, 0) << "BITPIX";
