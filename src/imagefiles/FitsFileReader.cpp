@@ -211,9 +211,13 @@ std::string CheckDataPresent(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG p
     if (fits.status() != 0)
         return "cannot locate the FITS data: " + CfitsioReason(fits.status());
     const LONGLONG bytes = hdu.axes[0] * hdu.axes[1] * planes * (std::abs(hdu.bitpix) / 8);
-    if (dataStart + bytes > fileSize)
+    // cfitsio's own end of the data counts PCOUNT and GCOUNT too, and it reads where they put
+    // the pixels (in 4.2.0's memory driver, without checking the buffer's end): it must lie
+    // within the file's last block as well.
+    const LONGLONG lastBlockEnd = (fileSize + 2879) / 2880 * 2880;
+    if (dataStart + bytes > fileSize || dataEnd > lastBlockEnd)
         return "the file is truncated (the FITS header promises " +
-               std::to_string(dataStart + bytes) + " bytes, the file has " +
+               std::to_string(std::max(dataStart + bytes, dataEnd)) + " bytes, the file has " +
                std::to_string(fileSize) + ")";
     return {};
 }

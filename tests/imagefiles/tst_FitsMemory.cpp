@@ -150,6 +150,13 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
     QByteArray odd = badfiles::TableClaimingColumns(1);
     odd.replace(2880, 11, "XTENSION  '");
     QTest::newRow("an extension's first card askew") << odd << "XTENSION";
+    // cfitsio places the pixels after PCOUNT parameters, beyond the buffer, and its memory
+    // driver (4.2.0) reads there without checking.
+    QTest::newRow("a PCOUNT that puts the pixels past the end")
+        << HandWrittenFits(simple + QStringList{Card("NAXIS1", "12"), Card("NAXIS2", "20"),
+                                                Card("PCOUNT", "2147483647"), Card("GCOUNT", "1")},
+                           2880)
+        << "truncated";
     // cfitsio quotes the card it stumbles on; its line break must not reach the message.
     QTest::newRow("a line break in a quoted card")
         << HandWrittenFits({Card("SIMPLE", "T"), "Z\nNAXIS = 2"}, 0) << "BITPIX";
