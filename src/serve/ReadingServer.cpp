@@ -1,10 +1,9 @@
 #include "serve/ReadingServer.h"
 
-#include <string_view>
-
 #include "serve/ConnectionThreads.h"
 
 #include <QFile>
+#include <string_view>
 
 namespace serve
 {
@@ -194,8 +193,15 @@ void ReadingServer::configure(httplib::Server &server) const
                    response.set_content(board_.latest().json + "\n", "application/json");
                });
     server.Get("/api/v1/readings",
-               [this](const httplib::Request &, httplib::Response &response)
+               [this](const httplib::Request &request, httplib::Response &response)
                {
+                   // A stream has no byte ranges: the library would label the events
+                   // multipart/byteranges (206), which no client can read as a stream.
+                   if (request.has_header("Range"))
+                   {
+                       Refuse(response, 416, "The stream has no ranges: ask without Range.");
+                       return;
+                   }
                    NoStore(response);
                    response.set_header("X-Accel-Buffering", "no");
                    response.set_chunked_content_provider("text/event-stream", StreamFrom(board_));
