@@ -2,6 +2,11 @@
 # (Debian's libcfitsio-dev), else by its header and library. Defines the target Cfitsio::Cfitsio
 # when found.
 
+if(SPARVEL_FUZZ AND SPARVEL_FUZZ_CFITSIO_SOURCE)
+  include(${CMAKE_CURRENT_LIST_DIR}/FuzzCfitsio.cmake)
+  return()
+endif()
+
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(CFITSIO QUIET IMPORTED_TARGET cfitsio)

@@ -16,6 +16,10 @@ TEST_PACKAGES=(desktop-file-utils appstream dpkg-dev binutils valgrind libfftw3-
     pulseaudio pulseaudio-utils
     indi-bin python3 python3-numpy python3-pytest curl chromium libxml2-utils fonts-dejavu-core)
 BENCH_PACKAGES=(libbenchmark-dev)
+# scripts/fuzz: Debian's clang and its runtime libraries, which hold libFuzzer
+# (libclang_rt.fuzzer) and the sanitizers for the default clang version; dpkg-dev to unpack
+# cfitsio's source, zlib for it.
+FUZZ_PACKAGES=(clang libclang-rt-dev dpkg-dev zlib1g-dev)
 # Reading the screen in a Wayland session: PipeWire for the build (also in BUILD_PACKAGES, so
 # that scripts/run builds it); for the tests a headless
 # GNOME compositor with Xwayland, PipeWire, WirePlumber, the GNOME screen-cast portal, the
@@ -85,4 +89,53 @@ build_into() {
     else
         cmake --build "$dir" -j"$(nproc)"
     fi
+}
+
+# apt-get source needs the source lists of the mirror the binaries come from.
+enable_source_lists() {
+    local list=/etc/apt/sources.list.d/sparvel-deb-src.sources
+    apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "No deb-src entry for Debian's sources; as root this script adds $list" >&2
+        return 1
+    fi
+    sed -n 's/^Types: deb$/Types: deb-src/; p' /etc/apt/sources.list.d/debian.sources >"$list"
+    apt-get update -qq
+}
+
+# Downloads and unpacks a Debian source package into $cache/src (the caller's $cache: the
+# Windows cache, which scripts/fuzz shares for cfitsio); prints its folder. Unpacked in
+# a scratch folder and moved into place, so that another run sharing the cache never finds a
+# half-unpacked source.
+debian_source() {
+    local package=$1 dir scratch
+    mkdir -p "$cache/src"
+    exec 8>"$cache/src/.lock"
+    flock 8
+    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
+    if [ -z "$dir" ]; then
+        enable_source_lists >&2
+        scratch=$(mktemp -d "$cache/src/.unpack.XXXXXX")
+        # Debian's packaging is wanted for its patches but not essential: when the mirror
+        # lacks it, the upstream tarball Debian ships is built as it is.
+        (cd "$scratch" && { apt-get source -qq --download-only "$package" >&2 || true; })
+        if ! (cd "$scratch" && dpkg-source -x "$package"_*.dsc >&2 2>/dev/null); then
+            local orig
+            orig=$(find "$scratch" -maxdepth 1 -name "${package}_*.orig.tar.*" | head -n1)
+            if [ -n "$orig" ]; then
+                echo "Debian's packaging of $package is not available: building its upstream source" >&2
+                mkdir -p "$scratch/$package-upstream"
+                tar -xf "$orig" -C "$scratch/$package-upstream" --strip-components=1
+            fi
+        fi
+        dir=$(find "$scratch" -maxdepth 1 -type d -name "$package-*" | head -n1)
+        if [ -n "$dir" ]; then
+            mv "$dir" "$cache/src/"
+            dir="$cache/src/$(basename "$dir")"
+        fi
+        rm -rf "$scratch"
+    fi
+    flock -u 8
+    [ -n "$dir" ] || { echo "Could not unpack Debian's $package source" >&2; return 1; }
+    echo "$dir"
 }

@@ -1,5 +1,6 @@
 #include "devices/AlpacaClient.h"
 
+#include "devices/AlpacaJsonReply.h"
 #include "devices/ProtocolDetail.h"
 
 #include <QDeadlineTimer>
@@ -23,17 +24,10 @@ namespace
 
 constexpr std::int64_t kLargestJsonReply = 1 << 20; // any reply but an image
 constexpr int kPollMs = 20;                         // how soon a stop or a deadline is seen
-constexpr int kNotConnected = 0x407;                // Alpaca's ErrorNumber for it
 
 std::string Seconds(std::chrono::milliseconds time)
 {
     return QString::number(time.count() / 1000.0, 'g', 3).toStdString() + " s";
-}
-
-std::string FirstLine(const QByteArray &body)
-{
-    const QString text = QString::fromUtf8(body.left(400)).simplified();
-    return text.isEmpty() ? std::string() : ": " + text.left(200).toStdString();
 }
 
 // What a method asks, as a user would say it; the method's own name goes to --verbose.
@@ -298,10 +292,10 @@ AlpacaReply AlpacaClient::send(const Call &call)
     // the server's own words say which.
     else if ((status == 400 || status == 404) && call.device)
         fail(DeviceFault::NoSuchDevice,
-             call.subject + " is not on the server" + FirstLine(reply->readAll()),
+             call.subject + " is not on the server" + ReplyFirstLine(reply->readAll()),
              "HTTP " + std::to_string(status));
     else if (status != 0 && status != 200)
-        fail(DeviceFault::BadReply, call.subject + " failed" + during + FirstLine(reply->readAll()),
+        fail(DeviceFault::BadReply, call.subject + " failed" + during + ReplyFirstLine(reply->readAll()),
              "HTTP " + std::to_string(status));
     else if (reply->error() != QNetworkReply::NoError)
         fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
@@ -316,36 +310,8 @@ AlpacaReply AlpacaClient::send(const Call &call)
     }
     reply->deleteLater();
     if (answer.ok() && call.json)
-        return readJson(call, std::move(answer));
+        return ReadAlpacaJson({call.subject, call.activity, call.protocol}, std::move(answer));
     return answer;
-}
-
-AlpacaReply AlpacaClient::readJson(const Call &call, AlpacaReply reply) const
-{
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-    if (!document.isObject())
-    {
-        reply.fault = DeviceFault::BadReply;
-        reply.problem = call.subject + " sent an answer that is not Alpaca's while " +
-                        call.activity + WithDetail(call.protocol + FirstLine(reply.body));
-        return reply;
-    }
-    const QJsonObject object = document.object();
-    reply.deviceError = object.value("ErrorNumber").toInt();
-    if (reply.deviceError != 0)
-    {
-        const QString message = object.value("ErrorMessage").toString().simplified().left(300);
-        reply.fault = reply.deviceError == kNotConnected ? DeviceFault::NotConnected
-                                                         : DeviceFault::DeviceReported;
-        reply.problem =
-            call.subject + " failed while " + call.activity + ": " +
-            (message.isEmpty() ? std::string("the device reported an error")
-                               : message.toStdString()) +
-            WithDetail(call.protocol + ": ErrorNumber " + std::to_string(reply.deviceError));
-        return reply;
-    }
-    reply.value = object.value("Value");
-    return reply;
 }
 
 } // namespace devices

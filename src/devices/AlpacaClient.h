@@ -80,7 +80,6 @@ class AlpacaClient
     AlpacaReply send(const Call &call);
     Call deviceCall(const AlpacaDevice &device, const QString &method, AlpacaParameters parameters,
                     QByteArray verb);
-    AlpacaReply readJson(const Call &call, AlpacaReply reply) const;
     QUrl url(const QString &path, const AlpacaParameters &query) const;
     AlpacaParameters withTransaction(AlpacaParameters parameters);
 

@@ -2,10 +2,12 @@
 
 #include "focus/Luminance.h"
 #include "imagefiles/FrameChecks.h"
+#include "imagefiles/ImageFileLimits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -182,19 +184,25 @@ bool ReadJsonColumn(const QJsonArray &column, int x, int planes, focus::FocusIma
     return true;
 }
 
+// The most pixels a frame of this sensor can have and still be read: a camera may claim any
+// sensor, but no reply is worth more than the largest frame the reader takes.
+std::int64_t LargestFramePixels(SensorSize sensor)
+{
+    const std::int64_t pixels =
+        std::int64_t(std::max(sensor.width, 0)) * std::max(sensor.height, 0);
+    return std::min(pixels, imagefiles::kMaxPixels);
+}
+
 } // namespace
 
 std::int64_t AlpacaImage::largestImageBytes(SensorSize sensor)
 {
-    return kHeaderBytes +
-           std::int64_t(std::max(sensor.width, 0)) * std::max(sensor.height, 0) * 3 * 8 + 4096;
+    return kHeaderBytes + LargestFramePixels(sensor) * 3 * 8 + 4096;
 }
 
 std::int64_t AlpacaImage::largestJson(SensorSize sensor)
 {
-    return std::int64_t(std::max(sensor.width, 0)) * std::max(sensor.height, 0) * 3 *
-               kMaxJsonCharsPerElement +
-           4096;
+    return LargestFramePixels(sensor) * 3 * kMaxJsonCharsPerElement + 4096;
 }
 
 DecodedImage AlpacaImage::fromImageBytes(const QByteArray &reply, SensorSize sensor)

@@ -1,6 +1,7 @@
 #include "imagefiles/FitsFileReader.h"
 
 #include "focus/Luminance.h"
+#include "imagefiles/FitsHeaderLimits.h"
 #include "imagefiles/FrameChecks.h"
 #include "imagefiles/ImageFileLimits.h"
 
@@ -29,7 +30,7 @@ constexpr int kMaxAxes = 9; // FITS allows up to 999, but a frame needs three at
 class OpenFitsFile
 {
   public:
-    explicit OpenFitsFile(const QString &path)
+    explicit OpenFitsFile(const QString &path) : path_(path)
     {
         const QByteArray name = QFile::encodeName(path);
         fits_open_diskfile(&file_, name.constData(), READONLY, &status_);
@@ -53,7 +54,27 @@ class OpenFitsFile
     fitsfile *get() const { return file_; }
     int &status() { return status_; }
 
+    // Up to `count` bytes of the file from `offset`, as they are stored: what cfitsio is about
+    // to read, for checks it lacks.
+    QByteArray rawBytes(LONGLONG offset, std::size_t count) const
+    {
+        if (offset < 0)
+            return {};
+        if (memory_)
+        {
+            if (std::size_t(offset) >= memorySize_)
+                return {};
+            const std::size_t length = std::min(count, memorySize_ - std::size_t(offset));
+            return QByteArray(static_cast<const char *>(memory_) + offset, qsizetype(length));
+        }
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+            return {};
+        return file.read(qint64(count));
+    }
+
   private:
+    QString path_;
     fitsfile *file_ = nullptr;
     int status_ = 0;
     void *memory_ = nullptr;
@@ -70,6 +91,10 @@ std::string CfitsioReason(int status)
     if (fits_read_errmsg(detail) && detail[0] != '\0')
         reason += std::string(" (") + detail + ")";
     fits_clear_errmsg();
+    // cfitsio quotes the header, which a hostile file fills with line breaks and escapes:
+    // the message stays one line of text.
+    std::replace_if(
+        reason.begin(), reason.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
     return reason;
 }
 
@@ -91,6 +116,7 @@ enum class HduSearch
     NoImage,
     OnlyTables,
     Failed,
+    Refused,
 };
 
 // Looks at the current HDU: an image with pixels, or something to pass over.
@@ -115,13 +141,28 @@ bool CurrentHduHoldsImage(OpenFitsFile &fits, ImageHdu &hdu, bool &sawTable)
                         [](LONGLONG n) { return n == 0; });
 }
 
-HduSearch FindImageHdu(OpenFitsFile &fits, ImageHdu &hdu)
+// The next HDU's header, checked before cfitsio reads it; the reason when it may not be.
+std::string CheckNextHeader(OpenFitsFile &fits)
+{
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    int status = 0;
+    fits_get_hduaddrll(fits.get(), &headStart, &dataStart, &dataEnd, &status);
+    if (status != 0)
+        return {}; // cfitsio's move says what is wrong
+    const QByteArray header = fits.rawBytes(dataEnd, kMaxFitsHeaderBytes);
+    return CheckFitsHeaderLimits(header.constData(), std::size_t(header.size()));
+}
+
+HduSearch FindImageHdu(OpenFitsFile &fits, ImageHdu &hdu, std::string &refusal)
 {
     bool sawTable = false;
     for (int number = 1; number <= kMaxHdus; ++number)
     {
         if (number > 1)
         {
+            refusal = CheckNextHeader(fits);
+            if (!refusal.empty())
+                return HduSearch::Refused;
             int type = 0;
             fits_movabs_hdu(fits.get(), number, &type, &fits.status());
             if (fits.status() == END_OF_FILE)
@@ -171,9 +212,13 @@ std::string CheckDataPresent(OpenFitsFile &fits, const ImageHdu &hdu, LONGLONG p
     if (fits.status() != 0)
         return "cannot locate the FITS data: " + CfitsioReason(fits.status());
     const LONGLONG bytes = hdu.axes[0] * hdu.axes[1] * planes * (std::abs(hdu.bitpix) / 8);
-    if (dataStart + bytes > fileSize)
+    // cfitsio's own end of the data counts PCOUNT and GCOUNT too, and it reads where they put
+    // the pixels (in 4.2.0's memory driver, without checking the buffer's end): it must lie
+    // within the file's last block as well.
+    const LONGLONG lastBlockEnd = (fileSize + 2879) / 2880 * 2880;
+    if (dataStart + bytes > fileSize || dataEnd > lastBlockEnd)
         return "the file is truncated (the FITS header promises " +
-               std::to_string(dataStart + bytes) + " bytes, the file has " +
+               std::to_string(std::max(dataStart + bytes, dataEnd)) + " bytes, the file has " +
                std::to_string(fileSize) + ")";
     return {};
 }
@@ -304,8 +349,11 @@ ImageFileResult ReadOpenedFits(OpenFitsFile &fits, std::int64_t fileSize)
         return CfitsioFailure("not a readable FITS file", fits.status());
 
     ImageHdu hdu;
-    switch (FindImageHdu(fits, hdu))
+    std::string refusal;
+    switch (FindImageHdu(fits, hdu, refusal))
     {
+    case HduSearch::Refused:
+        return ImageFileResult::Failure(refusal);
     case HduSearch::Found:
         break;
     case HduSearch::NoImage:
@@ -359,6 +407,15 @@ FitsOptics ReadOptics(OpenFitsFile &fits)
 
 ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ImageFileResult::Failure("cannot open: " + file.errorString().toStdString());
+    const QByteArray primary = file.read(qint64(kMaxFitsHeaderBytes));
+    file.close();
+    if (std::string problem =
+            CheckFitsHeaderLimits(primary.constData(), std::size_t(primary.size()));
+        !problem.empty())
+        return ImageFileResult::Failure(problem);
     OpenFitsFile fits(path);
     ImageFileResult result = ReadOpenedFits(fits, fileSize);
     if (!result.ok())
@@ -398,6 +455,13 @@ FitsMemoryResult ReadFitsMemory(const void *data, std::size_t size)
         padded.resize((size / kFitsBlock + 1) * kFitsBlock, 0);
         bytes = padded.data();
         visible = padded.size();
+    }
+    if (std::string problem = CheckFitsHeaderLimits(static_cast<const char *>(bytes),
+                                                    std::min(visible, kMaxFitsHeaderBytes));
+        !problem.empty())
+    {
+        result.frame = ImageFileResult::Failure(problem);
+        return result;
     }
     OpenFitsFile fits(bytes, visible);
     result.frame = ReadOpenedFits(fits, static_cast<std::int64_t>(size));

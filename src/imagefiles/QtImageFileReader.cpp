@@ -3,7 +3,10 @@
 #include "focus/Luminance.h"
 #include "imagefiles/FrameChecks.h"
 #include "imagefiles/ImageFileLimits.h"
+#include "imagefiles/TiffHeaderLimits.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRgba64>
@@ -100,11 +103,10 @@ focus::FocusImage ToFrame(const QImage &image)
     return ColourFrame8(image);
 }
 
-} // namespace
-
-ImageFileResult ReadQtImageFile(const QString &path)
+// The same checks whether the image comes from a file or from memory; `raw` is a second,
+// independent view of the same bytes, for checks before the decoder sees them.
+ImageFileResult ReadWithReader(QImageReader &reader, QIODevice &raw)
 {
-    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     // The picture as a viewer shows it, turned as its EXIF orientation says.
     reader.setAutoTransform(true);
@@ -117,6 +119,9 @@ ImageFileResult ReadQtImageFile(const QString &path)
         return ImageFileResult::Failure("a " + FormatName(format) +
                                         " image; this program reads FITS, PNG, JPEG, TIFF "
                                         "and BMP");
+    if (format == "tiff")
+        if (std::string problem = CheckTiffHeaderLimits(raw); !problem.empty())
+            return ImageFileResult::Failure(problem);
     const QSize claimed = reader.size();
     if (claimed.isValid())
     {
@@ -136,6 +141,30 @@ ImageFileResult ReadQtImageFile(const QString &path)
     if (std::string problem = SetAsideNonFinitePixels(result.image); !problem.empty())
         return ImageFileResult::Failure(problem);
     return result;
+}
+
+} // namespace
+
+ImageFileResult ReadQtImageFile(const QString &path)
+{
+    QImageReader reader(path);
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        return ImageFileResult::Failure("cannot open: " + raw.errorString().toStdString());
+    return ReadWithReader(reader, raw);
+}
+
+ImageFileResult ReadQtImageData(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return ImageFileResult::Failure("cannot read the image from memory");
+    QImageReader reader(&buffer);
+    QBuffer raw;
+    raw.setData(bytes);
+    raw.open(QIODevice::ReadOnly);
+    return ReadWithReader(reader, raw);
 }
 
 } // namespace imagefiles

@@ -2,6 +2,7 @@
 
 #include "imagefiles/ImageFileResult.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace imagefiles
@@ -12,5 +13,8 @@ namespace imagefiles
 // left out. The size is checked before the image is decoded, and Qt's allocation limit
 // catches the formats that cannot tell it up front.
 ImageFileResult ReadQtImageFile(const QString &path);
+
+// The same for an image held in memory, with the same limits.
+ImageFileResult ReadQtImageData(const QByteArray &bytes);
 
 } // namespace imagefiles

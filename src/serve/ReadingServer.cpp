@@ -207,8 +207,15 @@ void ReadingServer::configure(httplib::Server &server) const
                    response.set_content(*picture, "image/png");
                });
     server.Get("/api/v1/readings",
-               [this](const httplib::Request &, httplib::Response &response)
+               [this](const httplib::Request &request, httplib::Response &response)
                {
+                   // A stream has no byte ranges: the library would label the events
+                   // multipart/byteranges (206), which no client can read as a stream.
+                   if (request.has_header("Range"))
+                   {
+                       Refuse(response, 416, "The stream has no ranges: ask without Range.");
+                       return;
+                   }
                    NoStore(response);
                    response.set_header("X-Accel-Buffering", "no");
                    response.set_chunked_content_provider("text/event-stream", StreamFrom(board_));

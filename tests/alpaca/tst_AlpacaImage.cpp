@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QtTest>
 #include <cstring>
+#include <limits>
 
 using devices::AlpacaImage;
 using devices::DecodedImage;
@@ -290,6 +291,31 @@ class AlpacaImageTest : public QObject
         QVERIFY2(decoded.ok(), decoded.problem.c_str());
         QVERIFY(decoded.image.ignored(2, 2));
         QVERIFY(std::isfinite(decoded.image.at(2, 2)));
+    }
+
+    // A camera may claim any sensor; the reply it may send stays within the largest frame the
+    // reader takes (120 megapixels of three 8-byte planes), and the sums never overflow.
+    void replyCapsStayBoundedForAnyClaimedSensor_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("real sensor") << 6248 << 4176;
+        QTest::newRow("a billion square") << 1'000'000'000 << 1'000'000'000;
+        QTest::newRow("int max") << std::numeric_limits<int>::max()
+                                 << std::numeric_limits<int>::max();
+        QTest::newRow("negative") << -5 << std::numeric_limits<int>::max();
+    }
+    void replyCapsStayBoundedForAnyClaimedSensor()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const SensorSize sensor{width, height};
+        const std::int64_t pixels = std::min<std::int64_t>(
+            std::int64_t(std::max(width, 0)) * std::max(height, 0), 120'000'000);
+        QCOMPARE(AlpacaImage::largestImageBytes(sensor),
+                 AlpacaImage::kHeaderBytes + pixels * 24 + 4096);
+        QVERIFY(AlpacaImage::largestJson(sensor) >= pixels * 3 * 20);
+        QVERIFY(AlpacaImage::largestJson(sensor) <= 120'000'000LL * 3 * 24 + 4096);
     }
 };
 

@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QtEndian>
+#include <array>
 #include <fitsio.h>
 
 namespace badfiles
@@ -40,6 +42,50 @@ QByteArray BigEndian(quint32 value)
 QString Card(const QString &keyword, const QString &value)
 {
     return keyword.leftJustified(8, ' ') + "= " + value.rightJustified(20, ' ');
+}
+
+QByteArray TableClaimingColumns(long long columns)
+{
+    return HandWrittenFits(
+               {Card("SIMPLE", "T"), Card("BITPIX", "8"), Card("NAXIS", "0"), Card("EXTEND", "T")},
+               0) +
+           HandWrittenFits({Card("XTENSION", "'BINTABLE'"), Card("BITPIX", "8"), Card("NAXIS", "2"),
+                            Card("NAXIS1", "4"), Card("NAXIS2", "1"), Card("PCOUNT", "0"),
+                            Card("GCOUNT", "1"), Card("TFIELDS", QString::number(columns)),
+                            Card("TFORM1", "'1J'")},
+                           2880);
+}
+
+QByteArray TiffClaiming(quint32 width, quint32 height, quint16 samples, quint32 rowsPerStrip)
+{
+    QByteArray tiff("II*\0", 4);
+    const auto put = [&tiff](auto value)
+    {
+        const auto little = qToLittleEndian(value);
+        tiff.append(reinterpret_cast<const char *>(&little), sizeof little);
+    };
+    put(quint32(8 + 80)); // the directory, after the pixels
+    tiff.append(QByteArray(80, '\x40'));
+    const QList<std::array<quint32, 3>> entries = {
+        {256, 4, width}, {257, 4, height}, {258, 3, 8},       {259, 3, 1},
+        {262, 3, 1},     {273, 4, 8},      {277, 3, samples}, {278, 4, rowsPerStrip},
+        {279, 4, 80}};
+    put(quint16(entries.size()));
+    for (const auto &[tag, type, value] : entries)
+    {
+        put(quint16(tag));
+        put(quint16(type));
+        put(quint32(1));
+        if (type == 3)
+        {
+            put(quint16(value));
+            put(quint16(0));
+        }
+        else
+            put(quint32(value));
+    }
+    put(quint32(0));
+    return tiff;
 }
 
 QByteArray ValidFits(const QString &scratchPath, int width, int height)

@@ -78,6 +78,14 @@ void BadImageFilesTest::turnedAwayWithAReason_data()
         << "NAXIS";
     QTest::newRow("FITS with only a table")
         << "table.fits" << fitsWith([](FitsFixture &f) { f.emptyPrimary().table(); }) << "table";
+    QTest::newRow("FITS table of ten million columns")
+        << "columns.fits" << badfiles::TableClaimingColumns(10'000'000) << "columns";
+    // libtiff would size one strip from these before Qt's allocation limit saw it: 9.5 GB for
+    // the first, 4 GB for the second.
+    QTest::newRow("TIFF of 63,744 samples a pixel")
+        << "samples.tif" << badfiles::TiffClaiming(18759, 92, 63744, 8) << "samples";
+    QTest::newRow("TIFF of one 4 GB strip")
+        << "strip.tif" << badfiles::TiffClaiming(100000, 10000, 4, 10000) << "MB";
     QTest::newRow("FITS without an image")
         << "nothing.fits" << fitsWith([](FitsFixture &f) { f.emptyPrimary(); }) << "no image";
     QTest::newRow("FITS of one pixel") << "one.fits"

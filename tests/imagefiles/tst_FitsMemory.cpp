@@ -120,6 +120,46 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
     QTest::newRow("negative axis")
         << HandWrittenFits(simple + QStringList{Card("NAXIS1", "-5"), Card("NAXIS2", "10")}, 2880)
         << "FITS";
+    // Ten million columns would have cfitsio allocate gigabytes of column descriptors.
+    QTest::newRow("a table of ten million columns")
+        << badfiles::TableClaimingColumns(10'000'000) << "columns";
+    QTest::newRow("a table of negative columns") << badfiles::TableClaimingColumns(-3) << "columns";
+    // An extension header that runs into the end of the buffer: cfitsio would read on with
+    // values it makes up for the cards it lacks.
+    QByteArray endless = badfiles::TableClaimingColumns(1);
+    endless.replace(endless.indexOf("END     ", 2880), 8, "COMMENT ");
+    QTest::newRow("an extension header without END") << endless << "END";
+    // cfitsio 4.2.0 refuses such a row width, then reads the table on with a column count it
+    // never read.
+    QByteArray oddRow = badfiles::TableClaimingColumns(1);
+    oddRow.replace(oddRow.indexOf("NAXIS1  =", 2880) + 27, 3, "4.5");
+    QTest::newRow("a table row width that is not whole") << oddRow << "NAXIS1";
+    // A long string value with a doubled quote where cfitsio 4.2.0's value buffer ends: it
+    // writes past the buffer, on the stack, while reading the card (AddressSanitizer builds
+    // report it).
+    QTest::newRow("a doubled quote where a string fills its buffer")
+        << HandWrittenFits({Card("SIMPLE", "T"), Card("BITPIX", "16"), Card("NAXIS", "0"),
+                            "A= '" + QString(68, 'x') + "''"},
+                           0)
+        << "string";
+    // cfitsio 4.2.0 reads a table's first cards by position; a bad character in its TFIELDS
+    // card, and it reads the table on with a column count it never read (uninitialised).
+    QByteArray badColumnsCard = badfiles::TableClaimingColumns(1);
+    badColumnsCard[badColumnsCard.indexOf("TFIELDS ", 2880) + 3] = '\xff';
+    QTest::newRow("a table whose TFIELDS card is garbled") << badColumnsCard << "TFIELDS";
+    QByteArray odd = badfiles::TableClaimingColumns(1);
+    odd.replace(2880, 11, "XTENSION  '");
+    QTest::newRow("an extension's first card askew") << odd << "XTENSION";
+    // cfitsio places the pixels after PCOUNT parameters, beyond the buffer, and its memory
+    // driver (4.2.0) reads there without checking.
+    QTest::newRow("a PCOUNT that puts the pixels past the end")
+        << HandWrittenFits(simple + QStringList{Card("NAXIS1", "12"), Card("NAXIS2", "20"),
+                                                Card("PCOUNT", "2147483647"), Card("GCOUNT", "1")},
+                           2880)
+        << "truncated";
+    // cfitsio quotes the card it stumbles on; its line break must not reach the message.
+    QTest::newRow("a line break in a quoted card")
+        << HandWrittenFits({Card("SIMPLE", "T"), "Z\nNAXIS = 2"}, 0) << "BITPIX";
 }
 
 void FitsMemoryTest::damagedBuffersTurnedAway()

@@ -1,7 +1,9 @@
 #include "FitsFixture.h"
 #include "focus/Luminance.h"
 #include "imagefiles/ImageFileReader.h"
+#include "imagefiles/QtImageFileReader.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -355,6 +357,14 @@ void ImageFilesTest::qtFormatsKeepTheirValues()
     QCOMPARE(result.image.height, kHeight);
     QCOMPARE(result.image.at(0, 0), float(base));
     QCOMPARE(result.image.at(5, 7), float(base + 3 * 5 + 19 * 7));
+
+    // The same bytes from memory read as the same frame.
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const auto fromMemory = imagefiles::ReadQtImageData(saved.readAll());
+    QVERIFY2(fromMemory.ok(), fromMemory.error.c_str());
+    QCOMPARE(fromMemory.image.width, kWidth);
+    QVERIFY(fromMemory.image.pixels == result.image.pixels);
 }
 
 void ImageFilesTest::colourImageToLuminance()

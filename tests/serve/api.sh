@@ -70,6 +70,8 @@ check 405 /api/v1/readings -X DELETE
 check 405 / -X OPTIONS
 [ "$(curl -s -o /dev/null -w '%{http_code}' -I --max-time 5 "http://127.0.0.1:$HTTP/api/v1/reading")" = 200 ] ||
     abort "HEAD is allowed"
+# A stream cannot be cut into byte ranges; the library would label it multipart.
+check 416 /api/v1/readings -H 'Range: bytes=0-10,20-30'
 check 404 /nothing
 check 404 /api/v1/readingx
 check 404 /index.html
