@@ -1,0 +1,210 @@
+#include "field/FieldStars.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace field
+{
+
+namespace
+{
+constexpr int Block = 8;          // pixels a reduced pixel averages, each way
+constexpr int Tile = 16;          // reduced pixels a sky tile holds, each way
+constexpr double Detection = 6.0; // reduced noise sigmas over the sky
+constexpr int PeakReach = 2;      // reduced pixels a maximum must top, each way
+constexpr double RingRadius = 6.0;
+constexpr double RingShare = 0.5;          // a core falls below this share of its top by RingRadius
+constexpr double ClippedRingRadius = 10.0; // a clipped core's top is wider
+constexpr double CentroidRadius = 4.0;
+constexpr double BlendRadius = 12.0;
+constexpr double BlendLevel = 0.3;
+constexpr double BlendElongation = 1.5;
+constexpr double SameStar = 4.0;
+
+double Median(std::vector<float> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto mid = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+struct Reduced
+{
+    int width = 0, height = 0;
+    std::vector<float> mean, sky;
+    double noise = 0.0;
+
+    float at(int x, int y) const { return mean[static_cast<std::size_t>(y) * width + x]; }
+    float skyAt(int x, int y) const { return sky[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Reduced Reduce(const focus::FocusImage &image)
+{
+    Reduced r;
+    r.width = image.width / Block;
+    r.height = image.height / Block;
+    r.mean.assign(static_cast<std::size_t>(r.width) * r.height, 0.0f);
+    for (int y = 0; y < r.height * Block; ++y)
+    {
+        const float *row = &image.pixels[static_cast<std::size_t>(y) * image.width];
+        float *out = &r.mean[static_cast<std::size_t>(y / Block) * r.width];
+        for (int x = 0; x < r.width * Block; ++x)
+            out[x / Block] += row[x];
+    }
+    for (float &v : r.mean)
+        v /= Block * Block;
+    r.sky.assign(r.mean.size(), 0.0f);
+    std::vector<float> residuals;
+    residuals.reserve(r.mean.size());
+    for (int ty = 0; ty < r.height; ty += Tile)
+        for (int tx = 0; tx < r.width; tx += Tile)
+        {
+            std::vector<float> values;
+            const int x1 = std::min(r.width, tx + Tile), y1 = std::min(r.height, ty + Tile);
+            for (int y = ty; y < y1; ++y)
+                for (int x = tx; x < x1; ++x)
+                    values.push_back(r.at(x, y));
+            const float sky = static_cast<float>(Median(values));
+            for (int y = ty; y < y1; ++y)
+                for (int x = tx; x < x1; ++x)
+                {
+                    r.sky[static_cast<std::size_t>(y) * r.width + x] = sky;
+                    residuals.push_back(std::abs(r.at(x, y) - sky));
+                }
+        }
+    r.noise = std::max(1e-6, 1.4826 * Median(residuals));
+    return r;
+}
+
+bool LocalMaximum(const Reduced &r, int x, int y)
+{
+    const float v = r.at(x, y);
+    for (int dy = -PeakReach; dy <= PeakReach; ++dy)
+        for (int dx = -PeakReach; dx <= PeakReach; ++dx)
+        {
+            const int u = x + dx, w = y + dy;
+            if ((dx || dy) && u >= 0 && w >= 0 && u < r.width && w < r.height)
+            {
+                const float o = r.at(u, w);
+                if (o > v || (o == v && (dy < 0 || (dy == 0 && dx < 0))))
+                    return false;
+            }
+        }
+    return true;
+}
+
+double Pixel(const focus::FocusImage &image, int x, int y)
+{
+    x = std::clamp(x, 0, image.width - 1);
+    y = std::clamp(y, 0, image.height - 1);
+    return image.at(x, y);
+}
+
+// The core's shape about its brightest pixel, or false when it is not compact.
+bool Core(const focus::FocusImage &image, int px, int py, double clip, FieldStar &star)
+{
+    const double top = Pixel(image, px, py) - star.sky;
+    const double ring = Pixel(image, px, py) >= 0.999 * clip ? ClippedRingRadius : RingRadius;
+    if (top <= 0.0)
+        return false;
+    for (int k = 0; k < 16; ++k)
+    {
+        const double a = k * M_PI / 8.0;
+        const double v = Pixel(image, px + int(std::lround(ring * std::cos(a))),
+                               py + int(std::lround(ring * std::sin(a))));
+        if (v - star.sky > RingShare * top)
+            return false;
+    }
+    double sw = 0, sx = 0, sy = 0;
+    const int c = int(CentroidRadius);
+    for (int dy = -c; dy <= c; ++dy)
+        for (int dx = -c; dx <= c; ++dx)
+        {
+            const double w = Pixel(image, px + dx, py + dy) - star.sky;
+            if (w > 0 && dx * dx + dy * dy <= CentroidRadius * CentroidRadius)
+            {
+                sw += w;
+                sx += w * (px + dx + 0.5);
+                sy += w * (py + dy + 0.5);
+            }
+        }
+    star.centre = {sx / sw, sy / sw};
+    star.peak = top;
+    // Two cores side by side: the light above a share of the top is long, not round.
+    double n = 0, mx = 0, my = 0, mxx = 0, myy = 0, mxy = 0;
+    const int b = int(BlendRadius);
+    for (int dy = -b; dy <= b; ++dy)
+        for (int dx = -b; dx <= b; ++dx)
+            if (dx * dx + dy * dy <= b * b &&
+                Pixel(image, px + dx, py + dy) - star.sky > BlendLevel * top)
+            {
+                n += 1;
+                mx += dx;
+                my += dy;
+                mxx += dx * dx;
+                myy += dy * dy;
+                mxy += dx * dy;
+            }
+    mx /= n;
+    my /= n;
+    const double vxx = mxx / n - mx * mx + 1.0 / 12, vyy = myy / n - my * my + 1.0 / 12,
+                 vxy = mxy / n - mx * my;
+    const double half = 0.5 * (vxx + vyy),
+                 spread = std::sqrt(0.25 * (vxx - vyy) * (vxx - vyy) + vxy * vxy);
+    star.blended = std::sqrt((half + spread) / std::max(half - spread, 1e-9)) > BlendElongation;
+    return true;
+}
+} // namespace
+
+FieldStars FindFieldStars(const focus::FocusImage &image)
+{
+    FieldStars found;
+    if (image.empty() || image.width < 4 * Block || image.height < 4 * Block)
+        return found;
+    const Reduced r = Reduce(image);
+    found.pixelNoise = r.noise * Block;
+    found.saturationLevel = *std::max_element(image.pixels.begin(), image.pixels.end());
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+        {
+            if (r.at(x, y) - r.skyAt(x, y) < Detection * r.noise || !LocalMaximum(r, x, y))
+                continue;
+            int px = x * Block, py = y * Block;
+            for (int v = std::max(0, (y - 1) * Block); v < std::min(image.height, (y + 2) * Block);
+                 ++v)
+                for (int u = std::max(0, (x - 1) * Block);
+                     u < std::min(image.width, (x + 2) * Block); ++u)
+                    if (image.at(u, v) > image.at(px, py))
+                    {
+                        px = u;
+                        py = v;
+                    }
+            FieldStar star;
+            star.sky = r.skyAt(x, y);
+            if (!Core(image, px, py, found.saturationLevel, star))
+                continue;
+            int clipped = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    clipped += Pixel(image, px + dx, py + dy) >= 0.999 * found.saturationLevel;
+            star.saturated = clipped >= 3;
+            found.stars.push_back(star);
+        }
+    std::sort(found.stars.begin(), found.stars.end(),
+              [](const FieldStar &a, const FieldStar &b) { return a.peak > b.peak; });
+    std::vector<FieldStar> distinct;
+    for (const FieldStar &s : found.stars)
+    {
+        bool seen = false;
+        for (const FieldStar &d : distinct)
+            seen = seen || std::hypot(d.centre.x - s.centre.x, d.centre.y - s.centre.y) < SameStar;
+        if (!seen)
+            distinct.push_back(s);
+    }
+    found.stars = std::move(distinct);
+    return found;
+}
+
+} // namespace field
