@@ -2,6 +2,7 @@
 
 #include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/FieldRun.h"
 #include "focuscli/FilePrinter.h"
 #include "focuscli/FileReport.h"
 #include "focuscli/ReadingJudge.h"
@@ -218,7 +219,13 @@ int FocusCommand::run(const QStringList &arguments)
         "complete, until Ctrl-C. Files already there are left alone; hidden and temporary "
         "names are passed over.",
         "DIR");
+    const QCommandLineOption fieldMap(
+        "field",
+        "Read every star of each frame and fit the sensor's focus over them: the focus error "
+        "at the centre and the four corners (tilt and backfocus), and the curvature when enough "
+        "stars show it.");
     parser.addOption(json);
+    parser.addOption(fieldMap);
     parser.addOption(watchFolder);
     parser.addOption(star);
     parser.addOption(series);
@@ -280,6 +287,16 @@ int FocusCommand::run(const QStringList &arguments)
     JudgingOptions judging;
     if (std::optional<QString> problem = deviceOptions.readJudging(parser, judging))
         return usageError(*problem);
+    if (parser.isSet(fieldMap))
+    {
+        if (parser.isSet(watchFolder) || parser.isSet(serveAt) || parser.isSet(series) ||
+            parser.isSet(star))
+            return usageError("--field reads the files named; it takes no --watch, --serve, "
+                              "--series or --star");
+        if (files.isEmpty())
+            return usageError("no image files given");
+        return RunField(files, judging, parser.isSet(json), out_);
+    }
     if (parser.isSet(watchFolder))
     {
         if (!files.isEmpty())
@@ -322,10 +339,10 @@ int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
 {
     // Names are not known ahead; the column fits a dated subfolder and a frame's name.
     constexpr std::size_t kExpectedNameLength = 40;
-    FilePrinter printer(out_, say_,
-                        ReportTable(folder.size() + kExpectedNameLength, "FILE",
-                                    settings.judging.anyGiven()),
-                        settings.json, settings.series);
+    FilePrinter printer(
+        out_, say_,
+        ReportTable(folder.size() + kExpectedNameLength, "FILE", settings.judging.anyGiven()),
+        settings.json, settings.series);
     const int status = RunWatch(
         folder,
         [&](const QString &path)
