@@ -15,14 +15,29 @@ constexpr double OutlierSigmas = 4.0;
 constexpr double CurvatureSignificance = 3.0;
 constexpr double InnerRadius = 0.4, OuterRadius = 0.7; // of half the diagonal
 
-std::vector<double> Basis(double x, double y, int width, int height, std::size_t terms)
+struct Model
 {
-    const double dx = x - 0.5 * width, dy = y - 0.5 * height;
-    const double halfDiagonal2 = 0.25 * (double(width) * width + double(height) * height);
+    int width = 0, height = 0;
+    bool curvature = false;
+    bool steps = false;
+    std::size_t terms() const { return 3 + curvature + steps; }
+};
+
+std::vector<double> Basis(double x, double y, double moved, const Model &m)
+{
+    const double dx = x - 0.5 * m.width, dy = y - 0.5 * m.height;
+    const double halfDiagonal2 = 0.25 * (double(m.width) * m.width + double(m.height) * m.height);
     std::vector<double> g{1.0, dx, dy};
-    if (terms == 4)
+    if (m.curvature)
         g.push_back((dx * dx + dy * dy) / halfDiagonal2);
+    if (m.steps)
+        g.push_back(moved);
     return g;
+}
+
+std::vector<double> Basis(const StarReading &s, const Model &m)
+{
+    return Basis(s.star.x, s.star.y, s.focuserMove, m);
 }
 
 // The inverse of a small symmetric positive matrix, or empty when it is singular.
@@ -71,16 +86,15 @@ struct Fit
     int count = 0;
 };
 
-Fit Solve(const std::vector<StarReading> &stars, const std::vector<bool> &keep, int width,
-          int height, std::size_t terms)
+Fit Solve(const std::vector<StarReading> &stars, const std::vector<bool> &keep, const Model &model)
 {
+    const std::size_t terms = model.terms();
     std::vector<double> normal(terms * terms, 0.0), rhs(terms, 0.0);
     Fit fit;
     for (std::size_t i = 0; i < stars.size(); ++i)
         if (keep[i])
         {
-            const std::vector<double> g =
-                Basis(stars[i].star.x, stars[i].star.y, width, height, terms);
+            const std::vector<double> g = Basis(stars[i], model);
             const double w = 1.0 / (stars[i].focusErrorSigma * stars[i].focusErrorSigma);
             for (std::size_t a = 0; a < terms; ++a)
             {
@@ -100,34 +114,33 @@ Fit Solve(const std::vector<StarReading> &stars, const std::vector<bool> &keep, 
     for (std::size_t i = 0; i < stars.size(); ++i)
         if (keep[i])
         {
-            const std::vector<double> g =
-                Basis(stars[i].star.x, stars[i].star.y, width, height, terms);
-            double model = 0.0;
+            const std::vector<double> g = Basis(stars[i], model);
+            double fitted = 0.0;
             for (std::size_t a = 0; a < terms; ++a)
-                model += g[a] * fit.beta[a];
-            const double pull = (stars[i].focusError - model) / stars[i].focusErrorSigma;
+                fitted += g[a] * fit.beta[a];
+            const double pull = (stars[i].focusError - fitted) / stars[i].focusErrorSigma;
             fit.chi2 += pull * pull;
         }
     return fit;
 }
 
-double Pull(const StarReading &s, const Fit &fit, int width, int height, double scale)
+double Pull(const StarReading &s, const Fit &fit, const Model &model, double scale)
 {
-    const std::vector<double> g = Basis(s.star.x, s.star.y, width, height, fit.beta.size());
-    double model = 0.0;
+    const std::vector<double> g = Basis(s, model);
+    double fitted = 0.0;
     for (std::size_t a = 0; a < g.size(); ++a)
-        model += g[a] * fit.beta[a];
-    return (s.focusError - model) / (s.focusErrorSigma * scale);
+        fitted += g[a] * fit.beta[a];
+    return (s.focusError - fitted) / (s.focusErrorSigma * scale);
 }
 
 // Fits, then leaves out the worst star beyond OutlierSigmas (with the scatter's own scale when
 // it exceeds the sigmas) until none is.
-Fit RobustFit(const std::vector<StarReading> &stars, std::vector<bool> &keep, int width, int height,
-              std::size_t terms)
+Fit RobustFit(const std::vector<StarReading> &stars, std::vector<bool> &keep, const Model &model)
 {
+    const std::size_t terms = model.terms();
     for (;;)
     {
-        Fit fit = Solve(stars, keep, width, height, terms);
+        Fit fit = Solve(stars, keep, model);
         if (fit.beta.empty() || fit.count <= int(terms) + 1)
             return fit;
         const double scale = std::sqrt(std::max(1.0, fit.chi2 / (fit.count - int(terms))));
@@ -136,7 +149,7 @@ Fit RobustFit(const std::vector<StarReading> &stars, std::vector<bool> &keep, in
         for (std::size_t i = 0; i < stars.size(); ++i)
             if (keep[i])
             {
-                const double p = std::abs(Pull(stars[i], fit, width, height, scale));
+                const double p = std::abs(Pull(stars[i], fit, model, scale));
                 if (p > worstPull)
                 {
                     worstPull = p;
@@ -192,7 +205,7 @@ bool CurvatureReachable(const std::vector<StarReading> &stars, const std::vector
 MapValue FieldMap::at(double x, double y) const
 {
     const std::size_t n = coefficients.size();
-    const std::vector<double> g = Basis(x, y, width, height, n);
+    const std::vector<double> g = Basis(x, y, 0.0, {width, height, curvature, steps});
     MapValue v;
     double var = 0.0;
     for (std::size_t a = 0; a < n; ++a)
@@ -216,7 +229,7 @@ MapValue FieldMap::coefficient(std::size_t i) const
     return {coefficients[i], std::sqrt(std::max(0.0, covariance[i * n + i]))};
 }
 
-FieldMap FitFieldMap(std::vector<StarReading> &stars, int width, int height)
+FieldMap FitFieldMap(std::vector<StarReading> &stars, int width, int height, bool fitSteps)
 {
     FieldMap map;
     map.width = width;
@@ -232,31 +245,40 @@ FieldMap FitFieldMap(std::vector<StarReading> &stars, int width, int height)
     for (std::size_t i = 0; i < stars.size(); ++i)
         keep[i] = stars[i].read && stars[i].focusErrorSigma > 0.0;
     std::vector<bool> planeKeep = keep;
-    Fit fit = RobustFit(stars, planeKeep, width, height, 3);
+    Model model{width, height, false, fitSteps};
+    Fit fit = RobustFit(stars, planeKeep, model);
     if (CurvatureReachable(stars, planeKeep, width, height))
     {
+        const Model curvedModel{width, height, true, fitSteps};
+        const std::size_t n = curvedModel.terms();
         std::vector<bool> curvedKeep = keep;
-        const Fit curved = RobustFit(stars, curvedKeep, width, height, 4);
-        if (!curved.beta.empty())
+        const Fit curved = RobustFit(stars, curvedKeep, curvedModel);
+        if (!curved.beta.empty() && curved.count > int(n))
         {
-            const double scale = std::max(1.0, curved.chi2 / (curved.count - 4));
-            const double k = curved.beta[3], sigmaK = std::sqrt(curved.covariance[15] * scale);
+            const double scale = std::max(1.0, curved.chi2 / (curved.count - int(n)));
+            const double k = curved.beta[3],
+                         sigmaK = std::sqrt(curved.covariance[3 * n + 3] * scale);
             if (std::abs(k) > CurvatureSignificance * sigmaK)
             {
                 fit = curved;
                 planeKeep = curvedKeep;
+                model = curvedModel;
             }
         }
     }
     if (fit.beta.empty())
     {
-        map.message = "the stars read lie on one line: no plane through them";
+        map.message = fitSteps ? "the stars read lie on one line, or the focuser never moved: no "
+                                 "plane through them"
+                               : "the stars read lie on one line: no plane through them";
         return map;
     }
     const int terms = int(fit.beta.size());
     map.reducedChi2 = fit.count > terms ? fit.chi2 / (fit.count - terms) : 1.0;
     const double scale = std::max(1.0, map.reducedChi2);
     map.coefficients = fit.beta;
+    map.curvature = model.curvature;
+    map.steps = model.steps;
     map.covariance = fit.covariance;
     for (double &c : map.covariance)
         c *= scale;

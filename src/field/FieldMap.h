@@ -19,18 +19,25 @@ struct MapValue
 // The sensor's focus error over the frame fitted to its stars:
 //   e(x, y) = c + tx (x - W/2) + ty (y - H/2) [+ k r^2 / R^2]
 // with r the distance from the centre and R half the diagonal, so that k is what the
-// curvature adds at the corners.
+// curvature adds at the corners. Over a series, a last term s m takes out each star's focuser
+// move m (steps from the first frame): the map is at the first frame's position and s is the
+// px per step.
 struct FieldMap
 {
     bool fitted = false;
     std::string message; // why there is no map
     int width = 0, height = 0;
-    std::vector<double> coefficients; // c, tx, ty[, k]
+    std::vector<double> coefficients; // c, tx, ty[, k][, s]
     std::vector<double> covariance;   // row-major, scaled by the reduced chi2 when above 1
     double reducedChi2 = 0.0;
     int starsUsed = 0;
 
-    bool curvatureFitted() const { return coefficients.size() == 4; }
+    bool curvature = false; // k is fitted
+    bool steps = false;     // s is fitted
+
+    bool curvatureFitted() const { return curvature; }
+    // s with its sigma; only when `steps`.
+    MapValue pxPerStep() const { return coefficient(coefficients.size() - 1); }
     MapValue at(double x, double y) const;
     MapValue centre() const { return at(0.5 * width, 0.5 * height); }
     // The image's corners as stored (y down): top-left, top-right, bottom-left, bottom-right.
@@ -41,7 +48,7 @@ struct FieldMap
 // Weighted least squares over the stars read, leaving out those more than a few sigmas off
 // (marking each star's `used`); curvature is fitted when enough stars spread far enough out
 // and kept only when it is significant. Too few stars, or stars over too little of the frame:
-// no map, with the reason.
-FieldMap FitFieldMap(std::vector<StarReading> &stars, int width, int height);
+// no map, with the reason. With `fitSteps` the stars' focuser moves are fitted as well.
+FieldMap FitFieldMap(std::vector<StarReading> &stars, int width, int height, bool fitSteps = false);
 
 } // namespace field

@@ -15,9 +15,10 @@ struct StarReading
     focus::ImagePoint star;
     double focusError = 0.0;
     double focusErrorSigma = 0.0;
-    bool read = false;  // it has a focus error
-    bool used = false;  // the plane is fitted to it (set by the fit)
-    std::string reason; // why it gave no focus error, or why the fit left it out
+    bool read = false;        // it has a focus error
+    bool used = false;        // the plane is fitted to it (set by the fit)
+    std::string reason;       // why it gave no focus error, or why the fit left it out
+    double focuserMove = 0.0; // steps from the first frame of a series
 };
 
 struct FieldReading
