@@ -15,14 +15,19 @@ constexpr int CropHalf = 160;   // the square each star is read in
 constexpr double Alone = 260.0; // no other star this near: its angles can be trusted
 constexpr int AngleStars = 12;  // brightest lone stars read for the angles
 constexpr int FewestAngleStars = 3;
-constexpr double AngleSlack = 1.0;     // degrees a star's lines may settle off the shared ones
-constexpr double SameStar = 3.0;       // px between the core found and the one read
-constexpr double CoreMask = 12.0;      // a neighbour's core left out to this radius
-constexpr double SpikeMask = 4.0;      // a neighbour's spike left out this far each side
+constexpr double AngleSlack = 1.0; // degrees a star's lines may settle off the shared ones
+constexpr double SameStar = 3.0;   // px between the core found and the one read
+constexpr double CoreMask = 12.0;  // a neighbour's core left out to this radius
+constexpr double SpikeMask = 4.0;  // a neighbour's spike left out this far each side
+constexpr double OwnReach = 40.0;  // a neighbour's spike is not hidden this near the star: its own
+                                   // spikes meet there, and a crossing this near spoils it anyway
 constexpr double SpikeOverCore = 10.0; // a neighbour's spike this near the core spoils it
 constexpr double SpikeShare = 0.1;     // a spike's peak against its core's
 constexpr double VisibleSpike = 1.0;   // pixel noise sigmas a spike must reach to be masked
 constexpr double SpikeFade = 60.0;     // px over which a spike's light halves, roughly
+// Another star's spike over this one's lines at this share of their light or more biases the
+// lines where they cross: it is left out, and the star read from what remains.
+constexpr double StrongCrossing = 0.1;
 
 double Wrap180(double a)
 {
@@ -156,37 +161,81 @@ class FrameReader
                 bool hide = Distance(p, other) < CoreMask;
                 for (int k = 0; k < 3 && spikes && !hide; ++k)
                     hide = DistanceToLine(p, other, phis[k]) < SpikeMask &&
-                           Distance(p, self) > CoreMask;
+                           Distance(p, self) > OwnReach;
                 if (hide)
                     crop.image.ignore[static_cast<std::size_t>(y) * crop.image.width + x] = 1;
             }
     }
 
-    // Pixels of the other stars' cores and visible spikes in this crop are left out.
-    std::string maskNeighbours(std::size_t i, Crop &crop, const FieldReading &shared) const
+    static double SpikeAt(double peak, double distance)
     {
-        const focus::ImagePoint self = found_.stars[i].centre;
+        return SpikeShare * peak / (1.0 + distance / SpikeFade);
+    }
+
+    // The brightest crossing of another star's visible spike over this star's lines in its
+    // crop, as a share of this star's spike there; collinear spikes count as overwhelming.
+    double strongestCrossing(const FieldStar &self, const FieldStar &other,
+                             const double (&phis)[3]) const
+    {
+        double worst = 0.0;
+        const double dx = other.centre.x - self.centre.x, dy = other.centre.y - self.centre.y;
+        for (double a : phis)
+            for (double b : phis)
+            {
+                const double ra = a * M_PI / 180.0, rb = b * M_PI / 180.0;
+                const double ax = std::cos(ra), ay = std::sin(ra), bx = std::cos(rb),
+                             by = std::sin(rb);
+                const double det = ax * by - ay * bx;
+                if (std::abs(det) < 1e-3)
+                {
+                    if (DistanceToLine(other.centre, self.centre, a) < 2.0 * SpikeMask)
+                        return 1e9;
+                    continue;
+                }
+                const double t = (dx * by - dy * bx) / det, u = (dx * ay - dy * ax) / det;
+                if (std::abs(t) < OwnReach || std::abs(t) > std::sqrt(2.0) * CropHalf)
+                    continue;
+                const double theirs = SpikeAt(other.peak, std::abs(u));
+                if (theirs < VisibleSpike * found_.pixelNoise)
+                    continue;
+                worst = std::max(worst, theirs / SpikeAt(self.peak, std::abs(t)));
+            }
+        return worst;
+    }
+
+    // Leaves out the other stars' cores in the crop and, with `spikes`, their visible spikes;
+    // says why the star cannot be read when another star's spike runs over its core, and
+    // whether a crossing over its lines is bright enough to matter.
+    std::string maskNeighbours(std::size_t i, Crop &crop, const FieldReading &shared,
+                               bool &strong) const
+    {
+        const FieldStar &self = found_.stars[i];
         crop.image.ignore.resize(static_cast<std::size_t>(crop.image.width) * crop.image.height, 0);
         const double phis[3] = {shared.phiCentral, shared.phiCentral - shared.theta,
                                 shared.phiCentral + shared.theta};
+        strong = false;
+        std::vector<std::size_t> near;
         for (std::size_t j = 0; j < found_.stars.size(); ++j)
         {
             const FieldStar &other = found_.stars[j];
-            const double apart = Distance(other.centre, self);
+            const double apart = Distance(other.centre, self.centre);
             if (j == i || apart > 3.0 * CropHalf)
                 continue;
-            // Spikes fade with distance from their star; the nearer end of this crop counts.
-            const double nearest = std::max(0.0, apart - std::sqrt(2.0) * CropHalf);
-            const bool spikes = SpikeShare * other.peak / (1.0 + nearest / SpikeFade) >
-                                VisibleSpike * found_.pixelNoise;
-            const bool overCore =
-                apart < 1.5 * CropHalf && SpikeShare * other.peak / (1.0 + apart / SpikeFade) >
-                                              VisibleSpike * found_.pixelNoise;
-            if (overCore)
+            if (apart < 1.5 * CropHalf && apart > CoreMask &&
+                SpikeAt(other.peak, apart) > VisibleSpike * found_.pixelNoise)
                 for (double phi : phis)
-                    if (DistanceToLine(self, other.centre, phi) < SpikeOverCore &&
-                        Distance(self, other.centre) > CoreMask)
+                    if (DistanceToLine(self.centre, other.centre, phi) < SpikeOverCore)
                         return "another star's spike crosses its core";
+            strong = strong || strongestCrossing(self, other, phis) > StrongCrossing;
+            near.push_back(j);
+        }
+        for (std::size_t j : near)
+        {
+            const FieldStar &other = found_.stars[j];
+            const double apart = Distance(other.centre, self.centre);
+            const double nearest = std::max(0.0, apart - std::sqrt(2.0) * CropHalf);
+            const bool spikes =
+                strong && SpikeAt(other.peak, nearest) > VisibleSpike * found_.pixelNoise;
             const focus::ImagePoint middle{crop.left + 0.5 * crop.image.width,
                                            crop.top + 0.5 * crop.image.height};
             const double reach = 0.5 * std::hypot(crop.image.width, crop.image.height) + CoreMask;
@@ -194,7 +243,7 @@ class FrameReader
             for (int k = 0; k < 3 && spikes; ++k)
                 crosses = crosses || DistanceToLine(middle, other.centre, phis[k]) < reach;
             if (crosses)
-                hideNeighbour(crop, self, other.centre, spikes, phis);
+                hideNeighbour(crop, self.centre, other.centre, spikes, phis);
         }
         return {};
     }
@@ -216,7 +265,8 @@ class FrameReader
             return out;
         }
         Crop crop = CropAround(image_, s.centre);
-        if (std::string why = maskNeighbours(i, crop, shared); !why.empty())
+        bool crossed = false;
+        if (std::string why = maskNeighbours(i, crop, shared, crossed); !why.empty())
         {
             out.reason = why;
             return out;
@@ -231,7 +281,8 @@ class FrameReader
         const focus::FocusReading r = focus::ReadFocus(crop.image, options);
         if (!r.ok())
         {
-            out.reason = r.message;
+            out.reason =
+                crossed ? "another star's spikes cross its pattern: " + r.message : r.message;
             return out;
         }
         if (Distance(r.star, local) > SameStar)

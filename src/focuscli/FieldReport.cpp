@@ -13,32 +13,105 @@ namespace
 const char *const CornerNames[4] = {"top_left", "top_right", "bottom_left", "bottom_right"};
 const char *const CornerWords[4] = {"top left", "top right", "bottom left", "bottom right"};
 
-QJsonObject ValueJson(const field::MapValue &v, const FieldReport &report)
+std::string Format(const char *format, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, format, a, b, c, d);
+    return line;
+}
+
+std::optional<autofocus::Defocus>
+Microns(const field::MapValue &v, const std::optional<autofocus::OpticsScale> &scale, double theta)
+{
+    if (!scale)
+        return std::nullopt;
+    return autofocus::DefocusUnits(*scale).convert(v.focusError, v.sigma, theta);
+}
+
+QJsonObject ValueJson(const field::MapValue &v, const std::optional<autofocus::OpticsScale> &scale,
+                      double theta)
 {
     QJsonObject o{{"focus_error_px", v.focusError}, {"sigma_px", v.sigma}};
-    if (report.scale)
+    if (const auto d = Microns(v, scale, theta))
     {
-        const autofocus::Defocus d = autofocus::DefocusUnits(*report.scale)
-                                         .convert(v.focusError, v.sigma, report.reading.theta);
-        o["defocus_um"] = d.microns;
-        o["sigma_um"] = d.sigmaMicrons;
+        o["defocus_um"] = d->microns;
+        o["sigma_um"] = d->sigmaMicrons;
     }
     return o;
 }
 
-std::string ValueText(const field::MapValue &v, const FieldReport &report)
+std::string ValueText(const field::MapValue &v, const std::optional<autofocus::OpticsScale> &scale,
+                      double theta)
 {
-    char line[160];
-    std::snprintf(line, sizeof line, "%+.3f +- %.3f px", v.focusError, v.sigma);
-    std::string text = line;
-    if (report.scale)
-    {
-        const autofocus::Defocus d = autofocus::DefocusUnits(*report.scale)
-                                         .convert(v.focusError, v.sigma, report.reading.theta);
-        std::snprintf(line, sizeof line, " (%+.1f +- %.1f um)", d.microns, d.sigmaMicrons);
-        text += line;
-    }
+    std::string text = Format("%+.3f +- %.3f px", v.focusError, v.sigma);
+    if (const auto d = Microns(v, scale, theta))
+        text += Format(" (%+.1f +- %.1f um)", d->microns, d->sigmaMicrons);
     return text;
+}
+
+// The tilt's size (px of e per 1000 px across) and the direction it grows in, image degrees.
+struct Tilt
+{
+    double size = 0.0, sigma = 0.0, axis = 0.0;
+};
+
+Tilt TiltOf(const field::FieldMap &map)
+{
+    const field::MapValue tx = map.coefficient(1), ty = map.coefficient(2);
+    const std::size_t n = map.coefficients.size();
+    const double cov = map.covariance[1 * n + 2];
+    Tilt t;
+    const double size = std::hypot(tx.focusError, ty.focusError);
+    t.size = 1000.0 * size;
+    const double var = size > 0.0 ? (tx.focusError * tx.focusError * tx.sigma * tx.sigma +
+                                     ty.focusError * ty.focusError * ty.sigma * ty.sigma +
+                                     2.0 * tx.focusError * ty.focusError * cov) /
+                                        (size * size)
+                                  : 0.5 * (tx.sigma * tx.sigma + ty.sigma * ty.sigma);
+    t.sigma = 1000.0 * std::sqrt(std::max(0.0, var));
+    t.axis = std::atan2(ty.focusError, tx.focusError) * 180.0 / M_PI;
+    if (t.axis < 0.0)
+        t.axis += 360.0;
+    return t;
+}
+
+QJsonObject MapJson(const field::FieldMap &map, const std::optional<autofocus::OpticsScale> &scale,
+                    double theta)
+{
+    QJsonObject f{{"centre", ValueJson(map.centre(), scale, theta)}, {"stars_used", map.starsUsed}};
+    const auto corners = map.corners();
+    for (int i = 0; i < 4; ++i)
+        f[CornerNames[i]] = ValueJson(corners[i], scale, theta);
+    f["curvature_px"] = map.curvatureFitted() ? QJsonValue(map.coefficient(3).focusError)
+                                              : QJsonValue(QJsonValue::Null);
+    const Tilt t = TiltOf(map);
+    f["tilt"] = QJsonObject{{"px_per_1000_px", QJsonArray{t.size, t.sigma}}, {"axis_deg", t.axis}};
+    return f;
+}
+
+std::string MapText(const field::FieldMap &map, const std::optional<autofocus::OpticsScale> &scale,
+                    double theta)
+{
+    std::ostringstream out;
+    out << "  centre        " << ValueText(map.centre(), scale, theta) << "\n";
+    const auto corners = map.corners();
+    for (int i = 0; i < 4; ++i)
+    {
+        std::string name = CornerWords[i];
+        name.resize(14, ' ');
+        out << "  " << name << ValueText(corners[i], scale, theta) << "\n";
+    }
+    const Tilt t = TiltOf(map);
+    out << Format("  tilt: %.3f +- %.3f px of focus error per 1000 px, growing towards %.0f deg "
+                  "(image degrees from +x towards +y)\n",
+                  t.size, t.sigma, t.axis);
+    if (map.curvatureFitted())
+    {
+        const field::MapValue k = map.coefficient(3);
+        out << Format("  curvature: %+.3f +- %.3f px at the corners\n", k.focusError, k.sigma);
+    }
+    out << "  " << map.starsUsed << " stars used\n";
+    return out.str();
 }
 } // namespace
 
@@ -49,6 +122,13 @@ std::string FieldReport::message() const
     if (!reading.anglesKnown)
         return reading.message;
     return map.fitted ? std::string() : map.message;
+}
+
+std::string FieldSeriesReport::message() const
+{
+    if (!series.map.fitted)
+        return series.map.message;
+    return why;
 }
 
 QJsonObject FieldReportJson(const FieldReport &report)
@@ -69,21 +149,37 @@ QJsonObject FieldReportJson(const FieldReport &report)
         stars.append(star);
     }
     o["stars"] = stars;
+    if (report.focuserPosition)
+        o["focuser_position"] = *report.focuserPosition;
     if (!report.map.fitted)
     {
         o["field"] = QJsonValue::Null;
         o["message"] = QString::fromStdString(report.message());
         return o;
     }
-    QJsonObject f{{"centre", ValueJson(report.map.centre(), report)},
-                  {"stars_used", report.map.starsUsed}};
-    const auto corners = report.map.corners();
-    for (int i = 0; i < 4; ++i)
-        f[CornerNames[i]] = ValueJson(corners[i], report);
-    f["curvature_px"] = report.map.curvatureFitted()
-                            ? QJsonValue(report.map.coefficient(3).focusError)
+    o["field"] = MapJson(report.map, report.scale, report.reading.theta);
+    return o;
+}
+
+QJsonObject FieldSeriesJson(const FieldSeriesReport &report)
+{
+    QJsonObject o{{"series", true}, {"frames", report.frames}};
+    const field::FieldMap &map = report.series.map;
+    o["field"] = map.fitted ? QJsonValue(MapJson(map, report.scale, report.theta))
                             : QJsonValue(QJsonValue::Null);
-    o["field"] = f;
+    if (map.fitted && map.steps)
+        o["px_per_step"] = QJsonArray{map.pxPerStep().focusError, map.pxPerStep().sigma};
+    else
+        o["px_per_step"] = QJsonValue::Null;
+    if (report.sensor)
+        o["sensor_um_per_px"] = report.sensor->micronsPerPx;
+    QJsonArray screws;
+    for (const field::ScrewTurn &t : report.screws)
+        screws.append(QJsonObject{
+            {"angle_deg", t.angleDeg}, {"turns", t.turns}, {"sigma_turns", t.sigmaTurns}});
+    o["screws"] = report.screws.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(screws);
+    if (const std::string m = report.message(); !m.empty())
+        o["message"] = QString::fromStdString(m);
     return o;
 }
 
@@ -97,41 +193,36 @@ std::string FieldReportText(const FieldReport &report)
     for (const field::StarReading &s : report.reading.stars)
         read += s.read;
     if (report.reading.anglesKnown)
-    {
-        char line[160];
-        std::snprintf(line, sizeof line, "  central spike at %.2f deg; %d of %zu stars read\n",
-                      report.reading.phiCentral, read, report.reading.stars.size());
-        out << line;
-    }
+        out << Format("  central spike at %.2f deg; ", report.reading.phiCentral) << read << " of "
+            << report.reading.stars.size() << " stars read\n";
     if (!report.map.fitted)
         return out.str() + "  no map: " + report.message() + "\n";
-    out << "  centre        " << ValueText(report.map.centre(), report) << "\n";
-    const auto corners = report.map.corners();
-    for (int i = 0; i < 4; ++i)
-    {
-        std::string name = CornerWords[i];
-        name.resize(14, ' ');
-        out << "  " << name << ValueText(corners[i], report) << "\n";
-    }
-    const field::MapValue tx = report.map.coefficient(1), ty = report.map.coefficient(2);
-    const double across =
-        std::hypot(tx.focusError * report.map.width, ty.focusError * report.map.height);
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "  tilt: %.3f px from edge to edge along x (+- %.3f), %.3f along y (+- %.3f); "
-                  "%.3f px corner to corner at most\n",
-                  tx.focusError * report.map.width, tx.sigma * report.map.width,
-                  ty.focusError * report.map.height, ty.sigma * report.map.height, across);
-    out << line;
-    if (report.map.curvatureFitted())
-    {
-        const field::MapValue k = report.map.coefficient(3);
-        std::snprintf(line, sizeof line, "  curvature: %+.3f +- %.3f px at the corners\n",
-                      k.focusError, k.sigma);
-        out << line;
-    }
-    out << "  " << report.map.starsUsed << " stars used. One frame cannot tell which side of focus "
-        << "the sensor is: a series at two focuser positions tells it.\n";
+    out << MapText(report.map, report.scale, report.reading.theta);
+    return out.str();
+}
+
+std::string FieldSeriesText(const FieldSeriesReport &report)
+{
+    std::ostringstream out;
+    out << "series of " << report.frames << " frames, at the first frame's focuser position:\n";
+    const field::FieldMap &map = report.series.map;
+    if (!map.fitted)
+        return out.str() + "  no map: " + map.message + "\n";
+    out << MapText(map, report.scale, report.theta);
+    if (map.steps)
+        out << Format("  %.5f +- %.5f px per focuser step\n", map.pxPerStep().focusError,
+                      map.pxPerStep().sigma);
+    if (report.sensor)
+        out << (report.sensor->micronsPerPx > 0 ? "  a positive focus error is the sensor beyond "
+                                                  "focus (too far from the telescope)\n"
+                                                : "  a positive focus error is the sensor short of "
+                                                  "focus (too near the telescope)\n");
+    for (const field::ScrewTurn &t : report.screws)
+        out << Format("  screw at %.0f deg: %+.3f +- %.3f turns (%+.0f deg); ", t.angleDeg, t.turns,
+                      t.sigmaTurns, 360.0 * t.turns)
+            << "positive moves the sensor there towards the telescope\n";
+    if (!report.why.empty())
+        out << "  " << report.why << "\n";
     return out.str();
 }
 

@@ -1,7 +1,9 @@
 #include "focuscli/FieldRun.h"
 
+#include "field/FieldPicture.h"
 #include "focuscli/FieldReport.h"
 #include "focuscli/FocusCommand.h"
+#include "imagefiles/FrameHeader.h"
 #include "imagefiles/ImageFileReader.h"
 
 #include <QJsonDocument>
@@ -22,25 +24,88 @@ FieldReport ReportOn(const QString &file, const JudgingOptions &judging)
         report.error = frame.error;
         return report;
     }
+    report.width = frame.image.width;
+    report.height = frame.image.height;
     report.reading = field::ReadField(frame.image);
     report.map = field::FitFieldMap(report.reading.stars, frame.image.width, frame.image.height);
-    report.scale = autofocus::OpticsScaleFrom(OpticsFromKeywords(frame.keywords),
-                                              judging.pixelSizeMicrons, judging.focalRatio);
+    const autofocus::FrameOptics optics = OpticsFromKeywords(frame.keywords);
+    report.scale = autofocus::OpticsScaleFrom(optics, judging.pixelSizeMicrons, judging.focalRatio);
+    report.pixelSizeMicrons =
+        judging.pixelSizeMicrons ? judging.pixelSizeMicrons : optics.pixelSizeMicrons;
+    report.focuserPosition = imagefiles::ReadFrameHeader(frame.keywords).focuserPosition;
     return report;
+}
+
+void Print(std::ostream &out, const QJsonObject &object)
+{
+    out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
+}
+
+FieldSeriesReport SeriesOf(const std::vector<FieldReport> &reports, const FieldSettings &settings)
+{
+    FieldSeriesReport s;
+    std::vector<field::SeriesFrame> frames;
+    const FieldReport *first = nullptr;
+    double thetaSum = 0.0;
+    for (const FieldReport &r : reports)
+    {
+        if (!r.error.empty() || !r.reading.anglesKnown)
+            continue;
+        if (first && (r.width != first->width || r.height != first->height))
+        {
+            s.series.map.message = "the frames are of different sizes: not one field";
+            return s;
+        }
+        first = first ? first : &r;
+        frames.push_back({r.reading.stars, r.focuserPosition});
+        thetaSum += r.reading.theta;
+    }
+    s.frames = int(frames.size());
+    if (!first)
+    {
+        s.series.map.message = "no frame of the series shows the mask's spikes";
+        return s;
+    }
+    s.theta = thetaSum / frames.size();
+    s.scale = first->scale;
+    s.series = field::FitSeries(frames, first->width, first->height);
+    if (!s.series.map.fitted)
+        return s;
+    std::optional<double> opticsMicrons;
+    if (s.scale)
+        opticsMicrons = autofocus::DefocusUnits(*s.scale).micronsPerPixel(s.theta);
+    s.why = s.series.message;
+    s.sensor = field::SensorScaleFrom(s.series.map, opticsMicrons, settings.stepMicrons,
+                                      settings.focuserReversed, s.why);
+    if (!settings.plate)
+        return s;
+    if (!s.sensor)
+        s.why += "; no screw turns without it";
+    else if (!first->pixelSizeMicrons)
+        s.why = "the pixel size (--pixel-size or XPIXSZ) is needed for the screws' turns";
+    else
+        s.screws =
+            field::ScrewTurns(*settings.plate, s.series.map, *s.sensor, *first->pixelSizeMicrons);
+    return s;
+}
+
+field::PictureContent PictureOf(const FieldReport &r)
+{
+    return {r.width, r.height, r.reading.stars, r.map, {}, std::nullopt, std::nullopt};
 }
 } // namespace
 
-int RunField(const QStringList &files, const JudgingOptions &judging, bool json, std::ostream &out)
+int RunField(const QStringList &files, const FieldSettings &settings, std::ostream &out,
+             std::ostream &err)
 {
     int status = kAllRead;
+    std::vector<FieldReport> reports;
     for (const QString &file : files)
     {
-        const FieldReport report = ReportOn(file, judging);
-        if (json)
-            out << QJsonDocument(FieldReportJson(report))
-                       .toJson(QJsonDocument::Compact)
-                       .toStdString()
-                << "\n";
+        reports.push_back(ReportOn(file, settings.judging));
+        const FieldReport &report = reports.back();
+        if (settings.json)
+            Print(out, FieldReportJson(report));
         else
             out << FieldReportText(report);
         out.flush();
@@ -48,6 +113,40 @@ int RunField(const QStringList &files, const JudgingOptions &judging, bool json,
                         : report.map.fitted   ? kAllRead
                                               : kSomeWithoutReading;
         status = std::max(status, own);
+    }
+    std::optional<field::PictureContent> picture;
+    if (settings.series)
+    {
+        const FieldSeriesReport series = SeriesOf(reports, settings);
+        if (settings.json)
+            Print(out, FieldSeriesJson(series));
+        else
+            out << FieldSeriesText(series);
+        if (!series.series.map.fitted)
+            status = std::max(status, int(kSomeWithoutReading));
+        std::vector<field::StarReading> stars;
+        for (const FieldReport &r : reports)
+            stars.insert(stars.end(), r.reading.stars.begin(), r.reading.stars.end());
+        const FieldReport *first = nullptr;
+        for (const FieldReport &r : reports)
+            first = first ? first : (r.error.empty() ? &r : nullptr);
+        if (first)
+            picture = field::PictureContent{first->width,      first->height, stars,
+                                            series.series.map, series.screws, settings.plate,
+                                            series.sensor};
+    }
+    else if (!reports.empty() && reports.front().error.empty())
+        picture = PictureOf(reports.front());
+    if (!settings.mapPath.isEmpty())
+    {
+        std::string problem = picture ? field::WriteFieldPicture(*picture, settings.mapPath)
+                                      : std::string("the frame could not be read");
+        if (!problem.empty())
+        {
+            err << "sparvel-focus: no map picture written to " << settings.mapPath.toStdString()
+                << ": " << problem << "\n";
+            status = kUnreadableOrBadUsage;
+        }
     }
     return status;
 }
