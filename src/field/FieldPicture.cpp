@@ -35,7 +35,7 @@ QColor Diverging(double v, double range, int alpha = 255)
 
 double NiceStep(double range)
 {
-    const double raw = std::max(range, 1e-6) / 4.0;
+    const double raw = std::max(range, 1e-6) / 6.0;
     const double p = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 5.0, 10.0})
         if (m * p >= raw)
@@ -171,6 +171,9 @@ class Painter
             box.moveBottom(anchor.y());
         if (align & Qt::AlignHCenter)
             box.moveLeft(anchor.x() - 0.5 * box.width());
+        // Kept within the picture.
+        box.moveLeft(std::clamp(box.left(), 2.0, image_.width() - box.width() - 2.0));
+        box.moveTop(std::clamp(box.top(), 2.0, image_.height() - box.height() - 2.0));
         p_.setPen(Qt::NoPen);
         p_.setBrush(QColor(0, 0, 0, 185));
         p_.drawRoundedRect(box, 4, 4);
@@ -180,7 +183,10 @@ class Painter
 
     static QString Value(const MapValue &v)
     {
-        return QString("%1 \u00b1 %2 px").arg(v.focusError, 0, 'f', 3).arg(v.sigma, 0, 'f', 3);
+        return QString("%1%2 \u00b1 %3 px")
+            .arg(v.focusError >= 0 ? "+" : "")
+            .arg(v.focusError, 0, 'f', 3)
+            .arg(v.sigma, 0, 'f', 3);
     }
 
     void numbers()
@@ -225,7 +231,8 @@ class Painter
             p_.drawEllipse(p, 8.0, 8.0);
             QString text = QString("screw %1\u00b0").arg(c_.plate->anglesDeg[i], 0, 'f', 0);
             if (i < c_.screws.size())
-                text += QString(": %1 \u00b1 %2 turn (%3\u00b0)")
+                text += QString(": %1%2 \u00b1 %3 turn (%4\u00b0)")
+                            .arg(c_.screws[i].turns >= 0 ? "+" : "")
                             .arg(c_.screws[i].turns, 0, 'f', 3)
                             .arg(c_.screws[i].sigmaTurns, 0, 'f', 3)
                             .arg(360.0 * c_.screws[i].turns, 0, 'f', 0);

@@ -68,15 +68,27 @@ FieldSeriesReport SeriesOf(const std::vector<FieldReport> &reports, const FieldS
     }
     s.theta = thetaSum / frames.size();
     s.scale = first->scale;
+    s.width = first->width;
+    s.height = first->height;
     s.series = field::FitSeries(frames, first->width, first->height);
     if (!s.series.map.fitted)
         return s;
+    const double perStep = s.series.map.steps ? s.series.map.pxPerStep().focusError : 0.0;
+    for (const field::SeriesFrame &f : frames)
+        for (field::StarReading star : f.stars)
+        {
+            if (perStep != 0.0)
+                star.focusError -= perStep * (*f.focuserPosition - *frames.front().focuserPosition);
+            s.stars.push_back(star);
+        }
     std::optional<double> opticsMicrons;
     if (s.scale)
         opticsMicrons = autofocus::DefocusUnits(*s.scale).micronsPerPixel(s.theta);
-    s.why = s.series.message;
+    std::string why;
     s.sensor = field::SensorScaleFrom(s.series.map, opticsMicrons, settings.stepMicrons,
-                                      settings.focuserReversed, s.why);
+                                      settings.focuserReversed, why);
+    if (!s.sensor)
+        s.why = s.series.message.empty() ? why : s.series.message;
     if (!settings.plate)
         return s;
     if (!s.sensor)
@@ -124,14 +136,8 @@ int RunField(const QStringList &files, const FieldSettings &settings, std::ostre
             out << FieldSeriesText(series);
         if (!series.series.map.fitted)
             status = std::max(status, int(kSomeWithoutReading));
-        std::vector<field::StarReading> stars;
-        for (const FieldReport &r : reports)
-            stars.insert(stars.end(), r.reading.stars.begin(), r.reading.stars.end());
-        const FieldReport *first = nullptr;
-        for (const FieldReport &r : reports)
-            first = first ? first : (r.error.empty() ? &r : nullptr);
-        if (first)
-            picture = field::PictureContent{first->width,      first->height, stars,
+        if (series.width > 0)
+            picture = field::PictureContent{series.width,      series.height, series.stars,
                                             series.series.map, series.screws, settings.plate,
                                             series.sensor};
     }

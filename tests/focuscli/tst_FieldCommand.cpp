@@ -2,6 +2,7 @@
 #include "field/StarField.h"
 #include "focuscli/FocusCommand.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,9 @@ class FieldCommandTest : public QObject
     void jsonOfAMappedFrame();
     void jsonWithoutAMap();
     void tableInWords();
+    void seriesGivesTheStepAndTheScrews();
+    void seriesWithoutPositions();
+    void mapPicture();
     void wrongCombinations_data();
     void wrongCombinations();
 
@@ -37,7 +41,8 @@ class FieldCommandTest : public QObject
 
     QTemporaryDir dir_;
     fieldtest::StarFieldSpec tilted_;
-    QString tiltedFile_, sparseFile_;
+    QString tiltedFile_, sparseFile_, movedFile_, firstFile_;
+    static constexpr double PxPerStep = 0.004;
 };
 
 FieldCommandTest::Run FieldCommandTest::run(const QStringList &arguments) const
@@ -75,6 +80,16 @@ void FieldCommandTest::initTestCase()
     tilted_.plane = {0.25, 6e-4, -4e-4, 0.0};
     tiltedFile_ =
         write("tilted.fits", tilted_, {{"XPIXSZ", 3.76}, {"FOCALLEN", 500}, {"APTDIA", 100}});
+    const QList<QPair<QString, double>> optics{
+        {"XPIXSZ", 3.76}, {"FOCALLEN", 500}, {"APTDIA", 100}};
+    firstFile_ =
+        write("first.fits", tilted_, optics + QList<QPair<QString, double>>{{"FOCPOS", 3000}});
+    fieldtest::StarFieldSpec moved = tilted_;
+    moved.seed = 7;
+    moved.shiftPx = PxPerStep * 120;
+    movedFile_ =
+        write("moved.fits", moved, optics + QList<QPair<QString, double>>{{"FOCPOS", 3120}});
+    QVERIFY(!firstFile_.isEmpty() && !movedFile_.isEmpty());
     fieldtest::StarFieldSpec sparse = tilted_;
     sparse.stars = 4;
     sparseFile_ = write("sparse.fits", sparse, {});
@@ -142,12 +157,91 @@ void FieldCommandTest::tableInWords()
         QVERIFY2(text.contains(word), word);
 }
 
+void FieldCommandTest::seriesGivesTheStepAndTheScrews()
+{
+    const Run r = run({"--field", "--series", "--json", "--tilt-plate", "30:0.5:0,120,240",
+                       firstFile_, movedFile_});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.lines.size(), 3);
+    const QJsonObject o = QJsonDocument::fromJson(r.lines[2].toUtf8()).object();
+    QVERIFY(o["series"].toBool());
+    const QJsonArray step = o["px_per_step"].toArray();
+    QCOMPARE(step.size(), 2);
+    QVERIFY(std::abs(step[0].toDouble() - PxPerStep) <= 3 * step[1].toDouble());
+    // At the first frame's position: the first frame's plane.
+    const QJsonObject corner = o["field"].toObject()["top_right"].toObject();
+    const double truth = tilted_.plane.at(1800, 0, tilted_.width, tilted_.height);
+    QVERIFY(std::abs(corner["focus_error_px"].toDouble() - truth) <=
+            3 * corner["sigma_px"].toDouble() + 0.02);
+    // e grows with the position: positive e is beyond focus, and the tilt grows towards +x, so
+    // the screw at 0 degrees moves the sensor towards the telescope, by the tilt's height there
+    // (30 mm at 3.76 um a pixel, f/5, 0.5 mm a turn).
+    const QJsonArray screws = o["screws"].toArray();
+    QCOMPARE(screws.size(), 3);
+    const QJsonObject atZero = screws[0].toObject();
+    QCOMPARE(atZero["angle_deg"].toDouble(), 0.0);
+    QVERIFY(atZero["turns"].toDouble() > 0.0);
+    QVERIFY(screws[1].toObject()["turns"].toDouble() < 0.0);
+    const double umPerPx = o["sensor_um_per_px"].toDouble();
+    QVERIFY(umPerPx > 0.0);
+    const double expected = tilted_.plane.tiltX * 30000.0 / 3.76 * umPerPx / 500.0;
+    QVERIFY2(std::abs(atZero["turns"].toDouble() - expected) <=
+                 3 * atZero["sigma_turns"].toDouble(),
+             qPrintable(QString("%1, expected %2").arg(atZero["turns"].toDouble()).arg(expected)));
+
+    // The other kind of focuser turns every screw the other way.
+    const Run reversed = run({"--field", "--series", "--json", "--focuser-reversed", "--tilt-plate",
+                              "30:0.5:0,120,240", firstFile_, movedFile_});
+    const QJsonObject r2 = QJsonDocument::fromJson(reversed.lines[2].toUtf8()).object();
+    QCOMPARE(r2["screws"].toArray()[0].toObject()["turns"].toDouble(), -atZero["turns"].toDouble());
+}
+
+void FieldCommandTest::seriesWithoutPositions()
+{
+    const Run r = run({"--field", "--series", "--json", "--tilt-plate", "30:0.5:0,120,240",
+                       tiltedFile_, tiltedFile_});
+    QCOMPARE(r.lines.size(), 3);
+    const QJsonObject o = QJsonDocument::fromJson(r.lines[2].toUtf8()).object();
+    QVERIFY(o["field"].isObject());
+    QVERIFY(o["px_per_step"].isNull());
+    QVERIFY(o["screws"].isNull());
+    QVERIFY(o["message"].toString().contains("FOCPOS"));
+    const QJsonObject tilt = o["field"].toObject()["tilt"].toObject();
+    QVERIFY(tilt["px_per_1000_px"].toArray()[0].toDouble() > 0.5);
+    // The tilt grows towards +x and -y: between 270 and 360 degrees.
+    QVERIFY(tilt["axis_deg"].toDouble() > 270.0 && tilt["axis_deg"].toDouble() < 360.0);
+}
+
+// The picture's colours follow the plane: red where e is positive (the top right here), blue
+// where negative (the bottom left).
+void FieldCommandTest::mapPicture()
+{
+    const QString picture = dir_.filePath("map.png");
+    const Run r = run({"--field", "--map", picture, tiltedFile_});
+    QCOMPARE(r.status, 0);
+    QImage image(picture);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() >= 800);
+    const QColor topRight = image.pixelColor(image.width() - 60, 140);
+    const QColor bottomLeft = image.pixelColor(60, image.height() - 160);
+    QVERIFY2(topRight.red() > topRight.blue() + 10, qPrintable(topRight.name()));
+    QVERIFY2(bottomLeft.blue() > bottomLeft.red() + 10, qPrintable(bottomLeft.name()));
+}
+
 void FieldCommandTest::wrongCombinations_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no files") << QStringList{"--field"};
     QTest::newRow("with --watch") << QStringList{"--field", "--watch", "/tmp"};
     QTest::newRow("with --star") << QStringList{"--field", "--star", "1,2", "x.fits"};
+    QTest::newRow("plate without series")
+        << QStringList{"--field", "--tilt-plate", "30:0.5:0,120,240", "x.fits"};
+    QTest::newRow("bad plate") << QStringList{"--field", "--series", "--tilt-plate", "30:0.5",
+                                              "x.fits"};
+    QTest::newRow("bad step") << QStringList{"--field", "--series", "--step-size", "-1", "x.fits"};
+    QTest::newRow("two maps") << QStringList{"--field", "--map", "m.png", "a.fits", "b.fits"};
+    QTest::newRow("plate without field")
+        << QStringList{"--tilt-plate", "30:0.5:0,120,240", "x.fits"};
 }
 
 void FieldCommandTest::wrongCombinations()
@@ -159,5 +253,5 @@ void FieldCommandTest::wrongCombinations()
     QVERIFY(QString::fromStdString(r.err).startsWith("sparvel-focus: "));
 }
 
-QTEST_GUILESS_MAIN(FieldCommandTest)
+QTEST_MAIN(FieldCommandTest)
 #include "tst_FieldCommand.moc"
