@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace field
 {
@@ -20,6 +21,8 @@ constexpr double BlendRadius = 12.0;
 constexpr double BlendLevel = 0.3;
 constexpr double BlendElongation = 1.5;
 constexpr double SameStar = 4.0;
+constexpr int FewestCorePixels = 3;
+constexpr std::size_t MostStars = 1000; // the brightest; more is a frame of noise or a cluster
 
 double Median(std::vector<float> values)
 {
@@ -46,15 +49,25 @@ Reduced Reduce(const focus::FocusImage &image)
     r.width = image.width / Block;
     r.height = image.height / Block;
     r.mean.assign(static_cast<std::size_t>(r.width) * r.height, 0.0f);
+    // Pixels set aside (blank, NaN, a window over the view) count for nothing; a block of
+    // nothing else is NaN, and passed over below.
+    std::vector<int> counts(r.mean.size(), 0);
     for (int y = 0; y < r.height * Block; ++y)
     {
-        const float *row = &image.pixels[static_cast<std::size_t>(y) * image.width];
-        float *out = &r.mean[static_cast<std::size_t>(y / Block) * r.width];
+        const std::size_t row = static_cast<std::size_t>(y) * image.width;
+        const std::size_t out = static_cast<std::size_t>(y / Block) * r.width;
         for (int x = 0; x < r.width * Block; ++x)
-            out[x / Block] += row[x];
+        {
+            const float v = image.pixels[row + x];
+            if (std::isfinite(v) && (image.ignore.empty() || !image.ignore[row + x]))
+            {
+                r.mean[out + x / Block] += v;
+                ++counts[out + x / Block];
+            }
+        }
     }
-    for (float &v : r.mean)
-        v /= Block * Block;
+    for (std::size_t i = 0; i < r.mean.size(); ++i)
+        r.mean[i] = counts[i] > 0 ? r.mean[i] / counts[i] : std::numeric_limits<float>::quiet_NaN();
     r.sky.assign(r.mean.size(), 0.0f);
     std::vector<float> residuals;
     residuals.reserve(r.mean.size());
@@ -65,13 +78,15 @@ Reduced Reduce(const focus::FocusImage &image)
             const int x1 = std::min(r.width, tx + Tile), y1 = std::min(r.height, ty + Tile);
             for (int y = ty; y < y1; ++y)
                 for (int x = tx; x < x1; ++x)
-                    values.push_back(r.at(x, y));
+                    if (std::isfinite(r.at(x, y)))
+                        values.push_back(r.at(x, y));
             const float sky = static_cast<float>(Median(values));
             for (int y = ty; y < y1; ++y)
                 for (int x = tx; x < x1; ++x)
                 {
                     r.sky[static_cast<std::size_t>(y) * r.width + x] = sky;
-                    residuals.push_back(std::abs(r.at(x, y) - sky));
+                    if (std::isfinite(r.at(x, y)))
+                        residuals.push_back(std::abs(r.at(x, y) - sky));
                 }
         }
     r.noise = std::max(1e-6, 1.4826 * Median(residuals));
@@ -95,11 +110,13 @@ bool LocalMaximum(const Reduced &r, int x, int y)
     return true;
 }
 
+// A pixel set aside reads as nothing above the sky (-inf: below every threshold).
 double Pixel(const focus::FocusImage &image, int x, int y)
 {
     x = std::clamp(x, 0, image.width - 1);
     y = std::clamp(y, 0, image.height - 1);
-    return image.at(x, y);
+    const float v = image.at(x, y);
+    return std::isfinite(v) && !image.ignored(x, y) ? v : -std::numeric_limits<double>::infinity();
 }
 
 // The core's shape about its brightest pixel, or false when it is not compact.
@@ -117,6 +134,13 @@ bool Core(const focus::FocusImage &image, int px, int py, double clip, FieldStar
         if (v - star.sky > RingShare * top)
             return false;
     }
+    // A hot pixel or a cosmic ray is one bright pixel; a star's core spreads over several.
+    int bright = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            bright += Pixel(image, px + dx, py + dy) - star.sky > 0.3 * top;
+    if (bright < FewestCorePixels)
+        return false;
     double sw = 0, sx = 0, sy = 0;
     const int c = int(CentroidRadius);
     for (int dy = -c; dy <= c; ++dy)
@@ -165,18 +189,21 @@ FieldStars FindFieldStars(const focus::FocusImage &image)
         return found;
     const Reduced r = Reduce(image);
     found.pixelNoise = r.noise * Block;
-    found.saturationLevel = *std::max_element(image.pixels.begin(), image.pixels.end());
+    found.saturationLevel = -std::numeric_limits<double>::infinity();
+    for (float v : image.pixels)
+        if (std::isfinite(v))
+            found.saturationLevel = std::max(found.saturationLevel, double(v));
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
         {
-            if (r.at(x, y) - r.skyAt(x, y) < Detection * r.noise || !LocalMaximum(r, x, y))
+            if (!(r.at(x, y) - r.skyAt(x, y) >= Detection * r.noise) || !LocalMaximum(r, x, y))
                 continue;
             int px = x * Block, py = y * Block;
             for (int v = std::max(0, (y - 1) * Block); v < std::min(image.height, (y + 2) * Block);
                  ++v)
                 for (int u = std::max(0, (x - 1) * Block);
                      u < std::min(image.width, (x + 2) * Block); ++u)
-                    if (image.at(u, v) > image.at(px, py))
+                    if (Pixel(image, u, v) > Pixel(image, px, py))
                     {
                         px = u;
                         py = v;
@@ -203,6 +230,8 @@ FieldStars FindFieldStars(const focus::FocusImage &image)
         if (!seen)
             distinct.push_back(s);
     }
+    if (distinct.size() > MostStars)
+        distinct.resize(MostStars);
     found.stars = std::move(distinct);
     return found;
 }

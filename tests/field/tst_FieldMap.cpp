@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -41,6 +42,9 @@ class FieldMapTest : public QObject
     void curvatureFittedOnlyWhenPresent();
     void noMapWithoutEnoughOfTheFrame_data();
     void noMapWithoutEnoughOfTheFrame();
+    void hostileFrames_data();
+    void hostileFrames();
+    void setAsidePixelsAreLeftOut();
 };
 
 void FieldMapTest::cornersMatchTheTruth_data()
@@ -216,6 +220,71 @@ void FieldMapTest::noMapWithoutEnoughOfTheFrame()
     const Mapped m = MapOf(spec);
     QVERIFY(!m.map.fitted);
     QVERIFY2(QString::fromStdString(m.map.message).contains(reason), m.map.message.c_str());
+}
+
+void FieldMapTest::hostileFrames_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("hotPixels");
+    QTest::newRow("one pixel") << 1 << 1 << 100.0f << 0;
+    QTest::newRow("a thin strip") << 4000 << 3 << 100.0f << 0;
+    QTest::newRow("constant") << 600 << 400 << 500.0f << 0;
+    QTest::newRow("all NaN") << 600 << 400 << std::numeric_limits<float>::quiet_NaN() << 0;
+    QTest::newRow("infinite") << 600 << 400 << std::numeric_limits<float>::infinity() << 0;
+    QTest::newRow("hot pixels only") << 2000 << 1500 << 500.0f << 20000;
+}
+
+// Frames with nothing of a field give no map and the reason, never a crash or a number.
+void FieldMapTest::hostileFrames()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(float, value);
+    QFETCH(int, hotPixels);
+    focus::FocusImage image(width, height, value);
+    for (int i = 0; i < hotPixels; ++i)
+        image.pixels[(std::size_t(i) * 7919u) % image.pixels.size()] = 65535.0f;
+    field::FieldReading reading = field::ReadField(image);
+    QVERIFY(!reading.anglesKnown);
+    QVERIFY(!reading.message.empty());
+    for (const field::StarReading &s : reading.stars)
+        QVERIFY(!s.read);
+    const field::FieldMap map = field::FitFieldMap(reading.stars, width, height);
+    QVERIFY(!map.fitted);
+}
+
+// A band of the frame set aside (blank in the file) hides its stars and no others; what is
+// read stays true.
+void FieldMapTest::setAsidePixelsAreLeftOut()
+{
+    fieldtest::StarFieldSpec spec;
+    spec.plane = {0.2, 3e-4, 2e-4, 0.0};
+    spec.seed = 51;
+    fieldtest::StarField f = fieldtest::MakeStarField(spec);
+    f.image.ignore.assign(f.image.pixels.size(), 0);
+    for (int y = 0; y < f.image.height; ++y)
+        for (int x = 1000; x < 1400; ++x)
+        {
+            f.image.at(x, y) = std::numeric_limits<float>::quiet_NaN();
+            f.image.ignore[std::size_t(y) * f.image.width + x] = 1;
+        }
+    field::FieldReading reading = field::ReadField(f.image);
+    QVERIFY(reading.anglesKnown);
+    int read = 0;
+    for (const field::StarReading &s : reading.stars)
+        if (s.read)
+        {
+            QVERIFY(s.star.x < 1000 - 2 || s.star.x > 1400 + 2);
+            const fieldtest::StarTruth *t = fieldtest::NearestStar(f, s.star, 3.0);
+            QVERIFY(t);
+            QVERIFY(std::abs(s.focusError - t->focusError) < 5.0 * s.focusErrorSigma);
+            ++read;
+        }
+    QVERIFY(read >= 20);
+    const field::FieldMap map = field::FitFieldMap(reading.stars, spec.width, spec.height);
+    QVERIFY(map.fitted);
 }
 
 QTEST_APPLESS_MAIN(FieldMapTest)
