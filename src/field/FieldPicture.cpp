@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace field
 {
@@ -224,7 +225,7 @@ class Painter
         p_.drawEllipse(centre, radius, radius);
         for (std::size_t i = 0; i < c_.plate->anglesDeg.size(); ++i)
         {
-            const double a = c_.plate->anglesDeg[i] * M_PI / 180.0;
+            const double a = c_.plate->anglesDeg[i] * std::numbers::pi / 180.0;
             const QPointF p = centre + QPointF(radius * std::cos(a), radius * std::sin(a));
             p_.setPen(QPen(QColor(20, 20, 20), 1.5));
             p_.setBrush(QColor(255, 214, 90));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace field
 {
@@ -52,7 +53,7 @@ double Distance(focus::ImagePoint a, focus::ImagePoint b)
 
 double DistanceToLine(focus::ImagePoint p, focus::ImagePoint on, double phiDegrees)
 {
-    const double a = phiDegrees * M_PI / 180.0;
+    const double a = phiDegrees * std::numbers::pi / 180.0;
     return std::abs(-std::sin(a) * (p.x - on.x) + std::cos(a) * (p.y - on.y));
 }
 
@@ -182,7 +183,7 @@ class FrameReader
         for (double a : phis)
             for (double b : phis)
             {
-                const double ra = a * M_PI / 180.0, rb = b * M_PI / 180.0;
+                const double ra = a * std::numbers::pi / 180.0, rb = b * std::numbers::pi / 180.0;
                 const double ax = std::cos(ra), ay = std::sin(ra), bx = std::cos(rb),
                              by = std::sin(rb);
                 const double det = ax * by - ay * bx;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace field
 {
@@ -128,7 +129,7 @@ bool Core(const focus::FocusImage &image, int px, int py, double clip, FieldStar
         return false;
     for (int k = 0; k < 16; ++k)
     {
-        const double a = k * M_PI / 8.0;
+        const double a = k * std::numbers::pi / 8.0;
         const double v = Pixel(image, px + int(std::lround(ring * std::cos(a))),
                                py + int(std::lround(ring * std::sin(a))));
         if (v - star.sky > RingShare * top)

@@ -1,6 +1,7 @@
 #include "field/TiltPlate.h"
 
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 namespace field
@@ -55,7 +56,7 @@ std::vector<ScrewTurn> ScrewTurns(const TiltPlate &plate, const FieldMap &map,
     const double pitchMicrons = plate.pitchMm * 1000.0;
     for (double angle : plate.anglesDeg)
     {
-        const double a = angle * M_PI / 180.0;
+        const double a = angle * std::numbers::pi / 180.0;
         const double u = radiusPx * std::cos(a), v = radiusPx * std::sin(a);
         // The tilt's e at the screw, then the sensor's height there beyond the focal surface.
         const double e = tx.focusError * u + ty.focusError * v;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <sstream>
 
 namespace focuscli
@@ -69,7 +70,7 @@ Tilt TiltOf(const field::FieldMap &map)
                                         (size * size)
                                   : 0.5 * (tx.sigma * tx.sigma + ty.sigma * ty.sigma);
     t.sigma = 1000.0 * std::sqrt(std::max(0.0, var));
-    t.axis = std::atan2(ty.focusError, tx.focusError) * 180.0 / M_PI;
+    t.axis = std::atan2(ty.focusError, tx.focusError) * 180.0 / std::numbers::pi;
     if (t.axis < 0.0)
         t.axis += 360.0;
     return t;

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -154,7 +155,7 @@ void FieldSeriesTest::screwsSquareTheSensor()
     double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0, sz = 0;
     for (const field::ScrewTurn &t : turns)
     {
-        const double a = t.angleDeg * M_PI / 180.0;
+        const double a = t.angleDeg * std::numbers::pi / 180.0;
         const double x = plate.radiusMm * std::cos(a), y = plate.radiusMm * std::sin(a);
         const double z = -t.turns * plate.pitchMm * 1000.0; // towards the telescope lowers z
         sxx += x * x, sxy += x * y, syy += y * y, sxz += x * z, syz += y * z, sz += z;

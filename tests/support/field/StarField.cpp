@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace fieldtest
@@ -69,7 +70,7 @@ struct Placer
         focus::ImagePoint a;
         if (!place(Separation + farthest, a))
             return;
-        std::uniform_real_distribution<double> turn(0.0, 2.0 * M_PI);
+        std::uniform_real_distribution<double> turn(0.0, 2.0 * std::numbers::pi);
         std::uniform_real_distribution<double> apart(nearest, farthest);
         const double t = turn(random), d = apart(random);
         const focus::ImagePoint b{a.x + d * std::cos(t), a.y + d * std::sin(t)};
