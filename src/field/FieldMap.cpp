@@ -13,6 +13,8 @@ constexpr int FewestForCurvature = 12;
 constexpr double Spread = 0.4; // share of each side the stars must span
 constexpr double OutlierSigmas = 4.0;
 constexpr double CurvatureSignificance = 3.0;
+constexpr int FewestForComa = 12;
+constexpr double ComaChi2Drop = 25.0; // two terms: by chance once in about 270 000 maps
 constexpr double InnerRadius = 0.4, OuterRadius = 0.7; // of half the diagonal
 
 struct Model
@@ -20,7 +22,8 @@ struct Model
     int width = 0, height = 0;
     bool curvature = false;
     bool steps = false;
-    std::size_t terms() const { return 3 + curvature + steps; }
+    bool coma = false; // the two terms that grow with the field as r cos 3psi, r sin 3psi
+    std::size_t terms() const { return 3 + curvature + 2 * coma + steps; }
 };
 
 std::vector<double> Basis(double x, double y, double moved, const Model &m)
@@ -30,6 +33,13 @@ std::vector<double> Basis(double x, double y, double moved, const Model &m)
     std::vector<double> g{1.0, dx, dy};
     if (m.curvature)
         g.push_back((dx * dx + dy * dy) / halfDiagonal2);
+    if (m.coma)
+    {
+        const double r2 = std::max(dx * dx + dy * dy, 1e-12),
+                     halfDiagonal = std::sqrt(halfDiagonal2);
+        g.push_back((dx * dx * dx - 3.0 * dx * dy * dy) / (r2 * halfDiagonal));
+        g.push_back((3.0 * dx * dx * dy - dy * dy * dy) / (r2 * halfDiagonal));
+    }
     if (m.steps)
         g.push_back(moved);
     return g;
@@ -200,6 +210,31 @@ bool CurvatureReachable(const std::vector<StarReading> &stars, const std::vector
         }
     return count >= FewestForCurvature && inner >= 3 && outer >= 3;
 }
+// A pattern over the field that grows with the distance from the centre as r cos 3psi does:
+// no tilt, backfocus or curvature makes it, while the spikes' shifts under coma do. Added to
+// the fit it must lower chi2 by far more than its two terms would by chance.
+void ComaTest(const std::vector<StarReading> &stars, const std::vector<bool> &keep, Model model,
+              const Fit &without, FieldMap &map)
+{
+    model.coma = true;
+    const std::size_t n = model.terms();
+    if (without.count < FewestForComa)
+        return;
+    const Fit with = Solve(stars, keep, model);
+    if (with.beta.empty() || with.count <= int(n))
+        return;
+    const double scale = std::max(1.0, with.chi2 / (with.count - int(n)));
+    const std::size_t a = 3 + model.curvature;
+    const double ca = with.beta[a], cb = with.beta[a + 1];
+    const double amplitude = std::hypot(ca, cb);
+    const double var = amplitude > 0.0 ? (ca * ca * with.covariance[a * n + a] +
+                                          cb * cb * with.covariance[(a + 1) * n + a + 1] +
+                                          2.0 * ca * cb * with.covariance[a * n + a + 1]) /
+                                             (amplitude * amplitude)
+                                       : with.covariance[a * n + a];
+    map.comaPattern = MapValue{amplitude, std::sqrt(std::max(0.0, var * scale))};
+    map.comaWarning = (without.chi2 - with.chi2) / scale > ComaChi2Drop;
+}
 } // namespace
 
 MapValue FieldMap::at(double x, double y) const
@@ -283,6 +318,7 @@ FieldMap FitFieldMap(std::vector<StarReading> &stars, int width, int height, boo
     for (double &c : map.covariance)
         c *= scale;
     map.starsUsed = fit.count;
+    ComaTest(stars, planeKeep, model, fit, map);
     for (std::size_t i = 0; i < stars.size(); ++i)
     {
         stars[i].used = planeKeep[i];

@@ -32,6 +32,11 @@ struct FieldMap
     double reducedChi2 = 0.0;
     int starsUsed = 0;
 
+    // The amplitude at the corners of a field pattern growing as r cos 3psi, and whether it is
+    // beyond chance: coma, which a tilt cannot make (its part linear across the field reads
+    // as a tilt of its own and cannot be told from one in a single frame).
+    std::optional<MapValue> comaPattern;
+    bool comaWarning = false;
     bool curvature = false; // k is fitted
     bool steps = false;     // s is fitted
 

@@ -14,6 +14,18 @@ namespace
 const char *const CornerNames[4] = {"top_left", "top_right", "bottom_left", "bottom_right"};
 const char *const CornerWords[4] = {"top left", "top right", "bottom left", "bottom right"};
 
+std::string ComaWarning(const field::MapValue &pattern)
+{
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "the focus error changes over the field in a pattern no tilt makes (%.3f +- "
+                  "%.3f px at the corners, growing with the distance from the centre): coma, as "
+                  "of a fast telescope without a corrector, whose share across the field reads "
+                  "as a tilt of its own; square the sensor with a coma corrector in place",
+                  pattern.focusError, pattern.sigma);
+    return line;
+}
+
 std::string Format(const char *format, double a, double b = 0.0, double c = 0.0, double d = 0.0)
 {
     char line[200];
@@ -87,6 +99,10 @@ QJsonObject MapJson(const field::FieldMap &map, const std::optional<autofocus::O
                                               : QJsonValue(QJsonValue::Null);
     const Tilt t = TiltOf(map);
     f["tilt"] = QJsonObject{{"px_per_1000_px", QJsonArray{t.size, t.sigma}}, {"axis_deg", t.axis}};
+    QJsonArray warnings;
+    if (map.comaWarning)
+        warnings.append(QString::fromStdString(ComaWarning(*map.comaPattern)));
+    f["warnings"] = warnings;
     return f;
 }
 
@@ -112,6 +128,8 @@ std::string MapText(const field::FieldMap &map, const std::optional<autofocus::O
         out << Format("  curvature: %+.3f +- %.3f px at the corners\n", k.focusError, k.sigma);
     }
     out << "  " << map.starsUsed << " stars used\n";
+    if (map.comaWarning)
+        out << "  warning: " << ComaWarning(*map.comaPattern) << "\n";
     return out.str();
 }
 } // namespace

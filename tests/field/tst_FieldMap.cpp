@@ -40,6 +40,7 @@ class FieldMapTest : public QObject
     void everyStarReadIsWithinItsSigma_data();
     void everyStarReadIsWithinItsSigma();
     void curvatureFittedOnlyWhenPresent();
+    void comaPatternWarned();
     void noMapWithoutEnoughOfTheFrame_data();
     void noMapWithoutEnoughOfTheFrame();
     void hostileFrames_data();
@@ -195,6 +196,30 @@ void FieldMapTest::curvatureFittedOnlyWhenPresent()
     const Mapped flat = MapOf(spec);
     QVERIFY(flat.map.fitted);
     QVERIFY(!flat.map.curvatureFitted());
+}
+
+// A field pattern that no tilt makes is told; plain tilted planes are not, over several seeds.
+void FieldMapTest::comaPatternWarned()
+{
+    fieldtest::StarFieldSpec spec;
+    spec.plane = {0.1, 3e-4, -2e-4, 0.0, 0.25};
+    spec.seed = 61;
+    const Mapped coma = MapOf(spec);
+    QVERIFY(coma.map.fitted);
+    QVERIFY(coma.map.comaWarning);
+    QVERIFY(std::abs(coma.map.comaPattern->focusError - 0.25) <=
+            3 * coma.map.comaPattern->sigma + 0.02);
+    for (int seed = 62; seed <= 65; ++seed)
+    {
+        spec.plane.coma = 0.0;
+        spec.seed = seed;
+        const Mapped plain = MapOf(spec);
+        QVERIFY(plain.map.fitted);
+        QVERIFY2(!plain.map.comaWarning, qPrintable(QString("seed %1: %2 +- %3")
+                                                        .arg(seed)
+                                                        .arg(plain.map.comaPattern->focusError)
+                                                        .arg(plain.map.comaPattern->sigma)));
+    }
 }
 
 void FieldMapTest::noMapWithoutEnoughOfTheFrame_data()

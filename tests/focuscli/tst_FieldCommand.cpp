@@ -114,6 +114,7 @@ void FieldCommandTest::jsonOfAMappedFrame()
     }
     const QJsonObject f = o["field"].toObject();
     QVERIFY(f["curvature_px"].isNull());
+    QVERIFY(f["warnings"].isArray() && f["warnings"].toArray().isEmpty());
     QVERIFY(f["stars_used"].toInt() >= 15);
     const QList<QPair<QString, QPointF>> places{{"centre", {900, 600}},
                                                 {"top_left", {0, 0}},

@@ -147,7 +147,10 @@ double FocusPlane::at(double x, double y, int width, int height) const
 {
     const double dx = x - 0.5 * width, dy = y - 0.5 * height;
     const double halfDiagonal2 = 0.25 * (double(width) * width + double(height) * height);
-    return centre + tiltX * dx + tiltY * dy + curvature * (dx * dx + dy * dy) / halfDiagonal2;
+    const double r2 = std::max(dx * dx + dy * dy, 1e-12);
+    const double trefoil = (dx * dx * dx - 3.0 * dx * dy * dy) / (r2 * std::sqrt(halfDiagonal2));
+    return centre + tiltX * dx + tiltY * dy + curvature * (dx * dx + dy * dy) / halfDiagonal2 +
+           coma * trefoil;
 }
 
 StarField MakeStarField(const StarFieldSpec &spec)

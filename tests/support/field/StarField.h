@@ -18,6 +18,7 @@ struct FocusPlane
     double tiltX = 0.0; // px of e per px across
     double tiltY = 0.0;
     double curvature = 0.0;
+    double coma = 0.0; // at the corners, as r cos 3psi / R: the pattern coma adds
 
     double at(double x, double y, int width, int height) const;
 };

@@ -57,6 +57,11 @@ std::map<std::string, Setter> Setters()
          {
              s.plane.curvature = v;
          }},
+        {"coma",
+         [](S &s, double v)
+         {
+             s.plane.coma = v;
+         }},
         {"shiftPx",
          [](S &s, double v)
          {
