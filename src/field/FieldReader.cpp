@@ -21,7 +21,8 @@ constexpr double SameStar = 3.0;   // px between the core found and the one read
 constexpr double CoreMask = 12.0;  // a neighbour's core left out to this radius
 constexpr double SpikeMask = 4.0;  // a neighbour's spike left out this far each side
 constexpr double OwnReach = 40.0;  // a neighbour's spike is not hidden this near the star: its own
-                                   // spikes meet there, and the reader leaves it out of the lines
+                                   // spikes meet there, and the reader keeps most of it out of
+                                   // its line fits
 constexpr double SpikeOverCore = 10.0; // a neighbour's spike this near the core spoils it
 constexpr double SpikeShare = 0.1;     // a spike's peak against its core's
 constexpr double VisibleSpike = 1.0;   // pixel noise sigmas a spike must reach to be masked
