@@ -93,7 +93,10 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> application;
     if (DrawsAPicture(argc, argv))
     {
+#ifndef _WIN32
+        // No display needed: Windows' own platform draws without one, elsewhere offscreen.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         application = std::make_unique<QGuiApplication>(argc, argv);
     }
     else
