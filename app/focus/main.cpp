@@ -1,10 +1,13 @@
 #include "focuscli/FocusCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 // A sanitizer build keeps the standard error open: its reports are written there, and a
 // failure without them could not be told apart.
@@ -68,11 +71,36 @@ class QuietDecoders
     int savedStderr_ = -1;
 };
 
+// The map's picture has text, which needs a graphical application; it draws off screen, so
+// that it works without a display. Everything else keeps the plain one.
+bool DrawsAPicture(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "--map" || arg.substr(0, 6) == "--map=")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (DrawsAPicture(argc, argv))
+    {
+#ifndef _WIN32
+        // No display needed: Windows' own platform draws without one, elsewhere offscreen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("sparvel-focus");
     QCoreApplication::setApplicationVersion(SPARVEL_VERSION);
     std::ostringstream messages;

@@ -2,6 +2,7 @@
 
 #include "focus/SignContinuity.h"
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/FieldRun.h"
 #include "focuscli/FilePrinter.h"
 #include "focuscli/ExplainPicture.h"
 #include "focuscli/FileReport.h"
@@ -225,7 +226,34 @@ int FocusCommand::run(const QStringList &arguments)
         "and in red the parts of the spikes set aside (text or lines drawn over the "
         "view, another star's light). One image file only.",
         "FILE.png");
+    const QCommandLineOption fieldMap(
+        "field",
+        "Read every star of each frame and fit the sensor's focus over them: the focus error "
+        "at the centre and the four corners (tilt and backfocus), and the curvature when enough "
+        "stars show it.");
+    const QCommandLineOption tiltPlate(
+        "tilt-plate",
+        "With --field --series: the screws that tilt the sensor, on a circle of RADIUS_MM about "
+        "its centre, PITCH_MM a turn, at these angles in the image as stored (degrees from +x "
+        "towards +y); gives each screw's turns to square the sensor.",
+        "RADIUS_MM:PITCH_MM:ANGLE,ANGLE,ANGLE[,ANGLE]");
+    const QCommandLineOption stepSize(
+        "step-size", "With --field --series: the focuser's step in micrometres.", "UM");
+    const QCommandLineOption focuserReversed(
+        "focuser-reversed",
+        "With --field --series: a larger focuser position moves the sensor towards the "
+        "telescope (the usual kind moves it away).");
+    const QCommandLineOption mapPicture(
+        "map",
+        "With --field: write a picture of the map (of the series with --series) as PNG: the "
+        "stars coloured by focus error, the plane's contours, the corners and the screws.",
+        "FILE.png");
     parser.addOption(json);
+    parser.addOption(fieldMap);
+    parser.addOption(tiltPlate);
+    parser.addOption(stepSize);
+    parser.addOption(focuserReversed);
+    parser.addOption(mapPicture);
     parser.addOption(watchFolder);
     parser.addOption(explain);
     parser.addOption(star);
@@ -288,6 +316,15 @@ int FocusCommand::run(const QStringList &arguments)
     JudgingOptions judging;
     if (std::optional<QString> problem = deviceOptions.readJudging(parser, judging))
         return usageError(*problem);
+    if (parser.isSet(fieldMap) && parser.isSet(watchFolder))
+        return usageError("--field reads the files named; it does not take --watch");
+    if (parser.isSet(fieldMap) && parser.isSet(explain))
+        return usageError("--explain draws one star's reading; with --field, --map draws the map");
+    if (parser.isSet(fieldMap))
+        return runField(parser, files, judging);
+    for (const QCommandLineOption *o : {&tiltPlate, &stepSize, &focuserReversed, &mapPicture})
+        if (parser.isSet(*o))
+            return usageError("--" + o->names().front() + " goes with --field");
     if (parser.isSet(watchFolder))
     {
         if (!files.isEmpty())
@@ -338,15 +375,57 @@ int FocusCommand::run(const QStringList &arguments)
     return status;
 }
 
+int FocusCommand::runField(const QCommandLineParser &parser, const QStringList &files,
+                           const JudgingOptions &judging)
+{
+    if (parser.isSet("watch") || parser.isSet("serve") || parser.isSet("star"))
+        return usageError("--field reads the files named; it takes no --watch, --serve or --star");
+    if (files.isEmpty())
+        return usageError("no image files given");
+    FieldSettings settings;
+    settings.json = parser.isSet("json");
+    settings.series = parser.isSet("series");
+    settings.judging = judging;
+    settings.focuserReversed = parser.isSet("focuser-reversed");
+    settings.mapPath = parser.value("map");
+    if (parser.isSet("map") && settings.mapPath.isEmpty())
+        return usageError("--map wants a file name, such as map.png");
+    if (parser.isSet("map") && files.size() > 1 && !settings.series)
+        return usageError("--map draws one map: name one file, or give --series");
+    if ((parser.isSet("tilt-plate") || parser.isSet("step-size") ||
+         parser.isSet("focuser-reversed")) &&
+        !settings.series)
+        return usageError("--tilt-plate, --step-size and --focuser-reversed need --series: the "
+                          "focuser's move tells which side of focus the sensor is");
+    if (parser.isSet("tilt-plate"))
+    {
+        std::string problem;
+        settings.plate = field::ParseTiltPlate(parser.value("tilt-plate").toStdString(), problem);
+        if (!settings.plate)
+            return usageError(QString::fromStdString(problem));
+    }
+    if (parser.isSet("step-size"))
+    {
+        bool ok = false;
+        const double um = parser.value("step-size").toDouble(&ok);
+        if (!ok || !std::isfinite(um) || um <= 0.0 || um > 1e5)
+            return usageError("--step-size wants the focuser's step in micrometres, such as "
+                              "2.5; got '" +
+                              parser.value("step-size") + "'");
+        settings.stepMicrons = um;
+    }
+    return RunField(files, settings, out_, err_);
+}
+
 int FocusCommand::runWatch(const QString &folder, const FileSettings &settings,
                            const ReadingSink &readings)
 {
     // Names are not known ahead; the column fits a dated subfolder and a frame's name.
     constexpr std::size_t kExpectedNameLength = 40;
-    FilePrinter printer(out_, say_,
-                        ReportTable(folder.size() + kExpectedNameLength, "FILE",
-                                    settings.judging.anyGiven()),
-                        settings.json, settings.series);
+    FilePrinter printer(
+        out_, say_,
+        ReportTable(folder.size() + kExpectedNameLength, "FILE", settings.judging.anyGiven()),
+        settings.json, settings.series);
     const int status = RunWatch(
         folder,
         [&](const QString &path)

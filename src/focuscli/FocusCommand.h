@@ -5,6 +5,7 @@
 #include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 
+#include <QCommandLineParser>
 #include <QStringList>
 #include <functional>
 #include <ostream>
@@ -54,6 +55,8 @@ class FocusCommand
     int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);
     int runWatch(const QString &folder, const FileSettings &settings, const ReadingSink &readings);
     int runDiscovery(const QStringList &addresses, bool json);
+    int runField(const QCommandLineParser &parser, const QStringList &files,
+                 const JudgingOptions &judging);
 
     std::ostream &out_;
     std::ostream &err_;

@@ -57,8 +57,9 @@ std::string ReportTable::row(const FileReport &report) const
     const std::string defocus = report.defocus ? Printf("%+9.2f +- %-8.2f", report.defocus->microns,
                                                         report.defocus->sigmaMicrons)
                                                : std::string("-");
-    return line + Printf("  %-22s%s", defocus.c_str(),
-                         report.verdict ? autofocus::VerdictName(*report.verdict) : "-") +
+    return line +
+           Printf("  %-22s%s", defocus.c_str(),
+                  report.verdict ? autofocus::VerdictName(*report.verdict) : "-") +
            HeaderWords(report.header);
 }
 

@@ -1,0 +1,56 @@
+// The field map of a 26-megapixel frame (6248 x 4176, as an IMX571 sensor gives), every star
+// read and the plane fitted, against a plain pass over the same pixels.
+#include "field/FieldMap.h"
+#include "field/FieldReader.h"
+#include "field/StarField.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+const fieldtest::StarField &Frame()
+{
+    static const fieldtest::StarField field = []
+    {
+        fieldtest::StarFieldSpec spec;
+        spec.width = 6248;
+        spec.height = 4176;
+        spec.stars = 80;
+        spec.faintStars = 20;
+        spec.plane = {0.3, 2e-4, -1.5e-4, 0.1};
+        spec.seed = 9;
+        return fieldtest::MakeStarField(spec);
+    }();
+    return field;
+}
+
+void BM_FieldMap26MP(benchmark::State &state)
+{
+    const fieldtest::StarField &field = Frame();
+    for (auto _ : state)
+    {
+        field::FieldReading reading = field::ReadField(field.image);
+        const field::FieldMap map =
+            field::FitFieldMap(reading.stars, field.image.width, field.image.height);
+        if (!map.fitted)
+            state.SkipWithError("the benchmark's frame gave no map");
+        benchmark::DoNotOptimize(map.coefficients.data());
+    }
+}
+
+void BM_SumPixels26MP(benchmark::State &state)
+{
+    const fieldtest::StarField &field = Frame();
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (float v : field.image.pixels)
+            sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+} // namespace
+
+BENCHMARK(BM_FieldMap26MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumPixels26MP)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
