@@ -46,6 +46,7 @@ endif()
 pybind11_add_module(sparvel MODULE
   src/python/ArrayArgument.cpp
   src/python/ArrayFrame.cpp
+  src/python/FieldReads.cpp
   src/python/FrameReads.cpp
   src/python/ReadingObject.cpp
   src/python/ReadingResult.cpp

@@ -16,39 +16,6 @@ namespace pysparvel
 namespace
 {
 
-// A JSON value as json.loads gives it, so that as_dict() equals the parsed --json line.
-py::object FromJson(const QJsonValue &value)
-{
-    switch (value.type())
-    {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return py::none();
-    case QJsonValue::Bool:
-        return py::bool_(value.toBool());
-    case QJsonValue::Double:
-        return py::float_(value.toDouble());
-    case QJsonValue::String:
-        return py::str(value.toString().toStdString());
-    case QJsonValue::Array:
-    {
-        py::list list;
-        for (const QJsonValue &item : value.toArray())
-            list.append(FromJson(item));
-        return list;
-    }
-    case QJsonValue::Object:
-    {
-        py::dict dict;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            dict[py::str(it.key().toStdString())] = FromJson(it.value());
-        return dict;
-    }
-    }
-    return py::none();
-}
-
 const focus::FocusReading *Numbers(const ReadingResult &result)
 {
     return result.report.hasReading() ? &result.report.reading : nullptr;
@@ -92,6 +59,38 @@ std::string Repr(const ReadingResult &result)
 }
 
 } // namespace
+
+py::object FromJson(const QJsonValue &value)
+{
+    switch (value.type())
+    {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return py::none();
+    case QJsonValue::Bool:
+        return py::bool_(value.toBool());
+    case QJsonValue::Double:
+        return py::float_(value.toDouble());
+    case QJsonValue::String:
+        return py::str(value.toString().toStdString());
+    case QJsonValue::Array:
+    {
+        py::list list;
+        for (const QJsonValue &item : value.toArray())
+            list.append(FromJson(item));
+        return list;
+    }
+    case QJsonValue::Object:
+    {
+        py::dict dict;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            dict[py::str(it.key().toStdString())] = FromJson(it.value());
+        return dict;
+    }
+    }
+    return py::none();
+}
 
 py::dict ReadingDict(const ReadingResult &result)
 {

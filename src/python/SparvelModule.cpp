@@ -1,4 +1,5 @@
 // `import sparvel`: the focus reading of sparvel-focus for numpy arrays and image files.
+#include "python/FieldReads.h"
 #include "python/FrameReads.h"
 #include "python/ReadingObject.h"
 #include "python/ReadingSeries.h"
@@ -49,4 +50,10 @@ PYBIND11_MODULE(sparvel, module)
                py::arg("pixel_size") = py::none(), py::arg("focal_ratio") = py::none(),
                "Reads a FITS, PNG, JPEG, TIFF or BMP file as sparvel-focus reads it; OSError "
                "when it cannot be read.");
+    module.def("read_field", &pysparvel::ReadFieldOfArray, py::arg("image"), py::kw_only(),
+               py::arg("pixel_size") = py::none(), py::arg("focal_ratio") = py::none(),
+               "Reads every star of a frame (a numpy array as read() takes it) and fits the "
+               "sensor's focus over them: a dict with the shared spike angle, each star's focus "
+               "error, and the focus error at the centre and the four corners (or null and the "
+               "reason in 'message'), as sparvel-focus --field --json gives it for a file.");
 }

@@ -1,7 +1,7 @@
 """The focus reading of a star seen through a Sparvel focusing mask, as sparvel-focus gives it."""
 
 import os
-from typing import Any, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Optional, Sequence, Tuple, Union
 
 import numpy.typing as npt
 
@@ -83,6 +83,16 @@ def read_file(
     """Reads a FITS, PNG, JPEG, TIFF or BMP file as sparvel-focus reads it.
 
     Raises OSError (FileNotFoundError, IsADirectoryError) when it cannot be read."""
+
+def read_field(
+    image: npt.NDArray[Any],
+    *,
+    pixel_size: Optional[float] = None,
+    focal_ratio: Optional[float] = None,
+) -> Dict[str, Any]:
+    """Every star of the frame and the sensor's focus plane fitted to them, as the dict of
+    sparvel-focus --field --json's line for a file with these pixels (without "file")."""
+    ...
 
 class Series:
     """One telescope's frames in order, as sparvel-focus --series reads files: the focus
