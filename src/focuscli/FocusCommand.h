@@ -2,6 +2,7 @@
 
 #include "focuscli/DeviceOptions.h"
 #include "focuscli/FileReport.h"
+#include "focuscli/FocusArguments.h"
 #include "focuscli/ReadingJudge.h"
 #include "focuscli/ReportJson.h"
 
@@ -10,7 +11,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <variant>
 
 namespace focuscli
 {
@@ -42,21 +42,15 @@ class FocusCommand
 
   private:
     int usageError(const QString &problem);
-    int runWithDevices(const std::variant<DeviceOptions, QString> &options, const QString &serveAt);
+    void printVersion();
+    int runWithDevices(const DeviceOptions &options, const QString &serveAt);
     int runOn(const DeviceOptions &options, const ReadingSink &readings);
-    struct FileSettings
-    {
-        focus::ReadOptions options;
-        bool json = false;
-        bool series = false;
-        JudgingOptions judging;
-    };
+    int runFiles(const FocusArguments &parsed);
     // Starts the reading server at `serveAt`, then `run` with the server's board as the sink.
     int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);
-    int runWatch(const QString &folder, const FileSettings &settings, const ReadingSink &readings);
+    int runWatchServed(const FocusArguments &parsed);
+    int runWatch(const FocusArguments &settings, const ReadingSink &readings);
     int runDiscovery(const QStringList &addresses, bool json);
-    int runField(const QCommandLineParser &parser, const QStringList &files,
-                 const JudgingOptions &judging);
 
     std::ostream &out_;
     std::ostream &err_;
