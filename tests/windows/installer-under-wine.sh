@@ -121,11 +121,16 @@ for mode in CurrentUser AllUsers; do
     # removes the folder.
     wine "$folder/uninstall.exe" "/$mode" /S >"$E2E_TMP/uninstall-$mode.log" 2>&1 || true
     check "$mode: the uninstall removes the install folder" wait_until 60 eval '[ ! -e "$folder" ]'
-    check "$mode: no Start-menu entry is left" \
+    # The copy goes on after the folder is gone (its shortcuts and registry keys come later):
+    # each is waited for, within the same bound.
+    check "$mode: no Start-menu entry is left" wait_until 60 \
         eval '[ ! -e "$menu/Sparvel Mask Guide.lnk" ] && [ ! -e "$menu/Sparvel Mask Guide with focus reading.lnk" ]'
-    check "$mode: no Add/Remove Programs entry is left" eval '! reg_key_exists "$root\\$UNINSTALL_KEY"'
-    check "$mode: no registry key of the program is left" eval '! reg_key_exists "$root\\Software\\Sparvel"'
-    check "$mode: the folder is off the PATH again" eval '! on_path "$(environment_path $mode)" "$folder_win"'
+    check "$mode: no Add/Remove Programs entry is left" wait_until 60 \
+        eval '! reg_key_exists "$root\\$UNINSTALL_KEY"'
+    check "$mode: no registry key of the program is left" wait_until 60 \
+        eval '! reg_key_exists "$root\\Software\\Sparvel"'
+    check "$mode: the folder is off the PATH again" wait_until 60 \
+        eval '! on_path "$(environment_path $mode)" "$folder_win"'
 done
 
 echo "n/a  $E2E_NAME: the installer's pages and the elevation prompt for a per-machine install — silent installs only under Wine, where the user is an administrator"
