@@ -103,7 +103,7 @@ constexpr std::string_view kTableCards[] = {"BITPIX  ", "NAXIS   ", "NAXIS1  ", 
                                             "PCOUNT  ", "GCOUNT  ", "TFIELDS "};
 
 // The extension's type from a first card of the form XTENSION= 'TYPE' (blanks allowed before
-// the quote), or nothing.
+// the quote and around the type, as cfitsio allows them), or nothing.
 std::optional<std::string_view> ExtensionType(std::string_view card)
 {
     if (card.substr(0, 10) != "XTENSION= ")
@@ -117,6 +117,8 @@ std::optional<std::string_view> ExtensionType(std::string_view card)
     std::string_view type = card.substr(open + 1, close - open - 1);
     while (!type.empty() && type.back() == ' ')
         type.remove_suffix(1);
+    while (!type.empty() && type.front() == ' ')
+        type.remove_prefix(1);
     return type;
 }
 
@@ -125,7 +127,8 @@ std::string CheckExtensionStart(const char *header, std::size_t size)
     const std::optional<std::string_view> type = ExtensionType(std::string_view(header, kCard));
     if (!type)
         return "a FITS extension does not begin with XTENSION= 'TYPE'";
-    if (*type != "BINTABLE" && *type != "TABLE")
+    // cfitsio's names for tables, the old ones included.
+    if (*type != "BINTABLE" && *type != "TABLE" && *type != "A3DTABLE" && *type != "3DTABLE")
         return {};
     for (std::size_t i = 0; i < std::size(kTableCards); ++i)
     {

@@ -146,7 +146,13 @@ void FitsMemoryTest::damagedBuffersTurnedAway_data()
     // card, and it reads the table on with a column count it never read (uninitialised).
     QByteArray badColumnsCard = badfiles::TableClaimingColumns(1);
     badColumnsCard[badColumnsCard.indexOf("TFIELDS ", 2880) + 3] = '\xff';
-    QTest::newRow("a table whose TFIELDS card is garbled") << badColumnsCard << "TFIELDS";
+    QTest::newRow("a table whose TFIELDS card is garbled")
+        << badColumnsCard << "cards FITS requires";
+    // cfitsio reads A3DTABLE, the binary table's old name, as one.
+    QByteArray oldName = badColumnsCard;
+    oldName.replace(oldName.indexOf("'BINTABLE'", 2880), 10, "'A3DTABLE'");
+    QTest::newRow("an old-named table whose TFIELDS card is garbled")
+        << oldName << "cards FITS requires";
     QByteArray odd = badfiles::TableClaimingColumns(1);
     odd.replace(2880, 11, "XTENSION  '");
     QTest::newRow("an extension's first card askew") << odd << "XTENSION";
