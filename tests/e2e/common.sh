@@ -125,6 +125,7 @@ app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
 wait_exit() {
     EXIT_STATUS=0
     if ! wait_until "$1" eval '! app_running'; then
+        describe_unended "$APP_PID"
         EXIT_STATUS=running
         return 0
     fi

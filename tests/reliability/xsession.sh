@@ -114,6 +114,15 @@ close_and_expect_clean_exit() {
     [ "$which" = overlay ] && window=$OVERLAY
     close_window "$window" "$seconds"
     if ! wait_until "$seconds" eval '! app_running'; then
+        describe_unended "$APP_PID" "$window"
+        # Whether the window manager's own close reaches it: tells a lost key from a program
+        # that does not end.
+        wmctrl -i -c "$window" 2>/dev/null
+        if wait_until 20 eval '! app_running'; then
+            echo "the window manager's close (wmctrl -c) then ended it" >&2
+        else
+            echo "the window manager's close (wmctrl -c) did not end it either" >&2
+        fi
         abort "the program was still running $seconds s after its $which was closed"
     fi
     wait "$APP_PID" 2>/dev/null || status=$?

@@ -15,6 +15,10 @@
 #                                   would only fail for the same reason
 #   finish                          exit 1 when any case failed, else a summary line
 #   test_port                       a random loopback port for a server the test starts
+#   describe_unended PID [WINDOW]   on standard error, why a program asked to close may still
+#                                   run: its threads' states and kernel waits, the active
+#                                   window against WINDOW, whether WINDOW is still shown and
+#                                   whether the window manager still runs
 #
 # NAME is HARNESS_NAME when set before sourcing, else the script's file name without .sh.
 
@@ -94,4 +98,18 @@ test_port() {
     read -r first_ephemeral _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
     [ "$first_ephemeral" -gt 21000 ] 2>/dev/null || first_ephemeral=32768
     echo $((20000 + RANDOM % (first_ephemeral - 20000)))
+}
+
+describe_unended() {
+    local pid=$1 window=${2:-} task wm=${XVFB_SESSION_WM_PID:-}
+    {
+        echo "--- the program (pid $pid) after the close ---"
+        for task in /proc/"$pid"/task/*; do
+            [ -r "$task/stat" ] || continue
+            echo "thread $(cat "$task/comm" 2>/dev/null): state $(awk '{print $3}' "$task/stat" 2>/dev/null), waiting in $(cat "$task/wchan" 2>/dev/null)"
+        done
+        echo "active window: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed 's/.*# //')${window:+, closed: $window}"
+        [ -n "$window" ] && echo "closed window still shown: $(xwininfo -id "$window" 2>/dev/null | grep -c 'IsViewable')"
+        [ -n "$wm" ] && echo "window manager (pid $wm) running: $(kill -0 "$wm" 2>/dev/null && echo yes || echo no)"
+    } >&2
 }
