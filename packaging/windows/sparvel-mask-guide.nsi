@@ -18,6 +18,8 @@ SetCompressor /SOLID lzma
 !define EXE "sparvel-mask-guide.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\SparvelMaskGuide"
 !define APP_KEY "Software\Sparvel\Mask Guide"
+; What the program itself remembers for the user (the focus reading's settings).
+!define SETTINGS_KEY "Software\Sparvel\sparvel-mask-guide"
 !define USER_ENVIRONMENT "Environment"
 !define MACHINE_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
@@ -188,6 +190,8 @@ Section "Uninstall"
         DeleteRegKey /ifempty HKLM "Software\Sparvel"
     ${Else}
         DeleteRegKey HKCU "${APP_KEY}"
-        DeleteRegKey /ifempty HKCU "Software\Sparvel"
     ${EndIf}
+    ; The settings the program wrote for the user who removes it.
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+    DeleteRegKey /ifempty HKCU "Software\Sparvel"
 SectionEnd
