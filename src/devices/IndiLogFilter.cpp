@@ -157,4 +157,13 @@ void FilterLibindiLog()
 #endif
 }
 
+bool LibindiLogFilterable()
+{
+#ifdef SPARVEL_CAN_FILTER_STDERR
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace devices

@@ -34,5 +34,8 @@ class IndiLogFilter
 // protocol's detail is shown (ProtocolDetailShown); what is left is written on at once. Once
 // per process; at exit every line written before is passed on.
 void FilterLibindiLog();
+// Whether this build filters at all: not on platforms without pipes, nor under the address
+// sanitizer, whose reports must reach the standard error whole.
+bool LibindiLogFilterable();
 
 } // namespace devices

@@ -88,6 +88,9 @@ void IndiLogFilterTest::processStderr_data()
 void IndiLogFilterTest::processStderr()
 {
     QFETCH(bool, verbose);
+    if (!verbose && !devices::LibindiLogFilterable())
+        QSKIP("this build passes the standard error on unfiltered (a sanitizer's reports must "
+              "reach it whole)");
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {verbose ? "--write-stderr-verbose" : "--write-stderr"});
