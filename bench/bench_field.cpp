@@ -12,14 +12,14 @@ const fieldtest::StarField &Frame()
 {
     static const fieldtest::StarField field = []
     {
-        fieldtest::StarFieldSpec spec;
-        spec.width = 6248;
-        spec.height = 4176;
-        spec.stars = 80;
-        spec.faintStars = 20;
-        spec.plane = {0.3, 2e-4, -1.5e-4, 0.1};
-        spec.seed = 9;
-        return fieldtest::MakeStarField(spec);
+        fieldtest::StarFieldSpec layout;
+        layout.width = 6248;
+        layout.height = 4176;
+        layout.stars = 80;
+        layout.faintStars = 20;
+        layout.plane = {0.3, 2e-4, -1.5e-4, 0.1};
+        layout.seed = 9;
+        return fieldtest::MakeStarField(layout);
     }();
     return field;
 }
