@@ -40,6 +40,8 @@ for factor in 1 1.25 1.5 2; do
     xdotool windowactivate --sync "$OVERLAY" key alt+F4
     wait_exit 10
     check "x$factor: closing the overlay ends the program with status 0" test "$EXIT_STATUS" = 0
+    # A program left running would lend its windows to the next factor's checks.
+    stop_program
 done
 
 finish
