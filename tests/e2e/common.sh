@@ -118,7 +118,7 @@ guide_drawn() {
         [ "$(pixel $((x + 485)) $((y + 486 - 60)))" != "$ROOT_COLOUR" ]
 }
 
-app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
+app_running() { child_running "$APP_PID"; }
 
 # wait_exit SECONDS: waits for the program to end and sets EXIT_STATUS to its exit status, or
 # to "running" when it is still going. Not in a subshell: only this shell can reap it.

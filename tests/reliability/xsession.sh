@@ -66,7 +66,7 @@ start_x() {
     OPENBOX_PID=$XVFB_SESSION_WM_PID
 }
 
-app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; }
+app_running() { child_running "$APP_PID"; }
 
 expect_running() {
     app_running || abort "the program ended during the session ($*): $(tail -n 20 "$APP_LOG")"

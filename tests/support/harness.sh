@@ -5,6 +5,8 @@
 # sets its own shell options and traps.
 #
 #   stop_pid PID                    TERM, up to 3 s to end, then KILL; reaps it
+#   child_running PID               whether this shell's child PID has not ended yet: not a
+#                                   zombie, and not some other process given the id since
 #   wait_until SECONDS COMMAND...   polls every 0.1 s; the command's last status
 #   startup_settled OVERLAY         whether the guide program's start-up is over under an X11
 #                                   window manager: it brings the overlay to the front once
@@ -16,9 +18,9 @@
 #   finish                          exit 1 when any case failed, else a summary line
 #   test_port                       a random loopback port for a server the test starts
 #   describe_unended PID [WINDOW]   on standard error, why a program asked to close may still
-#                                   run: its threads' states and kernel waits, the active
-#                                   window against WINDOW, whether WINDOW is still shown and
-#                                   whether the window manager still runs
+#                                   run: the process, its threads' states and kernel waits,
+#                                   the active window against WINDOW, whether WINDOW is still
+#                                   shown, whether the window manager still runs and its log
 #
 # NAME is HARNESS_NAME when set before sourcing, else the script's file name without .sh.
 
@@ -39,6 +41,16 @@ stop_pid() {
     done
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+}
+
+# Once the shell has reaped its child, the id is free, and with ids handed out again within
+# seconds on a busy machine, kill -0 may find another process under it and call it running.
+child_running() {
+    local stat fields
+    [ -n "${1:-}" ] || return 1
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+    read -r -a fields <<<"${stat##*) }"
+    [ "${fields[0]}" != Z ] && [ "${fields[1]}" = "$$" ]
 }
 
 wait_until() {
@@ -101,9 +113,13 @@ test_port() {
 }
 
 describe_unended() {
-    local pid=$1 window=${2:-} task wm=${XVFB_SESSION_WM_PID:-}
+    local pid=$1 window=${2:-} task stat fields wm=${XVFB_SESSION_WM_PID:-} wm_log=${XVFB_SESSION_WM_LOG:-}
     {
         echo "--- the program (pid $pid) after the close ---"
+        if { read -r stat <"/proc/$pid/stat"; } 2>/dev/null; then
+            read -r -a fields <<<"${stat##*) }"
+            echo "process: $(cat "/proc/$pid/comm" 2>/dev/null), state ${fields[0]}, parent ${fields[1]} (this shell $$)"
+        fi
         for task in /proc/"$pid"/task/*; do
             [ -r "$task/stat" ] || continue
             echo "thread $(cat "$task/comm" 2>/dev/null): state $(awk '{print $3}' "$task/stat" 2>/dev/null), waiting in $(cat "$task/wchan" 2>/dev/null)"
@@ -111,5 +127,9 @@ describe_unended() {
         echo "active window: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed 's/.*# //')${window:+, closed: $window}"
         [ -n "$window" ] && echo "closed window still shown: $(xwininfo -id "$window" 2>/dev/null | grep -c 'IsViewable')"
         [ -n "$wm" ] && echo "window manager (pid $wm) running: $(kill -0 "$wm" 2>/dev/null && echo yes || echo no)"
+        if [ -s "$wm_log" ]; then
+            echo "the window manager's log, last lines (XVFB_SESSION_WM_DEBUG=1 for what it did):"
+            tail -n 12 "$wm_log"
+        fi
     } >&2
 }

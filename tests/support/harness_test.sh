@@ -22,6 +22,19 @@ CHILD=
 check "stop_pid with no id does nothing" stop_pid ""
 check "stop_pid of a process already gone does nothing" stop_pid 999999999
 
+# child_running: a child until it ends, and never a process that is not this shell's, which
+# is what a reaped child's id may belong to next.
+sleep 30 &
+CHILD=$!
+check "a child that runs is running" child_running "$CHILD"
+stop_pid "$CHILD"
+check "once it has ended, it is not" eval "! child_running $CHILD"
+CHILD=
+check "a live process that is not this shell's child is not taken for it" \
+    eval "kill -0 $PPID && ! child_running $PPID"
+check "nor is an id no process has" eval "! child_running 999999999"
+check "nor an empty id" eval "! child_running ''"
+
 # wait_until: true at once, true later, never true.
 check "a condition already true" wait_until 1 true
 touch_later() { (sleep 0.5 && touch "$WORK/flag") & }
