@@ -43,12 +43,12 @@ int ExitStatusOf(const FileReport &report)
     case FileStatus::Ok:
         return kAllRead;
     case FileStatus::NoStar:
+    case FileStatus::TooFaint:
     case FileStatus::NoPattern:
         return kSomeWithoutReading;
-    case FileStatus::Unreadable:
+    default:
         return kUnreadableOrBadUsage;
     }
-    return kUnreadableOrBadUsage;
 }
 
 FocusCommand::FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure)

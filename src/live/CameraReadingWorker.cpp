@@ -138,6 +138,9 @@ void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int fram
     camera.live.unit = ErrorUnit::CameraPixels;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
+    camera.live.origin = record::Source::Camera;
+    camera.live.frame = frame;
+    camera.live.position = position;
     camera.live.crop = std::move(crop);
     emit FrameRead(camera);
 }

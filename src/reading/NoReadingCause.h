@@ -25,6 +25,9 @@ struct CauseOfNoReading
     NoReadingCause kind = NoReadingCause::None;
     QString window; // CoveredByOwnWindow: which one
     QString detail; // CaptureImpossible: the platform's reason; SourceStopped: why it ended
+    // SpikesLeaveArea: the star's radius and how far the area reaches past it, in pixels.
+    double starRadius = 0.0;
+    double reach = 0.0;
     friend bool operator==(const CauseOfNoReading &, const CauseOfNoReading &) = default;
 };
 
