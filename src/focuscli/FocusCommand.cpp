@@ -117,7 +117,7 @@ int FocusCommand::runServed(const QString &serveAt,
     const std::optional<serve::ServeAddress> address =
         serve::ParseServeAddress(serveAt.toStdString(), problem);
     if (!address)
-        return usageError(QString::fromStdString(problem));
+        return usageError(QString::fromStdString("--serve " + problem));
     serve::ReadingBoard board;
     serve::ReadingServer server(*address, board);
     if (const std::string failure = server.start(); !failure.empty())

@@ -27,6 +27,7 @@ void TakeCause(const CauseOfNoReading &cause, record::ReadingRecord &out)
     {
     case NoReadingCause::None:
     case NoReadingCause::CaptureImpossible:
+    case NoReadingCause::GuideOffScreen:
     case NoReadingCause::SourceSilent:
     case NoReadingCause::SourceStopped:
         return;
@@ -72,8 +73,12 @@ void TakeState(const LiveReading &result, record::ReadingRecord &out)
         return;
     }
     out.status = Status::Unreadable;
-    out.reason =
-        result.origin == record::Source::Screen ? Reason::CaptureImpossible : Reason::Unreadable;
+    if (result.origin != record::Source::Screen)
+        out.reason = Reason::Unreadable;
+    else if (result.cause.kind == NoReadingCause::GuideOffScreen)
+        out.reason = Reason::GuideOffScreen;
+    else
+        out.reason = Reason::CaptureImpossible;
 }
 
 } // namespace

@@ -81,6 +81,8 @@ const char *ReasonCode(Reason reason)
         return "unreadable";
     case Reason::CaptureImpossible:
         return "capture_impossible";
+    case Reason::GuideOffScreen:
+        return "guide_off_screen";
     case Reason::SourceSilent:
         return "source_silent";
     case Reason::SourceStopped:

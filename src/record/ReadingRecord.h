@@ -53,6 +53,7 @@ enum class Reason
     CoveredByWindow, // one of the program's own windows over the pattern
     Unreadable,      // a file or a camera's frame that could not be read
     CaptureImpossible,
+    GuideOffScreen,
     SourceSilent,
     SourceStopped,
     NotStarted,

@@ -30,6 +30,8 @@ class RecordSchemaTest : public QObject
   private slots:
     void everyWriterSaysTheSame_data();
     void everyWriterSaysTheSame();
+    void screenCausesDecideStatusAndReason_data();
+    void screenCausesDecideStatusAndReason();
     void endedSourcesCarryNoNumber_data();
     void endedSourcesCarryNoNumber();
     void csvColumnsAreTheSchemasFields();
@@ -192,6 +194,79 @@ void RecordSchemaTest::everyWriterSaysTheSame()
     QCOMPARE(QString::fromStdString(device.reasonCode), reason);
     QCOMPARE(device.reason.empty(), ok);
 #endif
+}
+
+void RecordSchemaTest::screenCausesDecideStatusAndReason_data()
+{
+    using reading::NoReadingCause;
+    QTest::addColumn<focus::FocusReading>("core");
+    QTest::addColumn<bool>("captured");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("reason");
+
+    const focus::FocusReading faint =
+        Core(ReadingStatus::TooFaint, RefusalCode::SpikesTooFaint, "too faint");
+    const focus::FocusReading noPattern =
+        Core(ReadingStatus::NoPattern, RefusalCode::NotMaskPattern, "not the pattern");
+    const focus::FocusReading good = Core(ReadingStatus::Ok, RefusalCode::None, "");
+    // A star elsewhere in the square while the core found only faint spikes: no star under
+    // the centre, not a faint one.
+    QTest::newRow("star off the centre")
+        << faint << true << int(NoReadingCause::StarNotUnderCentre) << "no_star"
+        << "star_not_under_centre";
+    QTest::newRow("faint spikes the core took for no pattern")
+        << noPattern << true << int(NoReadingCause::SpikesTooFaint) << "too_faint"
+        << "spikes_too_faint";
+    QTest::newRow("lopsided under the line")
+        << faint << true << int(NoReadingCause::LopsidedUnderLine) << "too_faint"
+        << "lopsided_under_line";
+    QTest::newRow("a window over a reading")
+        << good << true << int(NoReadingCause::CoveredByOwnWindow) << "ok"
+        << "covered_by_window";
+    QTest::newRow("spikes leave the area")
+        << faint << true << int(NoReadingCause::SpikesLeaveArea) << "too_faint"
+        << "spikes_leave_area";
+    QTest::newRow("guide off the screen")
+        << good << false << int(NoReadingCause::GuideOffScreen) << "unreadable"
+        << "guide_off_screen";
+    QTest::newRow("screen not readable")
+        << good << false << int(NoReadingCause::CaptureImpossible) << "unreadable"
+        << "capture_impossible";
+}
+
+void RecordSchemaTest::screenCausesDecideStatusAndReason()
+{
+    QFETCH(focus::FocusReading, core);
+    QFETCH(bool, captured);
+    QFETCH(int, cause);
+    QFETCH(QString, status);
+    QFETCH(QString, reason);
+    reading::LiveReading screen;
+    screen.captured = captured;
+    screen.reading = core;
+    screen.cause = {reading::NoReadingCause(cause), QStringLiteral("Control Panel"),
+                    QStringLiteral("no display"), 14.5, 9.0};
+    const QJsonObject served = Served(reading::LiveReadingJson(screen, std::nullopt, 5, 0.1));
+    const QMap<QString, QString> csv = CsvFields(reading::ReadingLog::Line(screen, std::nullopt));
+    QCOMPARE(served["source"].toString(), QString("screen"));
+    QCOMPARE(served["status"].toString(), status);
+    QCOMPARE(served["reason"].toString(), reason);
+    QCOMPARE(csv["status"], status);
+    QCOMPARE(csv["reason"], reason);
+    const bool ok = status == "ok";
+    QCOMPARE(served["focus_error_px"].isNull(), !ok);
+    QCOMPARE(csv["focus_error_px"].isEmpty(), !ok);
+    // The sizes where the reason needs them, and only there.
+    const bool sizes = reason == "spikes_leave_area";
+    QCOMPARE(served["star_radius_px"].isNull(), !sizes);
+    if (sizes)
+    {
+        QCOMPARE(served["star_radius_px"].toDouble(), 14.5);
+        QCOMPARE(served["reach_px"].toDouble(), 9.0);
+    }
+    QCOMPARE(served["covering_window"].toString(),
+             reason == "covered_by_window" ? QString("Control Panel") : QString());
 }
 
 void RecordSchemaTest::endedSourcesCarryNoNumber_data()
