@@ -1,8 +1,8 @@
 #include "live/CameraSourcePanel.h"
 
+#include "focus/DefaultTolerance.h"
 #include "live/AutofocusPlot.h"
 #include "live/GrowToFit.h"
-#include "record/ReadingRecord.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -188,7 +188,7 @@ QWidget *CameraSourcePanel::BuildAutofocus()
     m_loopTolerance->setRange(0.01, 5.0);
     m_loopTolerance->setDecimals(2);
     m_loopTolerance->setSingleStep(0.05);
-    m_loopTolerance->setValue(record::DefaultTolerancePx);
+    m_loopTolerance->setValue(focus::DefaultTolerancePx);
     m_loopTolerance->setPrefix(QStringLiteral("± "));
     m_loopTolerance->setSuffix(tr(" px"));
     form->addRow(tr("Loop range"), m_range);

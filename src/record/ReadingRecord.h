@@ -1,5 +1,6 @@
 #pragma once
 
+#include "focus/DefaultTolerance.h"
 #include "focus/FocusReading.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace record
 {
 
 // The tolerance a verdict is judged by when the user gives none, in pixels of e.
-inline constexpr double DefaultTolerancePx = 0.1;
+inline constexpr double DefaultTolerancePx = focus::DefaultTolerancePx;
 
 // Where the frame came from.
 enum class Source
