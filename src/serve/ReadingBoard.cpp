@@ -17,11 +17,18 @@ std::string Compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// Null or left out: the reading has none of its own.
+bool Missing(const QJsonObject &fields, const char *key)
+{
+    const QJsonValue value = fields.value(QLatin1String(key));
+    return value.isNull() || value.isUndefined();
+}
+
 void AddRule(QJsonObject &fields, int meanCount, double tolerancePx)
 {
-    if (fields.value("mean_count").isNull())
+    if (Missing(fields, "mean_count"))
         fields["mean_count"] = meanCount;
-    if (fields.value("tolerance_px").isNull())
+    if (Missing(fields, "tolerance_px"))
         fields["tolerance_px"] = tolerancePx;
 }
 
@@ -57,7 +64,7 @@ void ReadingBoard::publish(QJsonObject fields)
 {
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     std::lock_guard lock(mutex_);
-    if (fields.value("mean_count").isNull())
+    if (Missing(fields, "mean_count"))
         addMean(fields);
     AddRule(fields, meanCount_, tolerancePx_);
     fields["sequence"] = qint64(latest_.sequence + 1);
@@ -83,7 +90,7 @@ void ReadingBoard::addMean(QJsonObject &fields)
         sum += e;
     const double mean = sum / double(recent_.size());
     fields["mean_px"] = mean;
-    if (!fields.value("verdict").isNull())
+    if (!Missing(fields, "verdict"))
         return;
     const QJsonValue own = fields.value("tolerance_px");
     const record::Verdict verdict =

@@ -348,6 +348,13 @@ void RecordSchemaTest::boardJudgesReadingsWithoutAMean()
     latest = Parsed(board.latest().json);
     QVERIFY(latest["mean_px"].isNull());
     QVERIFY(latest["verdict"].isNull());
+    // Fields left out are as good as null: the rule and the mean are added all the same.
+    board.publish(QJsonObject{{"status", "ok"}, {"focus_error_px", 0.05}});
+    latest = Parsed(board.latest().json);
+    QCOMPARE(latest["mean_count"].toInt(), 2);
+    QCOMPARE(latest["tolerance_px"].toDouble(), 0.1);
+    QCOMPARE(latest["mean_px"].toDouble(), 0.05);
+    QCOMPARE(latest["verdict"].toString(), QString("in_focus"));
 }
 
 QTEST_APPLESS_MAIN(RecordSchemaTest)
