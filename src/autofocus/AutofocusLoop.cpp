@@ -130,7 +130,8 @@ bool AutofocusLoop::setUp(bool measureBacklash)
 {
     const std::optional<int> now = focuser_.position();
     if (!now)
-        return failDevice("the focuser does not report its position");
+        return failDevice(Failure::FocuserPositionUnknown,
+                          "the focuser does not report its position");
     const int start = options_.startPosition.value_or(*now);
     result_.startPosition = start;
     result_.position = *now;
@@ -139,10 +140,11 @@ bool AutofocusLoop::setUp(bool measureBacklash)
     if (const std::optional<FocuserTravel> travel = focuser_.travel())
     {
         if (start < travel->minimum || start > travel->maximum)
-            return failDevice("the start position " + std::to_string(start) +
-                              " lies outside the focuser's travel " +
-                              std::to_string(travel->minimum) + " to " +
-                              std::to_string(travel->maximum));
+            return failDevice(Failure::StartOutsideTravel,
+                              "the start position " + std::to_string(start) +
+                                  " lies outside the focuser's travel " +
+                                  std::to_string(travel->minimum) + " to " +
+                                  std::to_string(travel->maximum));
         allowed.low = std::max(allowed.low, travel->minimum);
         allowed.high = std::min(allowed.high, travel->maximum);
     }
@@ -164,9 +166,10 @@ bool AutofocusLoop::placeMover(int overshoot)
     result_.overshootSteps = overshoot;
     const AllowedTravel reachable = mover_->reachable();
     if (reachable.low > reachable.high)
-        return failDevice("the range " + std::to_string(allowed_.low) + " to " +
-                          std::to_string(allowed_.high) + " is too short for an overshoot of " +
-                          std::to_string(overshoot) + " steps");
+        return failDevice(Failure::RangeTooShort, "the range " + std::to_string(allowed_.low) +
+                                                      " to " + std::to_string(allowed_.high) +
+                                                      " is too short for an overshoot of " +
+                                                      std::to_string(overshoot) + " steps");
     return true;
 }
 
@@ -182,8 +185,10 @@ bool AutofocusLoop::measurePlay()
     reversalPosition_ = std::clamp(passed - direction * probe, allowed_.low, allowed_.high);
     reversalSteps_ = std::abs(passed - reversalPosition_);
     if (reversalSteps_ < MinReversalSteps)
-        return failHere("no room to measure the backlash: the range ends " +
-                        std::to_string(reversalSteps_) + " steps beyond " + std::to_string(passed));
+        return failHere(Failure::NoRoomForBacklash,
+                        "no room to measure the backlash: the range ends " +
+                            std::to_string(reversalSteps_) + " steps beyond " +
+                            std::to_string(passed));
     for (const int target : {passed, reversalPosition_})
     {
         if (stopAsked())
@@ -200,12 +205,14 @@ bool AutofocusLoop::measurePlay()
     result_.backlash = AtLeastZero(measured);
     if (measured.steps < -PlaySigmas * measured.sigmaSteps - MinOvershootMarginSteps)
         return failHere(
+            Failure::BacklashWrongWay,
             "the reading after reversing lies " + Fixed(-measured.steps, 0) + " +- " +
-            Fixed(measured.sigmaSteps, 0) +
-            " steps the wrong way for any backlash: did the star or the seeing change?");
+                Fixed(measured.sigmaSteps, 0) +
+                " steps the wrong way for any backlash: did the star or the seeing change?");
     if (measured.steps + PlaySigmas * measured.sigmaSteps >= reversalSteps_)
-        return failHere("the backlash is about " + std::to_string(reversalSteps_) +
-                        " steps or more: the optics did not follow a reversal that long");
+        return failHere(Failure::BacklashTooLong,
+                        "the backlash is about " + std::to_string(reversalSteps_) +
+                            " steps or more: the optics did not follow a reversal that long");
     const double play = std::max(measured.steps, 0.0);
     const double covered = play + PlaySigmas * measured.sigmaSteps;
     return placeMover(static_cast<int>(
@@ -236,7 +243,8 @@ bool AutofocusLoop::calibrate()
     for (;;)
     {
         if (!fitted_)
-            return failHere("the range leaves no room to read at a second position");
+            return failHere(Failure::NoSecondPosition,
+                            "the range leaves no room to read at a second position");
         const FittedFocusLine line = *fitted_;
         const AllowedTravel reachable = mover_->reachable();
         const double significance = line.slopeSignificance();
@@ -259,9 +267,10 @@ bool AutofocusLoop::calibrate()
                 continue;
             }
             if (!bracketed())
-                return failHere("best focus lies at about " + Fixed(zero, 0) +
-                                ", outside the range " + std::to_string(reachable.low) + " to " +
-                                std::to_string(reachable.high));
+                return failHere(Failure::FocusOutsideRange,
+                                "best focus lies at about " + Fixed(zero, 0) +
+                                    ", outside the range " + std::to_string(reachable.low) +
+                                    " to " + std::to_string(reachable.high));
         }
         if (!bracketed())
         {
@@ -285,10 +294,10 @@ bool AutofocusLoop::widen(const FittedFocusLine &line)
 {
     const std::optional<int> wider = widerPosition(line);
     if (!wider)
-        return failHere("the slope is too weak to trust: e changes by " +
-                        Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
-                        Fixed(line.pxPerStepSigma * 1000.0, 4) +
-                        " px per 1000 steps over the whole range");
+        return failHere(Failure::SlopeTooWeak, "the slope is too weak to trust: e changes by " +
+                                                   Fixed(line.pxPerStep * 1000.0, 4) + " +- " +
+                                                   Fixed(line.pxPerStepSigma * 1000.0, 4) +
+                                                   " px per 1000 steps over the whole range");
     return moveAndRead(*wider, AutofocusSample::Role::Calibration);
 }
 
@@ -299,9 +308,10 @@ bool AutofocusLoop::converge()
         const FittedFocusLine line = *fitted_;
         const AllowedTravel reachable = mover_->reachable();
         if (line.zeroPosition < reachable.low || line.zeroPosition > reachable.high)
-            return failHere("best focus lies at about " + Fixed(line.zeroPosition, 0) +
-                            ", outside the range " + std::to_string(reachable.low) + " to " +
-                            std::to_string(reachable.high));
+            return failHere(Failure::FocusOutsideRange,
+                            "best focus lies at about " + Fixed(line.zeroPosition, 0) +
+                                ", outside the range " + std::to_string(reachable.low) + " to " +
+                                std::to_string(reachable.high));
         const int target = mover_->clampToReachable(line.zeroPosition);
         const AutofocusSample &last = result_.samples.back();
         const bool freshHere = last.position == target && target == mover_->position();
@@ -325,7 +335,7 @@ bool AutofocusLoop::readSecondPosition()
         return step == Step::Read;
     const int mirrored = mover_->clampToReachable(2.0 * first - second);
     if (mirrored == first || mirrored == second)
-        return failHere(result_.message);
+        return failHere(Failure::NoReading, result_.message);
     return moveAndRead(mirrored, AutofocusSample::Role::Calibration);
 }
 
@@ -355,11 +365,12 @@ AutofocusLoop::Step AutofocusLoop::tryMoveAndRead(int target, AutofocusSample::R
     fitted_ = line_.fit();
     if (line_.points().size() >= 3 && fitted_ && line_.worstDeviation(*fitted_) > MaxDeviation)
     {
-        failHere("the readings disagree with the line fitted to them (one lies " +
-                 Fixed(line_.worstDeviation(*fitted_), 1) +
-                 " of its sigmas off): is the backlash larger than " +
-                 std::to_string(mover_->overshoot()) +
-                 " steps, or did the star or the seeing change?");
+        failHere(Failure::ReadingsOffLine,
+                 "the readings disagree with the line fitted to them (one lies " +
+                     Fixed(line_.worstDeviation(*fitted_), 1) +
+                     " of its sigmas off): is the backlash larger than " +
+                     std::to_string(mover_->overshoot()) +
+                     " steps, or did the star or the seeing change?");
         return Step::Ended;
     }
     return Step::Read;
@@ -390,7 +401,8 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
         {
             if (!average.empty())
                 break; // the last exposure allowed: what was read here has to do
-            failHere("no focus within " + std::to_string(options_.maxExposures) + " exposures");
+            failHere(Failure::ExposureLimit,
+                     "no focus within " + std::to_string(options_.maxExposures) + " exposures");
             return Step::Ended;
         }
         const std::optional<focus::FocusReading> reading =
@@ -411,7 +423,7 @@ AutofocusLoop::Step AutofocusLoop::readHere(AutofocusSample::Role role, bool mis
             result_.message = why;
             return Step::NoReading;
         }
-        failHere(why);
+        failHere(Failure::NoReading, why);
         return Step::Ended;
     }
     keep(position, average, role);
@@ -456,7 +468,7 @@ std::optional<focus::FocusReading> AutofocusLoop::expose(AutofocusProgress::Acti
     ++result_.exposures;
     if (exposure.outcome == Exposure::Outcome::Failed)
     {
-        failDevice(exposure.message);
+        failDevice(Failure::CameraFailed, exposure.message);
         return std::nullopt;
     }
     if (exposure.outcome == Exposure::Outcome::Stopped)
@@ -470,7 +482,7 @@ std::optional<focus::FocusReading> AutofocusLoop::expose(AutofocusProgress::Acti
     report(reading, activity);
     if (signLost)
     {
-        failHere(*signLost);
+        failHere(Failure::SignLost, *signLost);
         return std::nullopt;
     }
     return reading;
@@ -600,20 +612,22 @@ bool AutofocusLoop::halt(const MoveResult &move)
 {
     if (move.outcome == MoveResult::Outcome::Stopped)
         return stopped(move.message.empty() ? "stopped during a move" : move.message);
-    return failDevice(move.message);
+    return failDevice(Failure::FocuserFailed, move.message);
 }
 
-bool AutofocusLoop::failDevice(const std::string &message)
+bool AutofocusLoop::failDevice(Failure failure, const std::string &message)
 {
     result_.outcome = AutofocusResult::Outcome::Failed;
+    result_.failure = failure;
     result_.message = message;
     finish();
     return false;
 }
 
-bool AutofocusLoop::failHere(const std::string &message)
+bool AutofocusLoop::failHere(Failure failure, const std::string &message)
 {
     result_.outcome = AutofocusResult::Outcome::Failed;
+    result_.failure = failure;
     result_.message = message;
     // Leave the focuser where it last gave a reading, approached the usual way.
     if (lastGoodPosition_ && *lastGoodPosition_ != mover_->position() && !stopAsked())

@@ -108,8 +108,9 @@ class AutofocusLoop
     double sigmaLimit(double focusError, AutofocusSample::Role role) const;
 
     // Each ends the run: the result says why.
-    bool failDevice(const std::string &message);
-    bool failHere(const std::string &message);
+    using Failure = AutofocusResult::Failure;
+    bool failDevice(Failure failure, const std::string &message);
+    bool failHere(Failure failure, const std::string &message);
     bool stopped(const std::string &message);
     bool focused();
     bool halt(const MoveResult &move);

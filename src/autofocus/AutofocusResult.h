@@ -47,7 +47,28 @@ struct AutofocusResult
         Stopped,
         Measured, // only the backlash was asked for, and it was measured
     };
+    // Why a run failed, for callers that word it themselves; `message` says it for a person.
+    enum class Failure
+    {
+        None,
+        FocuserPositionUnknown,
+        StartOutsideTravel,
+        RangeTooShort, // for the overshoot past the backlash
+        CameraFailed,
+        FocuserFailed,
+        NoRoomForBacklash,
+        BacklashWrongWay, // the reading after a reversal moved the wrong way for any play
+        BacklashTooLong,  // the optics did not follow a reversal as long as the loop may make
+        NoSecondPosition,
+        FocusOutsideRange,
+        SlopeTooWeak,
+        ReadingsOffLine, // the readings disagree with the line fitted to them
+        NoReading,       // the pattern could not be read at a position
+        ExposureLimit,
+        SignLost, // the star was lost or another target came into view
+    };
     Outcome outcome = Outcome::Failed;
+    Failure failure = Failure::None;
     int position = 0; // where the focuser was left
     int startPosition = 0;
     // The last reading where the focuser was left (0 when there is none).
@@ -73,5 +94,7 @@ struct AutofocusResult
 
 // "focused", "failed", "stopped", "measured": the words scripts see.
 const char *OutcomeName(AutofocusResult::Outcome outcome);
+// "none", "camera_failed", "slope_too_weak", ...: the failure's code as scripts see it.
+const char *FailureName(AutofocusResult::Failure failure);
 
 } // namespace autofocus

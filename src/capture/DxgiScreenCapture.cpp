@@ -241,7 +241,7 @@ CapturedFrame DxgiScreenCapture::Grab(const QRect &devicePixels)
     const QRect area = devicePixels.intersected(d.output);
     if (area.isEmpty())
     {
-        frame.problem = QStringLiteral("the guide is off the screen");
+        frame.fault = GrabFault::OffScreen;
         return frame;
     }
     if (!d.ReadSquare(area, frame.image))

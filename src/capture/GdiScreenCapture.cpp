@@ -111,7 +111,7 @@ CapturedFrame GdiScreenCapture::Grab(const QRect &devicePixels)
     const QRect area = devicePixels.intersected(screen);
     if (area.isEmpty())
     {
-        frame.problem = QStringLiteral("the guide is off the screen");
+        frame.fault = GrabFault::OffScreen;
         return frame;
     }
     if (!m_gdi->EnsureBitmap(area.size()))

@@ -87,7 +87,7 @@ CapturedFrame PortalScreenCapture::Grab(const QRect &devicePixels)
     const QRect area = cast.VisiblePart(devicePixels);
     if (area.isEmpty())
     {
-        frame.problem = QStringLiteral("the guide is off the shared monitor");
+        frame.fault = GrabFault::OffSharedMonitor;
         return frame;
     }
     QImage pixels = latest.copy(cast.FrameRect(area));

@@ -8,11 +8,21 @@
 namespace capture
 {
 
+// Why a grab gave no pixels where the caller words it: the area asked lies wholly off what
+// can be read. Anything else is `Failed`, said in `problem`.
+enum class GrabFault
+{
+    Failed,
+    OffScreen,        // off every screen
+    OffSharedMonitor, // off the monitor the screen-cast portal shares
+};
+
 // What a grab gave: the pixels as luminance, or why there are none.
 struct CapturedFrame
 {
     bool ok = false;
-    QString problem; // for the user, when not ok
+    GrabFault fault = GrabFault::Failed; // when not ok
+    QString problem;                     // for the user, when Failed
     // The part of the asked rectangle that lies on the screen, in screen device pixels;
     // image has its size.
     QRect area;

@@ -228,7 +228,7 @@ CapturedFrame X11ScreenCapture::Grab(const QRect &devicePixels)
     const QRect area = devicePixels.intersected(QRect(0, 0, m_x->screenWidth, m_x->screenHeight));
     if (area.isEmpty())
     {
-        frame.problem = QStringLiteral("the guide is off the screen");
+        frame.fault = GrabFault::OffScreen;
         return frame;
     }
     const std::size_t bytes = static_cast<std::size_t>(area.width()) * area.height() * 4;

@@ -97,10 +97,11 @@ constexpr double MaskedReach = 24.0; // px per unit of scale, beyond twice the c
 constexpr double ScalesAgreeSigmas = 3.0;
 constexpr double ScalesAgreeSlack = 0.05;
 
-FocusReading Refusal(ReadingStatus status, const char *message)
+FocusReading Refusal(ReadingStatus status, RefusalCode code, const char *message)
 {
     FocusReading reading;
     reading.status = status;
+    reading.refusal = code;
     reading.message = message;
     return reading;
 }
@@ -131,7 +132,7 @@ FocusReading CoveredRefusal(const FittedSpike &spike, int index, double pieceLen
                   "%s is covered by something drawn over the view or crossing it: %zu of its %d "
                   "pieces do not follow its profile",
                   SpikeName(spike, index).c_str(), spike.setAside.size(), spike.piecesExamined);
-    FocusReading reading = Refusal(ReadingStatus::TooFaint, text);
+    FocusReading reading = Refusal(ReadingStatus::TooFaint, RefusalCode::SpikeCovered, text);
     SpikeSetAside &aside = reading.setAside[std::size_t(index)];
     aside.pieces = int(spike.setAside.size());
     aside.pixels = spike.setAsidePixels;
@@ -146,10 +147,11 @@ FocusReading CoveredRefusal(const FittedSpike &spike, int index, double pieceLen
 FocusReading SpikeRefusal(const FittedSpike &spike)
 {
     if (spike.lopsidedUnderHole)
-        return Refusal(ReadingStatus::TooFaint,
-                       "a spike's profile is too lopsided to read where it is hidden in part "
-                       "(under the guide's centre line)");
-    return Refusal(ReadingStatus::TooFaint, "a spike is too faint or too short to measure");
+        return Refusal(ReadingStatus::TooFaint, RefusalCode::LopsidedWhereHidden,
+                       "a spike's profile is too lopsided to read where pixels left out hide "
+                       "part of it");
+    return Refusal(ReadingStatus::TooFaint, RefusalCode::SpikesTooFaint,
+                   "a spike is too faint or too short to measure");
 }
 
 double Degrees(double radians)
@@ -259,9 +261,8 @@ class PatternMeasurement
         const Measured plain = measure(start, plainFitter_);
         if (plain.outcome.reading.ok())
             return plain.outcome;
-        return {Refusal(ReadingStatus::TooFaint,
-                        "a spike is too faint to read where it is hidden in part (under the "
-                        "guide's centre line)")};
+        return {Refusal(ReadingStatus::TooFaint, RefusalCode::FaintWhereHidden,
+                        "a spike is too faint to read where pixels left out hide part of it")};
     }
 
     struct Measured
@@ -385,18 +386,22 @@ class PatternMeasurement
         const double turnA = TurnBetween(spikes[0], spikes[1]);
         const double turnB = TurnBetween(spikes[0], spikes[2]);
         if (turnA * turnB >= 0.0 || std::abs(std::abs(turnA) - std::abs(turnB)) > 5.0)
-            return {Refusal(ReadingStatus::NoPattern, "the spikes do not form the mask's pattern")};
+            return {Refusal(ReadingStatus::NoPattern, RefusalCode::NotMaskPattern,
+                            "the spikes do not form the mask's pattern")};
         const FittedSpike &before = turnA < 0.0 ? spikes[1] : spikes[2];
         const FittedSpike &after = turnA < 0.0 ? spikes[2] : spikes[1];
         const FocusGeometry geometry = MeasureFocus(spikes[0], before, after);
         if (!geometry.ok)
-            return {Refusal(ReadingStatus::NoPattern, "the outer spikes do not cross")};
+            return {Refusal(ReadingStatus::NoPattern, RefusalCode::SpikesDoNotCross,
+                            "the outer spikes do not cross")};
         if (!(geometry.sigma <= LargestSigma * scale_))
-            return {Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure")};
+            return {Refusal(ReadingStatus::TooFaint, RefusalCode::SpikesTooFaint,
+                            "the spikes are too faint to measure")};
         if (const char *fault = patternFault(spikes, coreKeepOut))
-            return {Refusal(ReadingStatus::NoPattern, fault)};
+            return {Refusal(ReadingStatus::NoPattern, RefusalCode::NotMaskPattern, fault)};
         FocusReading reading;
         reading.status = ReadingStatus::Ok;
+        reading.refusal = RefusalCode::None;
         reading.focusError = geometry.focusError;
         reading.focusErrorSigma = geometry.sigma;
         reading.phiCentral = spikes[0].line().phi;
@@ -495,9 +500,10 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
     const StarFinder finder(image, reduced, sky, noise, scale);
     const std::vector<Star> stars = finder.find(options.starHint);
     if (stars.empty())
-        return {Refusal(ReadingStatus::NoStar, "no star found")};
+        return {Refusal(ReadingStatus::NoStar, RefusalCode::NoStar, "no star found")};
     const SpikeSearch search(reduced, sky, scale);
-    Outcome best{Refusal(ReadingStatus::NoPattern, "no star shows the mask's three spikes")};
+    Outcome best{Refusal(ReadingStatus::NoPattern, RefusalCode::NotMaskPattern,
+                         "no star shows the mask's three spikes")};
     bool refused = false; // a triple was found but failed the checks
     for (std::size_t i = 0; i < stars.size() && i < StarsTried; ++i)
     {
@@ -511,7 +517,8 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
             if (found.status == ReadingStatus::TooFaint &&
                 best.reading.status == ReadingStatus::NoPattern && !refused)
             {
-                best = {Refusal(ReadingStatus::TooFaint, "the spikes are too faint to measure")};
+                best = {Refusal(ReadingStatus::TooFaint, RefusalCode::SpikesTooFaint,
+                                "the spikes are too faint to measure")};
                 best.coreRadius = star.coreRadius;
             }
             if (found.status != ReadingStatus::Ok)
@@ -537,9 +544,10 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
 FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
 {
     if (!WellFormed(image))
-        return Refusal(ReadingStatus::NoStar, "the image holds no pixels");
+        return Refusal(ReadingStatus::NoStar, RefusalCode::EmptyImage, "the image holds no pixels");
     if (image.width < SmallestSide || image.height < SmallestSide)
-        return Refusal(ReadingStatus::NoStar, "the image is too small to hold a star's pattern");
+        return Refusal(ReadingStatus::NoStar, RefusalCode::ImageTooSmall,
+                       "the image is too small to hold a star's pattern");
     const int block = std::min(image.width, image.height) >= 256 ? 4 : 2;
     const double noise = PixelNoise(image);
     // From the ordinary scale up, until a reading's spikes are no wider than its scale expects.
@@ -603,7 +611,8 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
                               o.reading.status == ReadingStatus::TooFaint)))
                 refusal = &o;
         if (!kept)
-            return refusal ? refusal->reading : Refusal(ReadingStatus::NoStar, "no star found");
+            return refusal ? refusal->reading
+                           : Refusal(ReadingStatus::NoStar, RefusalCode::NoStar, "no star found");
     }
     for (const auto &[scale, o] : outcomes)
     {
@@ -619,7 +628,7 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
         const Outcome again =
             PatternMeasurement(image, noise, kept->star, keptScale).measure(o.lines);
         if (again.reading.ok() && !Agree(again.reading, kept->reading, keptScale))
-            return Refusal(ReadingStatus::NoPattern,
+            return Refusal(ReadingStatus::NoPattern, RefusalCode::ScalesDisagree,
                            "the pattern read at two scales gives two different focus errors");
     }
     return kept->reading;

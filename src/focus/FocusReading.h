@@ -34,6 +34,23 @@ enum class ReadingStatus
     TooFaint,  // the spikes are there but too faint to measure
 };
 
+// Why a frame gave no reading, for callers that word it themselves; the message says the
+// same in the reader's own words.
+enum class RefusalCode
+{
+    None,
+    EmptyImage,
+    ImageTooSmall,
+    NoStar,
+    NotMaskPattern,   // no triple of spikes, or one that fails the pattern's checks
+    SpikesDoNotCross, // the outer spikes are parallel
+    ScalesDisagree,   // two scales read two different focus errors
+    SpikesTooFaint,
+    SpikeCovered,        // more than half of a spike does not follow its profile
+    LopsidedWhereHidden, // a spike too lopsided to read where ignored pixels hide part of it
+    FaintWhereHidden,    // a spike too faint where ignored pixels hide part of it
+};
+
 // One reading of a frame. Angles are in degrees in [0, 180), from +x towards +y; the
 // focus error is n . (P - X) with n = (-sin phi, cos phi) the central spike's normal, P a
 // point on the central spike and X the crossing point of the outer two. Only `status` and
@@ -42,6 +59,7 @@ struct FocusReading
 {
     ReadingStatus status = ReadingStatus::NoStar;
     std::string message;
+    RefusalCode refusal = RefusalCode::NoStar;
     double focusError = 0.0;      // pixels
     double focusErrorSigma = 0.0; // pixels, from the data
     double phiCentral = 0.0;

@@ -4,6 +4,7 @@
 #include "autofocus/DefocusUnits.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/StopSignal.h"
+#include "record/ReadingRecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +47,8 @@ QJsonObject ProgressJsonObject(const autofocus::AutofocusProgress &progress)
     object["exposure"] = progress.exposure;
     object["position"] = progress.position;
     object["status"] = focus::StatusName(r.status);
+    object["reason"] =
+        record::ReasonCode(record::RecordOfReading(record::Source::Camera, r).reason);
     object["activity"] = autofocus::ActivityName(progress.activity);
     object["focus_error_px"] = r.ok() ? QJsonValue(r.focusError) : QJsonValue();
     object["focus_error_sigma_px"] = r.ok() ? QJsonValue(r.focusErrorSigma) : QJsonValue();
@@ -83,6 +86,7 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
     object["focus_error_px"] = result.hasReading ? QJsonValue(result.focusErrorPx) : QJsonValue();
     object["focus_error_sigma_px"] = result.hasReading ? QJsonValue(result.sigmaPx) : QJsonValue();
     object["exposures"] = result.exposures;
+    object["failure"] = autofocus::FailureName(result.failure);
     object["message"] = QString::fromStdString(result.message);
     if (result.backlash)
     {

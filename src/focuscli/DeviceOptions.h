@@ -1,6 +1,7 @@
 #pragma once
 
 #include "focuscli/ReadingJudge.h"
+#include "record/ReadingRecord.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -36,7 +37,7 @@ struct DeviceOptions
     int frames = 1;
     std::optional<int> backlashSteps; // empty: auto (the focuser's own above 0, else measured)
     int rangeSteps = 5000;
-    double tolerancePx = 0.1;
+    double tolerancePx = record::DefaultTolerancePx;
     bool toleranceGiven = false; // then each frame gets a verdict too
     std::optional<double> pixelSizeMicrons;
     std::optional<double> focalRatio;

@@ -8,46 +8,63 @@ namespace focuscli
 
 const char *FileStatusWord(FileStatus status)
 {
-    switch (status)
-    {
-    case FileStatus::Ok:
-        return "ok";
-    case FileStatus::NoStar:
-        return "no_star";
-    case FileStatus::NoPattern:
-        return "no_pattern";
-    case FileStatus::Unreadable:
-        return "unreadable";
-    }
-    return "unreadable";
+    return record::StatusCode(status);
 }
 
 FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading)
 {
+    const record::ReadingRecord read = record::RecordOfReading(record::Source::File, reading);
     FileReport report;
     report.file = file;
     report.reading = reading;
+    report.status = read.status;
+    report.reason = read.reason;
     report.message = reading.message;
-    switch (reading.status)
+    return report;
+}
+
+namespace
+{
+
+record::FrameFacts FactsOf(const imagefiles::FrameHeader &header)
+{
+    return {header.filter, header.focuserPosition, header.focuserTemperature,
+            header.exposureSeconds, header.dateObs};
+}
+
+record::Verdict VerdictOf(autofocus::Defocus::Verdict verdict)
+{
+    switch (verdict)
     {
-    case focus::ReadingStatus::Ok:
-        report.status = FileStatus::Ok;
-        break;
-    case focus::ReadingStatus::NoStar:
-        report.status = FileStatus::NoStar;
-        break;
-    case focus::ReadingStatus::NoPattern:
-        report.status = FileStatus::NoPattern;
-        break;
-    case focus::ReadingStatus::TooFaint:
-        // A pattern too faint to read is, to a script, no pattern; the message says which.
-        report.status = FileStatus::NoPattern;
-        report.message = "the spikes are too faint to read";
-        if (!reading.message.empty())
-            report.message += ": " + reading.message;
+    case autofocus::Defocus::Verdict::InFocus:
+        return record::Verdict::InFocus;
+    case autofocus::Defocus::Verdict::OutOfFocus:
+        return record::Verdict::OutOfFocus;
+    case autofocus::Defocus::Verdict::CannotTell:
         break;
     }
-    return report;
+    return record::Verdict::CannotTell;
+}
+
+} // namespace
+
+record::ReadingRecord RecordOfReport(const FileReport &report, record::Source source)
+{
+    record::ReadingRecord out;
+    out.source = source;
+    out.file = report.file;
+    out.status = report.status;
+    out.reason = report.reason;
+    out.message = report.message;
+    out.reading = report.reading;
+    out.facts = FactsOf(report.header);
+    if (report.defocus)
+        out.defocus = record::DefocusMicrons{report.defocus->microns, report.defocus->sigmaMicrons,
+                                             report.defocus->criticalZoneMicrons};
+    out.tolerancePx = report.tolerancePx;
+    if (report.verdict)
+        out.verdict = VerdictOf(*report.verdict);
+    return out;
 }
 
 FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,

@@ -4,6 +4,7 @@
 #include "focus/FocusReader.h"
 #include "focus/FocusReading.h"
 #include "imagefiles/FrameHeader.h"
+#include "record/ReadingRecord.h"
 
 #include <QString>
 #include <optional>
@@ -12,14 +13,8 @@
 namespace focuscli
 {
 
-// What became of one file, in the words scripts see.
-enum class FileStatus
-{
-    Ok,
-    NoStar,
-    NoPattern,
-    Unreadable,
-};
+// What became of one file: the statuses every reading has.
+using FileStatus = record::Status;
 
 const char *FileStatusWord(FileStatus status);
 
@@ -27,6 +22,7 @@ struct FileReport
 {
     std::string file;
     FileStatus status = FileStatus::Unreadable;
+    record::Reason reason = record::Reason::Unreadable;
     std::string message;
     focus::FocusReading reading;    // meaningful only when the status is Ok
     imagefiles::FrameHeader header; // what the file's header says of the frame, where it says
@@ -56,5 +52,9 @@ FileReport ReportOnFile(const QString &path, const focus::ReadOptions &options,
 
 // The report for a frame already read; `file` names it in the report.
 FileReport ReportOnReading(const std::string &file, const focus::FocusReading &reading);
+
+// The report as every output writes a reading; `source` says where the frame came from.
+record::ReadingRecord RecordOfReport(const FileReport &report,
+                                     record::Source source = record::Source::File);
 
 } // namespace focuscli

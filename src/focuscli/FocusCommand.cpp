@@ -43,12 +43,12 @@ int ExitStatusOf(const FileReport &report)
     case FileStatus::Ok:
         return kAllRead;
     case FileStatus::NoStar:
+    case FileStatus::TooFaint:
     case FileStatus::NoPattern:
         return kSomeWithoutReading;
-    case FileStatus::Unreadable:
+    default:
         return kUnreadableOrBadUsage;
     }
-    return kUnreadableOrBadUsage;
 }
 
 FocusCommand::FocusCommand(std::ostream &out, std::ostream &err, FrameMeasure measure)
@@ -117,7 +117,7 @@ int FocusCommand::runServed(const QString &serveAt,
     const std::optional<serve::ServeAddress> address =
         serve::ParseServeAddress(serveAt.toStdString(), problem);
     if (!address)
-        return usageError(QString::fromStdString(problem));
+        return usageError(QString::fromStdString("--serve " + problem));
     serve::ReadingBoard board;
     serve::ReadingServer server(*address, board);
     if (const std::string failure = server.start(); !failure.empty())

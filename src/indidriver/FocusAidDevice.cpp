@@ -1,5 +1,6 @@
 #include "indidriver/FocusAidDevice.h"
 
+#include "indidriver/DeviceTexts.h"
 #include "indidriver/ServerFrameListener.h"
 #include "indidriver/SnoopedBlob.h"
 #include "indidriver/StderrLineClipper.h"
@@ -46,6 +47,8 @@ enum StatusElement
     kStatus,
     kReason,
     kVerdict,
+    kReasonCode,
+    kStatusElements,
 };
 
 bool Named(const char *a, const char *b)
@@ -155,8 +158,9 @@ void FocusAidDevice::initReading()
     IUFillText(&statusTexts_[kStatus], "STATUS", "Status", "");
     IUFillText(&statusTexts_[kReason], "REASON", "Reason", "");
     IUFillText(&statusTexts_[kVerdict], "VERDICT", "Verdict", "");
-    IUFillTextVector(&status_, statusTexts_, 3, getDeviceName(), "FOCUS_STATUS", "Status",
-                     kReadingTab, IP_RO, 0, IPS_IDLE);
+    IUFillText(&statusTexts_[kReasonCode], "REASON_CODE", "Reason code", "");
+    IUFillTextVector(&status_, statusTexts_, kStatusElements, getDeviceName(), "FOCUS_STATUS",
+                     "Status", kReadingTab, IP_RO, 0, IPS_IDLE);
 }
 
 // The settings are there before the device is connected, as ACTIVE_DEVICES is on every
@@ -437,10 +441,11 @@ void FocusAidDevice::publish(const SeriesReading &reading)
     readingNumbers_[kFrame].value = framesRead_;
     reading_.s = ok ? IPS_OK : IPS_ALERT;
 
-    IUSaveText(&statusTexts_[kStatus], focuscli::FileStatusWord(reading.report.status));
-    IUSaveText(&statusTexts_[kReason], ok ? "" : ForTextValue(reading.report.message).c_str());
-    IUSaveText(&statusTexts_[kVerdict],
-               reading.defocus ? autofocus::VerdictName(reading.defocus->verdict) : "");
+    const DeviceTexts texts = DeviceTextsOf(RecordOfSeries(reading, framesRead_));
+    IUSaveText(&statusTexts_[kStatus], texts.status.c_str());
+    IUSaveText(&statusTexts_[kReason], ForTextValue(texts.reason).c_str());
+    IUSaveText(&statusTexts_[kVerdict], texts.verdict.c_str());
+    IUSaveText(&statusTexts_[kReasonCode], texts.reasonCode.c_str());
     status_.s = reading_.s;
     IDSetText(&status_, nullptr);
 
@@ -465,6 +470,7 @@ void FocusAidDevice::forgetReading()
                camera_.empty() ? "no camera set: name it in ACTIVE_DEVICES"
                                : ("waiting for a frame from the camera '" + camera_ + "'").c_str());
     IUSaveText(&statusTexts_[kVerdict], "");
+    IUSaveText(&statusTexts_[kReasonCode], camera_.empty() ? "no_camera" : "not_started");
     status_.s = camera_.empty() ? IPS_ALERT : IPS_BUSY;
 }
 
@@ -476,6 +482,7 @@ void FocusAidDevice::publishNoReading(const char *status, const std::string &rea
     IUSaveText(&statusTexts_[kStatus], status);
     IUSaveText(&statusTexts_[kReason], ForTextValue(reason).c_str());
     IUSaveText(&statusTexts_[kVerdict], "");
+    IUSaveText(&statusTexts_[kReasonCode], status);
     status_.s = IPS_ALERT;
     IDSetText(&status_, nullptr);
     IDSetNumber(&reading_, "%s", reason.c_str());

@@ -71,7 +71,7 @@ class FocusAidDevice : public INDI::DefaultDevice
     INumberVectorProperty mean_{};
     INumber readingNumbers_[8]{};
     INumberVectorProperty reading_{};
-    IText statusTexts_[3]{};
+    IText statusTexts_[4]{};
     ITextVectorProperty status_{};
 };
 

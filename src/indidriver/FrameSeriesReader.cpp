@@ -82,4 +82,20 @@ SeriesReading FrameSeriesReader::read(const devices::CameraFrame &frame)
     return reading;
 }
 
+record::ReadingRecord RecordOfSeries(const SeriesReading &reading, int frame)
+{
+    focuscli::FileReport report = reading.report;
+    if (reading.defocus)
+    {
+        report.defocus = reading.defocus;
+        report.verdict = reading.defocus->verdict;
+    }
+    record::ReadingRecord read = focuscli::RecordOfReport(report, record::Source::Camera);
+    read.file.clear();
+    read.frame = frame;
+    read.meanPx = reading.mean;
+    read.meanCount = reading.meanCount;
+    return read;
+}
+
 } // namespace indidriver

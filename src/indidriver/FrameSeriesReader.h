@@ -30,6 +30,10 @@ struct SeriesReading
     bool hasReading() const { return report.hasReading(); }
 };
 
+// The reading as every output writes it: a camera's frame, its mean over the series and the
+// verdict by the critical focus zone where the optics are known.
+record::ReadingRecord RecordOfSeries(const SeriesReading &reading, int frame);
+
 // Reads a camera's frames one after another as one telescope's: the central spike's angle
 // kept continuous from frame to frame (so e keeps its sign through 0/180 degrees), a running
 // mean of e, and e in micrometres where the optics are known.

@@ -2,6 +2,7 @@
 
 #include "devices/FrameStream.h"
 #include "live/FrameKeepingCamera.h"
+#include "record/ReadingRecord.h"
 
 #include <QDateTime>
 
@@ -23,19 +24,28 @@ QList<PickableDevice> ToQt(const std::vector<devices::OfferedDevice> &offered)
 
 QString CameraStatusInWords(const focus::FocusReading &reading)
 {
-    switch (reading.status)
+    using record::Reason;
+    const record::ReadingRecord read = record::RecordOfReading(record::Source::Camera, reading);
+    switch (read.reason)
     {
-    case focus::ReadingStatus::Ok:
+    case Reason::None:
         return QObject::tr("Reading the star in the camera's frames.");
-    case focus::ReadingStatus::NoStar:
-        return QObject::tr("No star in the camera's frame: %1")
-            .arg(QString::fromStdString(reading.message));
-    case focus::ReadingStatus::NoPattern:
-        return QObject::tr("A star in the frame, but not the mask's three spikes: is the mask on?");
-    case focus::ReadingStatus::TooFaint:
+    case Reason::SpikeCovered:
+        return QObject::tr("Something in the camera's frame covers a spike (another star's light, "
+                           "a satellite's trail): move the star a little.");
+    case Reason::LopsidedUnderLine:
+    case Reason::FaintUnderLine:
+    case Reason::SpikesTooFaint:
         return QObject::tr("The spikes are too faint to read: expose longer or raise the gain.");
+    case Reason::NotMaskPattern:
+    case Reason::SpikesDoNotCross:
+    case Reason::ScalesDisagree:
+        return QObject::tr("A star in the frame, but not the mask's three spikes: is the mask on?");
+    default:
+        break;
     }
-    return {};
+    return QObject::tr("No star in the camera's frame: %1")
+        .arg(QString::fromStdString(reading.message));
 }
 
 CameraReadingWorker::CameraReadingWorker() = default;
@@ -138,6 +148,9 @@ void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int fram
     camera.live.unit = ErrorUnit::CameraPixels;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
+    camera.live.origin = record::Source::Camera;
+    camera.live.frame = frame;
+    camera.live.position = position;
     camera.live.crop = std::move(crop);
     emit FrameRead(camera);
 }

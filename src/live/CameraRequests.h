@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceSession.h"
+#include "focus/DefaultTolerance.h"
 #include "reading/LiveReading.h"
 
 #include <QList>
@@ -39,7 +40,7 @@ struct CameraAutofocusRequest
     double exposureSeconds = 2.0;
     int rangeSteps = 5000;
     std::optional<int> backlashSteps; // empty: the focuser's own above 0, else measured
-    double tolerancePx = 0.1;
+    double tolerancePx = focus::DefaultTolerancePx;
     std::optional<double> expectedStepsPerPixel; // from an earlier run
     std::optional<double> spikeAngle;            // whose normal the readings so far are along
 };

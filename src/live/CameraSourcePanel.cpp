@@ -1,5 +1,6 @@
 #include "live/CameraSourcePanel.h"
 
+#include "focus/DefaultTolerance.h"
 #include "live/AutofocusPlot.h"
 #include "live/GrowToFit.h"
 
@@ -187,7 +188,7 @@ QWidget *CameraSourcePanel::BuildAutofocus()
     m_loopTolerance->setRange(0.01, 5.0);
     m_loopTolerance->setDecimals(2);
     m_loopTolerance->setSingleStep(0.05);
-    m_loopTolerance->setValue(0.1);
+    m_loopTolerance->setValue(focus::DefaultTolerancePx);
     m_loopTolerance->setPrefix(QStringLiteral("± "));
     m_loopTolerance->setSuffix(tr(" px"));
     form->addRow(tr("Loop range"), m_range);

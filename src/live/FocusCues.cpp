@@ -48,11 +48,32 @@ void FocusCues::Received(const LiveReading &result, std::optional<double> mean, 
     ShowDirection(hasNumber ? mean : std::nullopt, result.reading.phiCentral, tolerance);
 }
 
+namespace
+{
+std::optional<record::WhichWay> WayOf(TurnTeacher::Advice advice)
+{
+    switch (advice)
+    {
+    case TurnTeacher::Advice::Inward:
+        return record::WhichWay::Inward;
+    case TurnTeacher::Advice::Outward:
+        return record::WhichWay::Outward;
+    case TurnTeacher::Advice::Hold:
+        return record::WhichWay::Hold;
+    case TurnTeacher::Advice::None:
+        break;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 void FocusCues::ShowDirection(std::optional<double> mean, double phi, double tolerance)
 {
     const TurnTeacher::Advice advice = m_teacher.AdviceFor(mean, phi, tolerance);
     const QString words = DirectionInWords(m_teacher, advice, mean);
-    m_knownDirection = m_teacher.CurrentState() == TurnTeacher::State::Taught ? words : QString();
+    const bool taught = m_teacher.CurrentState() == TurnTeacher::State::Taught;
+    m_knownDirection = taught ? words : QString();
+    m_knownWay = taught ? WayOf(advice) : std::nullopt;
     m_bar->ShowDirection(words, m_teacher.CurrentState() != TurnTeacher::State::Untaught);
 }
 

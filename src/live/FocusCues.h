@@ -30,6 +30,8 @@ class FocusCues : public QObject
     void Stop();
     // Which way to turn, in words, once the user has taught which way is in; empty before.
     QString KnownDirection() const { return m_knownDirection; }
+    // The same as a code; none before it is taught, or without a number.
+    std::optional<record::WhichWay> KnownWay() const { return m_knownWay; }
 
   private:
     void SwitchSound(bool on);
@@ -44,6 +46,7 @@ class FocusCues : public QObject
     QTimer m_soundWatch;
     std::int64_t m_lastMs = 0;
     QString m_knownDirection;
+    std::optional<record::WhichWay> m_knownWay;
 };
 
 } // namespace reading

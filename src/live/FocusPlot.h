@@ -1,5 +1,6 @@
 #pragma once
 
+#include "focus/DefaultTolerance.h"
 #include "reading/ReadingHistory.h"
 
 #include <QWidget>
@@ -27,7 +28,7 @@ class FocusPlot : public QWidget
 
     std::vector<HistorySample> m_samples;
     std::int64_t m_nowMs = 0;
-    double m_tolerance = 0.2;
+    double m_tolerance = focus::DefaultTolerancePx;
 };
 
 } // namespace reading

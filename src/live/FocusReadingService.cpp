@@ -33,7 +33,7 @@ std::string FocusReadingService::Prepare(const FocusReadingRequest &request)
     const std::optional<serve::ServeAddress> address =
         serve::ParseServeAddress(request.serveAt.toStdString(), problem);
     if (!address)
-        return problem;
+        return "--serve " + problem;
     m_server = std::make_unique<serve::ReadingServer>(*address, m_board);
     problem = m_server->start();
     if (!problem.empty())

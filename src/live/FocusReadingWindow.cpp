@@ -5,6 +5,7 @@
 #include "live/GrowToFit.h"
 #include "live/SettingsFile.h"
 #include "reading/StatusWords.h"
+#include "record/ReadingRecord.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -111,7 +112,7 @@ QWidget *FocusReadingWindow::BuildControls()
     m_tolerance->setRange(0.01, 10.0);
     m_tolerance->setDecimals(2);
     m_tolerance->setSingleStep(0.05);
-    m_tolerance->setValue(0.2);
+    m_tolerance->setValue(record::DefaultTolerancePx);
     m_tolerance->setPrefix(QStringLiteral("± "));
     m_tolerance->setObjectName(QStringLiteral("tolerance"));
     form->addRow(tr("In focus within"), m_tolerance);

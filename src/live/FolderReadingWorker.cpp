@@ -38,6 +38,8 @@ void FolderReadingWorker::Read(const QString &path)
     FolderFrame frame;
     frame.path = path;
     frame.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
+    frame.live.origin = record::Source::Folder;
+    frame.live.file = path;
     const imagefiles::ImageFileResult file = imagefiles::ReadImageFile(path);
     if (file.ok())
     {

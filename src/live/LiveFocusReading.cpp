@@ -11,10 +11,11 @@
 #include "reading/ClearPlacement.h"
 #include "reading/FramePicture.h"
 #include "reading/GuideTurn.h"
-#include "reading/LiveReadingJson.h"
+#include "reading/LiveRecord.h"
 #include "reading/ReadingSession.h"
 #include "reading/ReadingSquare.h"
 #include "reading/StatusWords.h"
+#include "record/RecordJson.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -307,18 +308,16 @@ void LiveFocusReading::Record(const LiveReading &result, bool show)
         m_window->Show(result, m_history, mean);
     m_cues->Received(result, mean, m_window->Tolerance());
     const bool picture = PublishPicture(result);
+    record::ReadingRecord read =
+        LiveRecord(result, {mean, m_window->AverageCount(), m_window->Tolerance()});
+    read.picture = picture;
+    read.whichWay = m_cues->KnownWay();
+    read.whichWayWords = m_cues->KnownDirection().toStdString();
     if (m_publish)
-    {
-        QJsonObject reading =
-            LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance());
-        reading["frame"] = picture;
-        const QString direction = m_cues->KnownDirection();
-        reading["which_way_in"] = direction.isEmpty() ? QJsonValue() : QJsonValue(direction);
-        m_publish(reading);
-    }
+        m_publish(record::RecordJson(read));
     if (m_log.IsOpen())
     {
-        const bool written = m_log.Write(result, mean);
+        const bool written = m_log.Write(read);
         // Shown once when it starts failing and once when it works again, not on every frame.
         if (written != m_logWorking)
             m_window->ShowLog(m_log.Path(), m_log.Error());

@@ -40,7 +40,8 @@ class LiveFocusReading : public QObject
     ~LiveFocusReading() override;
 
     FocusReadingWindow *Window() const { return m_window.get(); }
-    // Each reading also goes to `publish` (the reading server), as LiveReadingJson gives it.
+    // Each reading also goes to `publish` (the reading server), as its record's JSON
+    // (record/RecordJson.h).
     void PublishTo(std::function<void(const QJsonObject &)> publish);
     // And the picture of a camera's frame around the star (PNG); empty: none is current.
     void PublishPicturesTo(std::function<void(const QByteArray &)> publish);

@@ -115,7 +115,11 @@ void BindReading(py::module_ &module)
                   "are None unless status is 'ok'.")
         .def_property_readonly(
             "status", [](const R &r) { return focuscli::FileStatusWord(r.report.status); },
-            "'ok', 'no_star' or 'no_pattern'.")
+            "'ok', 'no_star', 'too_faint', 'no_pattern' or 'unreadable' (docs/readings.md).")
+        .def_property_readonly(
+            "reason", [](const R &r) { return record::ReasonCode(r.report.reason); },
+            "Why there is no reading, as a code: 'none', 'spikes_too_faint', ... "
+            "(docs/readings.md).")
         .def_property_readonly(
             "message", [](const R &r) { return r.report.message; },
             "Why there is no reading, in the command line's words; empty when there is one.")
@@ -173,6 +177,17 @@ void BindReading(py::module_ &module)
         .def_property_readonly(
             "sign_afresh", [](const R &r) { return r.signAfresh; },
             "In a Series: why the sign started afresh at this frame, else None.")
+        // The record's other fields (docs/readings.md), by the names as_dict gives them.
+        .def(
+            "__getattr__",
+            [](const R &r, const std::string &name) -> py::object
+            {
+                py::dict fields = ReadingDict(r);
+                if (!fields.contains(name))
+                    throw py::attribute_error("'sparvel.Reading' has no field '" + name + "'");
+                return fields[py::str(name)];
+            },
+            "A field of the record by its name in as_dict.")
         .def("as_dict", &ReadingDict,
              "The fields as sparvel-focus --json writes them (lists for pairs).")
         .def("__repr__", &Repr);

@@ -11,13 +11,16 @@ _Path = Union[str, bytes, os.PathLike]
 _Point = Tuple[float, float]
 
 class Reading:
-    """One frame's reading: the fields of sparvel-focus's --json line.
+    """One frame's reading: the fields of sparvel-focus's --json line, each an attribute.
 
     The numbers are None unless status is 'ok'."""
 
     @property
     def status(self) -> str:
-        """'ok', 'no_star' or 'no_pattern'."""
+        """'ok', 'no_star', 'too_faint', 'no_pattern' or 'unreadable' (docs/readings.md)."""
+    @property
+    def reason(self) -> str:
+        """Why there is no reading, as a code: 'none', 'spikes_too_faint', ... (docs/readings.md)."""
     @property
     def message(self) -> str:
         """Why there is no reading, in the command line's words; empty when there is one."""

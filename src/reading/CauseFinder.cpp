@@ -3,14 +3,6 @@
 namespace reading
 {
 
-namespace
-{
-bool SaysLopsided(const std::string &message)
-{
-    return message.find("lopsided") != std::string::npos;
-}
-} // namespace
-
 CauseOfNoReading FindCause(const focus::FocusReading &reading, const StarSurroundings &around,
                            bool areaCanGrow)
 {
@@ -22,14 +14,15 @@ CauseOfNoReading FindCause(const focus::FocusReading &reading, const StarSurroun
         return {NoReadingCause::StarNotUnderCentre, {}, {}};
     // A star image too large for the frame may not even pass as a star with the core.
     if (!areaCanGrow && around.SpikesLeaveFrame())
-        return {NoReadingCause::SpikesLeaveArea, {}, {}};
+        return {NoReadingCause::SpikesLeaveArea, {}, {}, around.starRadius, around.reachFromStar};
     if (reading.status == focus::ReadingStatus::NoStar)
         return {NoReadingCause::StarNotUnderCentre, {}, {}};
     // The core finds no pattern in spikes too faint to stand out; the light along lines
     // through the star tells them from a star without the mask.
     if (reading.status == focus::ReadingStatus::TooFaint || around.SpikesSeen())
-        return {SaysLopsided(reading.message) ? NoReadingCause::LopsidedUnderLine
-                                              : NoReadingCause::SpikesTooFaint,
+        return {reading.refusal == focus::RefusalCode::LopsidedWhereHidden
+                    ? NoReadingCause::LopsidedUnderLine
+                    : NoReadingCause::SpikesTooFaint,
                 {},
                 {}};
     return {NoReadingCause::NotMaskPattern, {}, {}};

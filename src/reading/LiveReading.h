@@ -3,6 +3,7 @@
 #include "focus/FocusReading.h"
 #include "reading/NoReadingCause.h"
 #include "reading/StarCrop.h"
+#include "record/ReadingRecord.h"
 
 #include <QMetaType>
 #include <QPointF>
@@ -80,6 +81,12 @@ struct LiveReading
     std::optional<int> zoomSeen;
     // The frame around the star, where the source's frames are worth showing (a camera's).
     std::shared_ptr<const StarCrop> crop;
+    // Where the frame came from: the screen, a camera (its frame counted from 1 and the
+    // focuser's position), a watched folder (the file).
+    record::Source origin = record::Source::Screen;
+    std::optional<int> frame;
+    std::optional<int> position;
+    QString file;
 };
 
 // The screen's reading in the camera's pixels, the view being at `zoom` (1 = 100 %). At 100 %

@@ -8,9 +8,8 @@
 namespace reading
 {
 
-// One live reading as the reading server publishes it: the fields of sparvel-focus's JSON
-// lines (null numbers when there is no reading, with the reason), and the window's running
-// mean and verdict.
+// One live reading as the reading server publishes it: its record's JSON, with the window's
+// running mean and its verdict.
 QJsonObject LiveReadingJson(const LiveReading &result, std::optional<double> mean, int meanCount,
                             double tolerancePx);
 

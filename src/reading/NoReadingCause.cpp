@@ -22,6 +22,8 @@ const char *CauseName(NoReadingCause cause)
         return "none";
     case NoReadingCause::CaptureImpossible:
         return "capture_impossible";
+    case NoReadingCause::GuideOffScreen:
+        return "guide_off_screen";
     case NoReadingCause::CoveredByOwnWindow:
         return "covered_by_window";
     case NoReadingCause::StarNotUnderCentre:
@@ -53,6 +55,11 @@ QString CauseInWords(const CauseOfNoReading &cause)
         if (!cause.detail.isEmpty() && cause.detail.front().isUpper())
             return cause.detail;
         return QObject::tr("Cannot read the screen: %1.").arg(cause.detail);
+    case NoReadingCause::GuideOffScreen:
+        return cause.detail == QLatin1String("shared")
+                   ? QObject::tr("The guide is off the monitor shared for reading: move it onto "
+                                 "that monitor.")
+                   : QObject::tr("The guide is off the screen: move it back onto the screen.");
     case NoReadingCause::CoveredByOwnWindow:
         return QObject::tr("The %1 window covers part of the star's pattern: move it off the "
                            "guide.")

@@ -10,6 +10,7 @@ enum class NoReadingCause
 {
     None,
     CaptureImpossible,  // the screen cannot be read at all
+    GuideOffScreen,     // the guide lies off the screen (detail "shared": off the shared monitor)
     CoveredByOwnWindow, // one of this program's windows lies over the star's pattern
     StarNotUnderCentre, // no star at the guide's centre
     SpikesLeaveArea,    // the star is there but its spikes run out of what is read
@@ -25,10 +26,13 @@ struct CauseOfNoReading
     NoReadingCause kind = NoReadingCause::None;
     QString window; // CoveredByOwnWindow: which one
     QString detail; // CaptureImpossible: the platform's reason; SourceStopped: why it ended
+    // SpikesLeaveArea: the star's radius and how far the area reaches past it, in pixels.
+    double starRadius = 0.0;
+    double reach = 0.0;
     friend bool operator==(const CauseOfNoReading &, const CauseOfNoReading &) = default;
 };
 
-// "none", "capture_impossible", "covered_by_window", "star_not_under_centre",
+// "none", "capture_impossible", "guide_off_screen", "covered_by_window", "star_not_under_centre",
 // "spikes_leave_area", "spikes_too_faint", "lopsided_under_line", "not_mask_pattern",
 // "source_silent", "source_stopped": the words the log and scripts see.
 const char *CauseName(NoReadingCause cause);

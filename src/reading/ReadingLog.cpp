@@ -1,53 +1,24 @@
 #include "reading/ReadingLog.h"
 
-#include "reading/StatusWords.h"
-
-#include <QDateTime>
-#include <QStringList>
+#include "reading/LiveRecord.h"
+#include "record/RecordCsv.h"
 
 namespace reading
 {
 
-namespace
-{
-QString Number(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
-QString StatusOf(const LiveReading &result)
-{
-    return SourceStatusName(result, QStringLiteral("no_capture"));
-}
-} // namespace
-
 QString ReadingLog::Header()
 {
-    return QStringLiteral(
-        "time_utc,status,focus_error_px,focus_error_sigma_px,mean_px,"
-        "phi_central,theta,star_x,star_y,crossing_x,crossing_y,cause,unit,view_zoom_percent\n");
+    return record::RecordCsv::Header();
 }
 
 QString ReadingLog::Line(const LiveReading &result, std::optional<double> mean)
 {
-    QStringList fields;
-    fields
-        << QDateTime::fromMSecsSinceEpoch(result.capturedAtMs, Qt::UTC).toString(Qt::ISODateWithMs)
-        << StatusOf(result);
-    const focus::FocusReading &r = result.reading;
-    if (result.captured && r.ok())
-        fields << Number(r.focusError, 4) << Number(r.focusErrorSigma, 4)
-               << (mean ? Number(*mean, 4) : QString()) << Number(r.phiCentral, 3)
-               << Number(r.theta, 3) << Number(r.star.x, 3) << Number(r.star.y, 3)
-               << Number(r.crossing.x, 3) << Number(r.crossing.y, 3);
-    else
-        for (int i = 0; i < 9; ++i)
-            fields << QString();
-    fields << QString::fromLatin1(CauseName(CauseOf(result).kind)) << UnitName(result.unit)
-           << (result.unit == ErrorUnit::CameraPixels && result.viewZoom == 1.0
-                   ? QString()
-                   : QString::number(qRound(result.viewZoom * 100)));
-    return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    return Line(LiveRecord(result, {mean, {}, {}}));
+}
+
+QString ReadingLog::Line(const record::ReadingRecord &read)
+{
+    return record::RecordCsv::Line(read);
 }
 
 bool ReadingLog::Open(const QString &path)
@@ -71,9 +42,14 @@ void ReadingLog::Close()
 
 bool ReadingLog::Write(const LiveReading &result, std::optional<double> mean)
 {
+    return Write(LiveRecord(result, {mean, {}, {}}));
+}
+
+bool ReadingLog::Write(const record::ReadingRecord &read)
+{
     if (!m_file.isOpen())
         return false;
-    return WriteText(Line(result, mean));
+    return WriteText(Line(read));
 }
 
 bool ReadingLog::WriteText(const QString &text)

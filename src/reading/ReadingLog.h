@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/LiveReading.h"
+#include "record/ReadingRecord.h"
 
 #include <QFile>
 #include <QString>
@@ -16,6 +17,7 @@ class ReadingLog
   public:
     static QString Header();
     static QString Line(const LiveReading &result, std::optional<double> mean);
+    static QString Line(const record::ReadingRecord &read);
 
     // Opens (appending) the file; the header goes in when the file is new or empty.
     bool Open(const QString &path);
@@ -24,6 +26,7 @@ class ReadingLog
     QString Path() const { return m_file.fileName(); }
 
     bool Write(const LiveReading &result, std::optional<double> mean);
+    bool Write(const record::ReadingRecord &read);
     // Why the last open or write failed, for the user; empty when it did not.
     QString Error() const { return m_error; }
 

@@ -13,6 +13,21 @@ namespace reading
 
 namespace
 {
+// Said in the reading's words: the capture only tells where the guide was.
+CauseOfNoReading CauseOfFault(const capture::CapturedFrame &frame)
+{
+    switch (frame.fault)
+    {
+    case capture::GrabFault::OffScreen:
+        return {NoReadingCause::GuideOffScreen, {}, {}};
+    case capture::GrabFault::OffSharedMonitor:
+        return {NoReadingCause::GuideOffScreen, {}, QStringLiteral("shared")};
+    case capture::GrabFault::Failed:
+        break;
+    }
+    return {NoReadingCause::CaptureImpossible, {}, frame.problem};
+}
+
 void MoveToScreen(focus::ImagePoint &point, const QPoint &origin)
 {
     point.x += origin.x();
@@ -51,8 +66,9 @@ SquareReader::Attempt SquareReader::ReadSquare(const QRect &square, const Readin
     result.captureMethod = frame.method;
     if (!frame.ok)
     {
-        result.captureProblem = frame.problem;
-        result.cause = {NoReadingCause::CaptureImpossible, {}, frame.problem};
+        result.cause = CauseOfFault(frame);
+        result.captureProblem =
+            frame.fault == capture::GrabFault::Failed ? frame.problem : CauseInWords(result.cause);
         return attempt;
     }
     result.captured = true;

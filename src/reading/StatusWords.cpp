@@ -68,21 +68,6 @@ bool SourceLost(const LiveReading &result)
     return !result.reading.ok() && CauseOf(result).kind == NoReadingCause::CoveredByOwnWindow;
 }
 
-QString SourceStatusName(const LiveReading &result, const QString &notCaptured)
-{
-    switch (result.source)
-    {
-    case SourceState::Stopped:
-        return QStringLiteral("stopped");
-    case SourceState::Silent:
-        return QStringLiteral("silent");
-    case SourceState::Reading:
-        break;
-    }
-    return result.captured ? QString::fromLatin1(focus::StatusName(result.reading.status))
-                           : notCaptured;
-}
-
 QString UnitName(ErrorUnit unit)
 {
     return unit == ErrorUnit::CameraPixels ? QStringLiteral("camera px")

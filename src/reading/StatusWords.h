@@ -24,8 +24,4 @@ LiveReading SourceEnded(SourceState state, const QString &why, std::int64_t atMs
 // number: the mean of the readings before it is then no longer current.
 bool SourceLost(const LiveReading &result);
 
-// "ok", "no_star", ... as the core names them; "stopped" and "silent" for a source that ended
-// or went quiet; `notCaptured` for a screen that could not be read.
-QString SourceStatusName(const LiveReading &result, const QString &notCaptured);
-
 } // namespace reading

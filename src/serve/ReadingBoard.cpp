@@ -1,7 +1,10 @@
 #include "serve/ReadingBoard.h"
 
+#include "record/RecordJson.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace serve
 {
@@ -14,24 +17,29 @@ std::string Compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// Null or left out: the reading has none of its own.
+bool Missing(const QJsonObject &fields, const char *key)
+{
+    const QJsonValue value = fields.value(QLatin1String(key));
+    return value.isNull() || value.isUndefined();
+}
+
 void AddRule(QJsonObject &fields, int meanCount, double tolerancePx)
 {
-    if (!fields.contains("mean_count"))
+    if (Missing(fields, "mean_count"))
         fields["mean_count"] = meanCount;
-    if (!fields.contains("tolerance_px"))
+    if (Missing(fields, "tolerance_px"))
         fields["tolerance_px"] = tolerancePx;
 }
 
 // Before any frame: a valid answer that carries no number.
 QJsonObject Waiting(int meanCount, double tolerancePx)
 {
-    QJsonObject object;
+    record::ReadingRecord waiting;
+    waiting.message = "no frame has been read yet";
+    QJsonObject object = record::RecordJson(waiting);
+    object["source"] = QJsonValue::Null; // nothing is read yet, from anywhere
     object["sequence"] = 0;
-    object["time"] = QJsonValue::Null;
-    object["status"] = "waiting";
-    object["message"] = "no frame has been read yet";
-    object["focus_error_px"] = QJsonValue::Null;
-    object["focus_error_sigma_px"] = QJsonValue::Null;
     AddRule(object, meanCount, tolerancePx);
     return object;
 }
@@ -56,11 +64,39 @@ void ReadingBoard::publish(QJsonObject fields)
 {
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     std::lock_guard lock(mutex_);
+    if (Missing(fields, "mean_count"))
+        addMean(fields);
     AddRule(fields, meanCount_, tolerancePx_);
     fields["sequence"] = qint64(latest_.sequence + 1);
     fields["time"] = time;
     latest_ = PostedReading{latest_.sequence + 1, Compact(fields)};
     changed_.notify_all();
+}
+
+void ReadingBoard::addMean(QJsonObject &fields)
+{
+    // A source lost or not yet read leaves no mean standing; a frame without a number does.
+    const QString status = fields.value("status").toString();
+    if (status == "stopped" || status == "silent" || status == "unreadable" || status == "waiting")
+        recent_.clear();
+    if (const QJsonValue e = fields.value("focus_error_px"); e.isDouble())
+        recent_.push_back(e.toDouble());
+    while (recent_.size() > std::size_t(std::max(meanCount_, 1)))
+        recent_.pop_front();
+    if (recent_.empty())
+        return;
+    double sum = 0.0;
+    for (double e : recent_)
+        sum += e;
+    const double mean = sum / double(recent_.size());
+    fields["mean_px"] = mean;
+    if (!Missing(fields, "verdict"))
+        return;
+    const QJsonValue own = fields.value("tolerance_px");
+    const record::Verdict verdict =
+        record::VerdictByTolerance(mean, own.isDouble() ? own.toDouble() : tolerancePx_);
+    fields["verdict"] = record::VerdictCode(verdict);
+    fields["verdict_text"] = record::VerdictWords(verdict);
 }
 
 void ReadingBoard::publishPicture(std::string png)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "record/ReadingRecord.h"
+
 #include <QJsonObject>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,7 +31,8 @@ class ReadingBoard
     ReadingBoard();
 
     // The verdict's rule, for readings that carry none of their own: every reading then has
-    // "mean_count" and "tolerance_px", which the page takes rather than rules of its own.
+    // "mean_count" and "tolerance_px", and such readings get the board's mean over that many
+    // readings and the verdict by it, so that the page shows what the reading says.
     void setVerdictRule(int meanCount, double tolerancePx);
     // Adds "sequence" (one more than the last) and "time" (UTC, ISO 8601) to the fields, and
     // the verdict's rule where they lack it.
@@ -45,13 +49,16 @@ class ReadingBoard
     bool closed() const;
 
   private:
+    void addMean(QJsonObject &fields);
+
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     PostedReading latest_;
     std::shared_ptr<const std::string> picture_;
     int meanCount_ = 5;
-    double tolerancePx_ = 0.1;
+    double tolerancePx_ = record::DefaultTolerancePx;
     bool closed_ = false;
+    std::deque<double> recent_; // focus errors of the last readings without a mean of their own
 };
 
 } // namespace serve

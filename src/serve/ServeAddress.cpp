@@ -69,8 +69,8 @@ std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::stri
         SplitHostPort(text, host, portText) ? ParsePort(portText) : std::nullopt;
     if (!port)
     {
-        problem = "--serve wants PORT or ADDRESS:PORT, such as 8080 or 192.168.1.20:8080; got '" +
-                  text + "'";
+        problem =
+            "wants PORT or ADDRESS:PORT, such as 8080 or 192.168.1.20:8080; got '" + text + "'";
         return std::nullopt;
     }
     ServeAddress address;
@@ -89,8 +89,7 @@ std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::stri
     const QHostAddress parsed(QString::fromStdString(host));
     if (parsed.isNull())
     {
-        problem =
-            "--serve wants a numeric address (such as 0.0.0.0 or 192.168.1.20); got '" + host + "'";
+        problem = "wants a numeric address (such as 0.0.0.0 or 192.168.1.20); got '" + host + "'";
         return std::nullopt;
     }
     address.hosts = {parsed.toString().toStdString()};

@@ -19,7 +19,7 @@ struct ServeAddress
 };
 
 // "PORT", "ADDRESS:PORT" or "[IPv6]:PORT"; nothing, with the reason in `problem`, when the
-// text is not one.
+// text is not one ("wants ...": the caller names where the text came from before it).
 std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::string &problem);
 
 // What the program tells the user once it listens: where to open the page, and plainly when

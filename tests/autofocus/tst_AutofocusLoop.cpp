@@ -15,6 +15,8 @@ using autofocustest::FocuserSetup;
 using autofocustest::OpticsSetup;
 
 Q_DECLARE_METATYPE(AutofocusResult::Outcome)
+Q_DECLARE_METATYPE(AutofocusResult::Failure)
+Q_DECLARE_METATYPE(QList<AutofocusResult::Failure>)
 Q_DECLARE_METATYPE(FocuserSetup)
 Q_DECLARE_METATYPE(OpticsSetup)
 
@@ -174,10 +176,11 @@ void AutofocusLoopTest::stopsSafely_data()
     QTest::addColumn<int>("rangeSteps");
     QTest::addColumn<int>("maxExposures");
     QTest::addColumn<AutofocusResult::Outcome>("outcome");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<AutofocusResult::Failure>("failure");
     QTest::addColumn<bool>("leftAtLastReading"); // where the last good reading was taken
 
     using Outcome = AutofocusResult::Outcome;
+    using Failure = AutofocusResult::Failure;
     FocuserSetup focuser;
     focuser.position = Start;
     focuser.backlash = 400;
@@ -191,36 +194,36 @@ void AutofocusLoopTest::stopsSafely_data()
         o.bestFocus = Start + 7000;
         o.readableLimitPx = 30.0;
         QTest::newRow("zero above the range")
-            << focuser << o << 5000 << 12 << Outcome::Failed << "outside the range" << true;
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::FocusOutsideRange << true;
         o.bestFocus = Start - 6500;
         QTest::newRow("zero below the range")
-            << focuser << o << 5000 << 12 << Outcome::Failed << "outside the range" << true;
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::FocusOutsideRange << true;
         o.bestFocus = Start + 2000;
         QTest::newRow("zero beyond a narrow range")
-            << focuser << o << 1200 << 12 << Outcome::Failed << "outside the range" << true;
+            << focuser << o << 1200 << 12 << Outcome::Failed << Failure::FocusOutsideRange << true;
     }
     {
         OpticsSetup o = optics;
         o.pxPerStep = 0.0;
         o.flatFocusErrorPx = 1.5;
         QTest::newRow("flat slope")
-            << focuser << o << 5000 << 12 << Outcome::Failed << "too weak" << true;
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::SlopeTooWeak << true;
         o.pxPerStep = 0.00002;
         o.sigmaNearFocus = 0.1;
         QTest::newRow("slope under the noise")
-            << focuser << o << 5000 << 30 << Outcome::Failed << "too weak" << true;
+            << focuser << o << 5000 << 30 << Outcome::Failed << Failure::SlopeTooWeak << true;
     }
     {
         OpticsSetup o = optics;
         o.missingChance = 1.0;
-        QTest::newRow("no pattern at all") << focuser << o << 5000 << 12 << Outcome::Failed
-                                           << "no reading at 30000 in 3 exposures" << true;
+        QTest::newRow("no pattern at all")
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::NoReading << true;
         o = optics;
         o.readableLimitPx = 4.0; // the first step goes the wrong way, out of reach
         o.bestFocus = Start - 2000;
         o.pxPerStep = 0.002;
         QTest::newRow("pattern lost after the first step: the other side is tried")
-            << focuser << o << 5000 << 12 << Outcome::Focused << "focused" << true;
+            << focuser << o << 5000 << 12 << Outcome::Focused << Failure::None << true;
     }
     {
         OpticsSetup o = optics;
@@ -228,26 +231,26 @@ void AutofocusLoopTest::stopsSafely_data()
         o.shiftToExposure = 3;
         o.shiftPx = 1.5;
         QTest::newRow("a reading off the line")
-            << focuser << o << 5000 << 12 << Outcome::Failed << "disagree" << true;
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::ReadingsOffLine << true;
         o.shiftFromExposure = 4;
         o.shiftToExposure = 4;
         QTest::newRow("a check off the line")
-            << focuser << o << 5000 << 12 << Outcome::Failed << "disagree" << true;
-        QTest::newRow("exposure limit") << focuser << optics << 5000 << 3 << Outcome::Failed
-                                        << "no focus within 3 exposures" << true;
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::ReadingsOffLine << true;
+        QTest::newRow("exposure limit")
+            << focuser << optics << 5000 << 3 << Outcome::Failed << Failure::ExposureLimit << true;
     }
     {
         OpticsSetup o = optics;
         o.failOnExposure = 2;
-        QTest::newRow("camera fails") << focuser << o << 5000 << 12 << Outcome::Failed
-                                      << "camera \"Sim CCD\" sent no frame" << false;
+        QTest::newRow("camera fails")
+            << focuser << o << 5000 << 12 << Outcome::Failed << Failure::CameraFailed << false;
         FocuserSetup f = focuser;
         f.failOnMove = 3;
-        QTest::newRow("move fails") << f << optics << 5000 << 12 << Outcome::Failed
-                                    << "focuser \"Sim Focuser\" did not answer" << false;
+        QTest::newRow("move fails")
+            << f << optics << 5000 << 12 << Outcome::Failed << Failure::FocuserFailed << false;
     }
     QTest::newRow("range too short for the overshoot")
-        << focuser << optics << 200 << 12 << Outcome::Failed << "too short" << true;
+        << focuser << optics << 200 << 12 << Outcome::Failed << Failure::RangeTooShort << true;
     {
         FocuserSetup f = focuser;
         f.position = 600;
@@ -256,10 +259,10 @@ void AutofocusLoopTest::stopsSafely_data()
         o.bestFocus = 3200;
         o.pxPerStep = 0.002;
         QTest::newRow("start near the end of the travel")
-            << f << o << 5000 << 12 << Outcome::Focused << "focused" << true;
+            << f << o << 5000 << 12 << Outcome::Focused << Failure::None << true;
         o.bestFocus = -100; // the optics lag 400 steps: the zero is at 300
         QTest::newRow("zero too near the end of the travel to approach")
-            << f << o << 5000 << 12 << Outcome::Failed << "outside the range" << true;
+            << f << o << 5000 << 12 << Outcome::Failed << Failure::FocusOutsideRange << true;
     }
 }
 
@@ -270,7 +273,7 @@ void AutofocusLoopTest::stopsSafely()
     QFETCH(int, rangeSteps);
     QFETCH(int, maxExposures);
     QFETCH(AutofocusResult::Outcome, outcome);
-    QFETCH(QString, message);
+    QFETCH(AutofocusResult::Failure, failure);
     QFETCH(bool, leftAtLastReading);
 
     AutofocusOptions options;
@@ -281,7 +284,10 @@ void AutofocusLoopTest::stopsSafely()
     const QString what = Describe(bench);
     QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(what + "\n" + bench.safetyProblems()));
     QVERIFY2(bench.result.outcome == outcome, qPrintable(what));
-    QVERIFY2(QString::fromStdString(bench.result.message).contains(message), qPrintable(what));
+    QVERIFY2(bench.result.failure == failure, qPrintable(what));
+    // A failure is said in words too.
+    QVERIFY2((failure == AutofocusResult::Failure::None) || !bench.result.message.empty(),
+             qPrintable(what));
     if (leftAtLastReading)
     {
         // Where the last reading was taken; without one, where it started.
@@ -541,7 +547,8 @@ void AutofocusLoopTest::backlashLargerThanToldIsCaughtOrHarmless()
         else
         {
             ++caught;
-            QVERIFY2(bench.result.message.find("disagree") != std::string::npos, qPrintable(what));
+            QVERIFY2(bench.result.failure == AutofocusResult::Failure::ReadingsOffLine,
+                     qPrintable(what));
         }
     }
     qInfo("backlash of 400 told as 0: %d focused, %d stopped on readings off the line", focused,
@@ -637,16 +644,20 @@ void AutofocusLoopTest::measuresBacklashAlone_data()
     QTest::addColumn<int>("play");
     QTest::addColumn<int>("rangeSteps");
     QTest::addColumn<std::optional<int>>("told"); // measured whatever the options say
-    QTest::addColumn<QString>("failure");         // empty: measured
+    QTest::addColumn<QList<AutofocusResult::Failure>>("failures"); // any of them; none: measured
 
-    QTest::newRow("no play") << 0 << 5000 << std::optional<int>() << QString();
-    QTest::newRow("play 600, told 100") << 600 << 5000 << std::optional<int>(100) << QString();
+    using Failure = AutofocusResult::Failure;
+    using Failures = QList<Failure>;
+    QTest::newRow("no play") << 0 << 5000 << std::optional<int>() << Failures{};
+    QTest::newRow("play 600, told 100") << 600 << 5000 << std::optional<int>(100) << Failures{};
     QTest::newRow("play 800 in a range of 1500")
-        << 800 << 1500 << std::optional<int>() << QString();
+        << 800 << 1500 << std::optional<int>() << Failures{};
+    // Seen at the reversal, or as readings off the line once the loop moves on.
     QTest::newRow("play longer than any reversal it may make")
-        << 1400 << 5000 << std::optional<int>() << QString("1000 steps");
+        << 1400 << 5000 << std::optional<int>()
+        << Failures{Failure::BacklashTooLong, Failure::ReadingsOffLine};
     QTest::newRow("a range too short for the reversal")
-        << 300 << 400 << std::optional<int>() << QString("too short");
+        << 300 << 400 << std::optional<int>() << Failures{Failure::RangeTooShort};
 }
 
 // Measuring alone: the play, then the focuser back at the start approached the usual way;
@@ -656,7 +667,7 @@ void AutofocusLoopTest::measuresBacklashAlone()
     QFETCH(int, play);
     QFETCH(int, rangeSteps);
     QFETCH(std::optional<int>, told);
-    QFETCH(QString, failure);
+    QFETCH(QList<AutofocusResult::Failure>, failures);
 
     for (std::uint64_t seed = 1; seed <= 4; ++seed)
     {
@@ -676,11 +687,10 @@ void AutofocusLoopTest::measuresBacklashAlone()
         const int start = focuser.position;
         for (int command : bench.focuser.commands())
             QVERIFY2(std::abs(command - start) <= rangeSteps, qPrintable(what));
-        if (!failure.isEmpty())
+        if (!failures.isEmpty())
         {
             QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Failed, qPrintable(what));
-            QVERIFY2(QString::fromStdString(bench.result.message).contains(failure),
-                     qPrintable(what));
+            QVERIFY2(failures.contains(bench.result.failure), qPrintable(what));
             continue;
         }
         QVERIFY2(bench.result.outcome == AutofocusResult::Outcome::Measured, qPrintable(what));

@@ -83,7 +83,8 @@ void AutofocusSignTest::anotherTargetStopsTheLoop()
     AutofocusBench bench(focuser, optics, AutofocusOptions{});
     const AutofocusResult result = bench.run();
     QCOMPARE(result.outcome, AutofocusResult::Outcome::Failed);
-    QVERIFY2(result.message.find("another target") != std::string::npos, result.message.c_str());
+    QVERIFY2(result.failure == autofocus::AutofocusResult::Failure::SignLost,
+             result.message.c_str());
     QCOMPARE(result.exposures, 2);
     QVERIFY2(bench.safetyProblems().isEmpty(), qPrintable(bench.safetyProblems()));
 }

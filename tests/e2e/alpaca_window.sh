@@ -67,7 +67,7 @@ save_shot alpaca-reading >/dev/null
 
 # The frame is shown: the picture's area holds the star's light and the fitted lines' colours.
 reading=$(served /api/v1/reading)
-check "the served reading has a frame" eval '[ "$(field frame <<<"$reading")" = True ]'
+check "the served reading has a picture" eval '[ "$(field picture <<<"$reading")" = True ]'
 check "and is in camera pixels" eval '[ "$(field unit <<<"$reading")" = "camera px" ]'
 check "the frame is served as a PNG" eval \
     '[ "$(served_status /api/v1/frame.png)" = 200 ] && [ "$(head -c 4 "$E2E_TMP/body" | od -An -c | tr -d " ")" = "211PNG" ]'

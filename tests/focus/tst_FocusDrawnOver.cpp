@@ -208,8 +208,8 @@ void FocusDrawnOverTest::aSpikeCoveredAlongOneSideIsReadOrNamed()
                          focustest::FocusErrorMiss(before, truth)) <= r.focusErrorSigma);
         QVERIFY(r.setAside[0].pieces > 0);
     }
-    else if (QString::fromStdString(r.message).contains("covered"))
-        QVERIFY2(QString::fromStdString(r.message).contains("central spike"), r.message.c_str());
+    else if (r.refusal == focus::RefusalCode::SpikeCovered)
+        QVERIFY2(r.setAside[0].pieces > 0, r.message.c_str()); // the central spike's
 }
 
 QTEST_MAIN(FocusDrawnOverTest)

@@ -124,8 +124,7 @@ void FocusCommandTest::statusesAndExitCode_data()
     QTest::newRow("all read") << QStringList{ok, ok} << QStringList{"ok", "ok"} << 0;
     QTest::newRow("no star") << QStringList{ok, noStar} << QStringList{"ok", "no_star"} << 1;
     QTest::newRow("no pattern") << QStringList{noPattern} << QStringList{"no_pattern"} << 1;
-    QTest::newRow("too faint counts as no pattern")
-        << QStringList{faint, ok} << QStringList{"no_pattern", "ok"} << 1;
+    QTest::newRow("too faint") << QStringList{faint, ok} << QStringList{"too_faint", "ok"} << 1;
     // The files after an unreadable one are still read, and unreadable wins over no reading.
     QTest::newRow("unreadable first")
         << QStringList{missing, noStar, ok} << QStringList{"unreadable", "no_star", "ok"} << 2;
@@ -175,8 +174,8 @@ void FocusCommandTest::jsonFieldsWithoutAReading()
         run({"--json", frame(ReadingStatus::TooFaint), dir_.filePath("missing.png")});
     QCOMPARE(result.lines.size(), 2);
     const QJsonObject faint = QJsonDocument::fromJson(result.lines[0].toUtf8()).object();
-    QVERIFY2(faint["message"].toString().contains("too faint"),
-             qPrintable(faint["message"].toString()));
+    QCOMPARE(faint["status"].toString(), QString("too_faint"));
+    QCOMPARE(faint["reason"].toString(), QString("spikes_too_faint"));
     const QJsonObject missing = QJsonDocument::fromJson(result.lines[1].toUtf8()).object();
     QCOMPARE(missing["status"].toString(), QString("unreadable"));
     QCOMPARE(missing["message"].toString(), QString("no such file"));
@@ -314,10 +313,10 @@ void FocusCommandTest::judgedFiles()
     }
     else
         for (const char *field : {"defocus_um", "defocus_sigma_um", "critical_zone_um"})
-            QVERIFY2(!line.contains(field), field);
+            QVERIFY2(line[field].isNull(), field);
     QCOMPARE(line["verdict"].toString(), verdict);
-    QCOMPARE(line.contains("verdict"), !verdict.isEmpty());
-    QCOMPARE(line.contains("tolerance_px"), options.contains("--tolerance"));
+    QCOMPARE(line["verdict"].isNull(), verdict.isEmpty());
+    QCOMPARE(line["tolerance_px"].isNull(), !options.contains("--tolerance"));
 }
 
 void FocusCommandTest::judgedTable()

@@ -62,6 +62,7 @@ for k in 1 2 3; do
     sigma=$(value FOCUS_READING.SIGMA_PX)
     [ "$(value FOCUS_READING._STATE)" = Ok ] || abort "frame $k: FOCUS_READING is $(value FOCUS_READING._STATE): $(value FOCUS_STATUS.REASON)"
     [ "$(value FOCUS_STATUS.STATUS)" = ok ] || abort "frame $k: status $(value FOCUS_STATUS.STATUS)"
+    [ "$(value FOCUS_STATUS.REASON_CODE)" = none ] || abort "frame $k: reason code $(value FOCUS_STATUS.REASON_CODE)"
     within "$e" "$sigma" "$truth" 3 || abort "frame $k: e = $e +- $sigma px, the truth is $truth px"
     echo "frame $k: e = $e +- $sigma px (truth $truth), mean $(value FOCUS_READING.MEAN_PX)"
 done
@@ -148,7 +149,7 @@ blank_sky_fits() {
         for (i = 4096; i < 5760; i++) printf "%c", 0 }'
 }
 frame=$(frames_read)
-while IFS='|' read -r name format make status reason; do
+while IFS='|' read -r name format make status code reason; do
     eval "$make" | base64 -w0 >"$SPARVEL_SCRIPTED_FRAME"
     echo "$format" >"$SPARVEL_SCRIPTED_FRAME.format"
     touch "$SPARVEL_SCRIPTED_FRAME.ready"
@@ -157,16 +158,17 @@ while IFS='|' read -r name format make status reason; do
     sleep 0.3 # the message reaches the watching client
     [ "$(value FOCUS_READING._STATE)" = Alert ] || abort "$name: FOCUS_READING is $(value FOCUS_READING._STATE)"
     [ "$(value FOCUS_STATUS.STATUS)" = "$status" ] || abort "$name: status $(value FOCUS_STATUS.STATUS)"
+    [ "$(value FOCUS_STATUS.REASON_CODE)" = "$code" ] || abort "$name: reason code $(value FOCUS_STATUS.REASON_CODE)"
     is_nan "$(value FOCUS_READING.ERROR_PX)" || abort "$name: a number without a reading: $(value FOCUS_READING.ERROR_PX)"
     is_nan "$(value FOCUS_READING.DEFOCUS_UM)" || abort "$name: a defocus without a reading"
     value FOCUS_STATUS.REASON | grep -q "$reason" || abort "$name: reason '$(value FOCUS_STATUS.REASON)'"
     last_message | grep -q "^$status: .*$reason" || abort "$name: FOCUS_READING's message '$(last_message)'"
     echo "$name: $(last_message)"
 done <<'TABLE'
-no star|.fits|blank_sky_fits|no_star|star
-text, not FITS|.fits|printf 'SIMPLE? no, just text, not an image at all'|unreadable|FITS
-a JPEG|.jpeg|printf '\377\330\377\340 not really'|unreadable|sends '.jpeg' frames; set it to send FITS
-an empty FITS header|.fits|printf '%-2880s' END|unreadable|.
+no star|.fits|blank_sky_fits|no_star|no_star|star
+text, not FITS|.fits|printf 'SIMPLE? no, just text, not an image at all'|unreadable|unreadable|FITS
+a JPEG|.jpeg|printf '\377\330\377\340 not really'|unreadable|unreadable|sends '.jpeg' frames; set it to send FITS
+an empty FITS header|.fits|printf '%-2880s' END|unreadable|unreadable|.
 TABLE
 
 # A frame under a property the camera never defined: the device's client complains on stderr

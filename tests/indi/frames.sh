@@ -23,7 +23,7 @@ undefined=$(comm -13 <(vectors def) <(vectors set))
 [ "$(grep -c '"status":"ok"' <<<"$out")" = 2 ] || abort "two readings wanted: $out"
 grep -q '"frame":2' <<<"$out" || abort "frames are numbered: $out"
 grep -q '"position":48500' <<<"$out" || abort "the focuser's position is given: $out"
-grep -q '"file"' <<<"$out" && abort "no file in a camera's rows: $out"
+grep -q '"file":"' <<<"$out" && abort "no file in a camera's rows: $out"
 awk -F'"focus_error_px":' '{ split($2, v, ","); e = v[1] + 0; if (e < -3.2 || e > -2.8) bad = 1 }
     END { exit bad }' <<<"$out" || abort "e should be -3 px: $out"
 

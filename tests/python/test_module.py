@@ -42,7 +42,7 @@ def test_fields_are_the_dicts(frames):
         assert reading.ok == (fields["status"] == "ok")
         for key in ("defocus_um", "defocus_sigma_um", "critical_zone_um", "verdict", "sign_afresh"):
             assert getattr(reading, key) is None
-            assert key not in fields
+            assert fields.get(key, None) is None
 
 
 @pytest.mark.parametrize("pixel, ratio", [(3.76, 5.0), (2.4, 10), (9, 0.5), (100, 100)])

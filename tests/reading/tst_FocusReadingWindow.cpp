@@ -104,9 +104,9 @@ void FocusReadingWindowTest::showsNumberVerdictAndWords()
 {
     FocusReadingWindow window;
     ReadingHistory history;
-    history.Add(1000, 0.15);
-    window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
-    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.15 ± 0.02"));
+    history.Add(1000, 0.08);
+    window.Show(Reading(focus::ReadingStatus::Ok, 0.08), history, 0.08);
+    QCOMPARE(Text(window, "focusError"), QStringLiteral("+0.08 ± 0.02"));
     QCOMPARE(Text(window, "focusUnit"), QStringLiteral("screen px"));
     QCOMPARE(Text(window, "verdict"), QStringLiteral("IN FOCUS"));
     const QColor inFocus = window.findChild<QLabel *>("verdict")->palette().color(QPalette::Window);

@@ -42,7 +42,9 @@ void LiveReadingJsonTest::readingGivesItsNumbers()
     QCOMPARE(json["focus_error_sigma_px"].toDouble(), 0.05);
     QCOMPARE(json["mean_px"].toDouble(), -1.1);
     QCOMPARE(json["mean_count"].toInt(), 10);
-    QCOMPARE(json["verdict"].toString(), QString("out of focus"));
+    QCOMPARE(json["verdict"].toString(), QString("out_of_focus"));
+    // The spelling of the release before, kept for one more.
+    QCOMPARE(json["verdict_text"].toString(), QString("out of focus"));
 }
 
 void LiveReadingJsonTest::noNumberWithoutReading_data()
@@ -82,10 +84,11 @@ void LiveReadingJsonTest::verdictFollowsTheMean_data()
 {
     QTest::addColumn<double>("mean");
     QTest::addColumn<QString>("verdict");
-    QTest::newRow("inside") << 0.1 << "in focus";
-    QTest::newRow("inside, negative") << -0.19 << "in focus";
-    QTest::newRow("outside") << 0.35 << "out of focus";
-    QTest::newRow("outside, negative") << -0.5 << "out of focus";
+    QTest::newRow("inside") << 0.1 << "in_focus";
+    QTest::newRow("inside, negative") << -0.19 << "in_focus";
+    QTest::newRow("on the edge") << 0.2 << "in_focus";
+    QTest::newRow("outside") << 0.35 << "out_of_focus";
+    QTest::newRow("outside, negative") << -0.5 << "out_of_focus";
 }
 
 void LiveReadingJsonTest::verdictFollowsTheMean()

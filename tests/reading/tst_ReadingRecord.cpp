@@ -26,6 +26,11 @@ LiveReading OkReading(double e)
     r.reading.crossing = {961.0, 541.0};
     return r;
 }
+// The log's columns as they always were; the schema's others follow them.
+QString FirstColumns(const QString &line)
+{
+    return line.section(QLatin1Char(','), 0, 13);
+}
 } // namespace
 
 // The running mean, the verdict and the minute of history the plot shows; and the CSV log.
@@ -149,15 +154,17 @@ void ReadingRecord::logHasHeaderAndOneLinePerReading()
     for (const QString &line : lines)
         QCOMPARE(line.count(','), columns);
     QCOMPARE(lines[1], QStringLiteral("2023-11-14T22:13:20.123Z,ok,-0.1250,0.0300,-0.1000,33.500,"
-                                      "20.000,960.250,540.500,961.000,541.000,none,screen px,100"));
+                                      "20.000,960.250,540.500,961.000,541.000,none,screen px,100,"
+                                      "screen,none,,,,,,,,,"));
     QVERIFY(lines[2].contains(QStringLiteral(",no_star,,")));
-    QVERIFY(lines[2].endsWith(QStringLiteral(",star_not_under_centre,screen px,100")));
-    QVERIFY(lines[3].contains(QStringLiteral(",no_capture,,")));
-    QVERIFY(lines[3].endsWith(QStringLiteral(",capture_impossible,screen px,100")));
+    QVERIFY(
+        FirstColumns(lines[2]).endsWith(QStringLiteral(",star_not_under_centre,screen px,100")));
+    QVERIFY(lines[3].contains(QStringLiteral(",unreadable,,")));
+    QVERIFY(FirstColumns(lines[3]).endsWith(QStringLiteral(",capture_impossible,screen px,100")));
     // The screen's error at 400 % in the camera's pixels, and a camera's own, with no zoom.
     QVERIFY(lines[4].contains(QStringLiteral(",ok,0.5000,0.0075,0.5000,")));
-    QVERIFY(lines[4].endsWith(QStringLiteral(",camera px,400")));
-    QVERIFY(lines[5].endsWith(QStringLiteral(",camera px,")));
+    QVERIFY(FirstColumns(lines[4]).endsWith(QStringLiteral(",camera px,400")));
+    QVERIFY(FirstColumns(lines[5]).endsWith(QStringLiteral(",camera px,")));
     QVERIFY(lines[6].contains(QStringLiteral(",ok,0.5000,")));
 }
 

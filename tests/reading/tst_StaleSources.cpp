@@ -209,7 +209,7 @@ void StaleSourcesTest::sourceEndsAreSaidAtOnce_data()
     QTest::newRow("screen locked") << false << "lock"
                                    << "the screen is locked"
                                    << "unreadable"
-                                   << "no_capture"
+                                   << "unreadable"
                                    << "capture_impossible" << 0;
     // A grab that does not come back: the source is not known to have ended, only to be quiet.
     QTest::newRow("screen frozen") << false << "freeze"
@@ -255,7 +255,7 @@ void StaleSourcesTest::sourceEndsAreSaidAtOnce()
             Button(window, "Start &reading")->click();
         }
         QTRY_COMPARE_WITH_TIMEOUT(Text(window, "verdict"), QStringLiteral("IN FOCUS"), 30000);
-        QCOMPARE(served.value("verdict").toString(), QStringLiteral("in focus"));
+        QCOMPARE(served.value("verdict").toString(), QStringLiteral("in_focus"));
 
         if (ending == "kill")
             server.Kill();

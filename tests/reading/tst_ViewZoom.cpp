@@ -5,6 +5,7 @@
 #include "support/WidgetLookup.h"
 #include "support/focus/AnalyticFrame.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -167,6 +168,8 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
         live.PublishTo([&served](const QJsonObject &reading) { served = reading; });
         QWidget &window = *live.Window();
         auto *zoom = Find<QSpinBox>(window, "viewZoom");
+        // The camera's error of 0.1 px judged well inside the tolerance, the screen's 0.4 outside.
+        Find<QDoubleSpinBox>(window, "tolerance")->setValue(0.2);
         QCOMPARE(zoom->value(), 100);
 
         // At 100 % the number is the screen's: four times the camera's, and out of focus.
@@ -191,7 +194,7 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
                  qPrintable(Text(window, "focusError")));
         QVERIFY(Text(window, "zoomNote").contains("screen px at a view zoom of 400 %"));
         QTRY_COMPARE(Text(window, "verdict"), QStringLiteral("IN FOCUS"));
-        QTRY_COMPARE(served.value("verdict").toString(), QStringLiteral("in focus"));
+        QTRY_COMPARE(served.value("verdict").toString(), QStringLiteral("in_focus"));
         QCOMPARE(served.value("unit").toString(), QStringLiteral("camera px"));
         QCOMPARE(served.value("view_zoom_percent").toInt(), 400);
         QVERIFY(std::abs(served.value("mean_px").toDouble() - ZoomedStar::CameraError) < 0.03);
@@ -202,9 +205,13 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
     QFile log(logPath);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-    QVERIFY(lines.first().endsWith(",unit,view_zoom_percent"));
-    QVERIFY(lines.at(1).endsWith(",screen px,100"));
-    QVERIFY(lines.at(lines.size() - 2).endsWith(",camera px,400"));
+    // The unit and the zoom, found by their columns' names.
+    const QList<QByteArray> header = lines.first().split(',');
+    const qsizetype unit = header.indexOf("unit"), zoomColumn = header.indexOf("view_zoom_percent");
+    QCOMPARE(zoomColumn, unit + 1);
+    QCOMPARE(lines.at(1).split(',').mid(unit, 2), (QList<QByteArray>{"screen px", "100"}));
+    QCOMPARE(lines.at(lines.size() - 2).split(',').mid(unit, 2),
+             (QList<QByteArray>{"camera px", "400"}));
 
     // Remembered for the next run.
     FocusReadingWindow next;

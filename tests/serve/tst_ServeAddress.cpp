@@ -67,7 +67,8 @@ void ServeAddressTest::parsed()
     if (hosts.isEmpty())
     {
         QVERIFY(!address);
-        QVERIFY(problem.find("--serve") == 0);
+        // Said of the text alone: the caller names the option.
+        QVERIFY2(problem.find("wants ") == 0, problem.c_str());
         return;
     }
     QVERIFY2(address, problem.c_str());

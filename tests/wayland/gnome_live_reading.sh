@@ -80,7 +80,7 @@ wait_until 10 grep -q 'sharing the screen was declined' "$WL_TMP/app.log" &&
     pass "declining says so in one line: $(grep -m 1 'declined' "$WL_TMP/app.log")" ||
     fail "no word that sharing was declined"
 wait_until 10 eval '[ "$(log_lines)" -ge 5 ]' || abort "no readings logged after declining"
-check "declined: no number is read" eval '! tail -n +2 "$LOG" | cut -d, -f2 | grep -qv no_capture'
+check "declined: no number is read" eval '! tail -n +2 "$LOG" | cut -d, -f2 | grep -qv unreadable'
 stop_program
 
 # ---- the next start: the desktop asks again, the user shares the screen --------------------
