@@ -39,8 +39,8 @@ struct FieldSeriesReport
     double theta = 0.0;
     std::optional<autofocus::OpticsScale> scale;
     std::optional<field::SensorScale> sensor;
-    std::string why;                      // why no side of focus or no turns
-    std::vector<field::ScrewTurn> screws; // in the order given
+    std::string why;                       // why no side of focus or no turns
+    std::vector<field::ScrewTurn> screws;  // in the order given
     std::vector<field::StarReading> stars; // every frame's, each moved to the first position
     int width = 0, height = 0;
     std::string message() const;

@@ -16,32 +16,43 @@ namespace
 {
 FieldReport ReportOn(const QString &file, const JudgingOptions &judging)
 {
-    FieldReport report;
-    report.file = file.toStdString();
     const imagefiles::ImageFileResult frame = imagefiles::ReadImageFile(file);
     if (!frame.ok())
     {
+        FieldReport report;
+        report.file = file.toStdString();
         report.error = frame.error;
         return report;
     }
-    report.width = frame.image.width;
-    report.height = frame.image.height;
-    report.reading = field::ReadField(frame.image);
-    report.map = field::FitFieldMap(report.reading.stars, frame.image.width, frame.image.height);
-    const autofocus::FrameOptics optics = OpticsFromKeywords(frame.keywords);
-    report.scale = autofocus::OpticsScaleFrom(optics, judging.pixelSizeMicrons, judging.focalRatio);
-    report.pixelSizeMicrons =
-        judging.pixelSizeMicrons ? judging.pixelSizeMicrons : optics.pixelSizeMicrons;
-    report.focuserPosition = imagefiles::ReadFrameHeader(frame.keywords).focuserPosition;
-    return report;
+    return FieldReportOn(file.toStdString(), frame.image, OpticsFromKeywords(frame.keywords),
+                         judging, imagefiles::ReadFrameHeader(frame.keywords).focuserPosition);
 }
+} // namespace
 
-void Print(std::ostream &out, const QJsonObject &object)
+void PrintJsonLine(std::ostream &out, const QJsonObject &object)
 {
     out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
 }
 
-FieldSeriesReport SeriesOf(const std::vector<FieldReport> &reports, const FieldSettings &settings)
+FieldReport FieldReportOn(const std::string &label, const focus::FocusImage &image,
+                          const autofocus::FrameOptics &optics, const JudgingOptions &judging,
+                          std::optional<double> focuserPosition)
+{
+    FieldReport report;
+    report.file = label;
+    report.width = image.width;
+    report.height = image.height;
+    report.reading = field::ReadField(image);
+    report.map = field::FitFieldMap(report.reading.stars, image.width, image.height);
+    report.scale = autofocus::OpticsScaleFrom(optics, judging.pixelSizeMicrons, judging.focalRatio);
+    report.pixelSizeMicrons =
+        judging.pixelSizeMicrons ? judging.pixelSizeMicrons : optics.pixelSizeMicrons;
+    report.focuserPosition = focuserPosition;
+    return report;
+}
+
+FieldSeriesReport FieldSeriesOf(const std::vector<FieldReport> &reports,
+                                const FieldSettings &settings)
 {
     FieldSeriesReport s;
     std::vector<field::SeriesFrame> frames;
@@ -101,11 +112,30 @@ FieldSeriesReport SeriesOf(const std::vector<FieldReport> &reports, const FieldS
     return s;
 }
 
-field::PictureContent PictureOf(const FieldReport &r)
+field::PictureContent FieldPictureOf(const FieldReport &r)
 {
     return {r.width, r.height, r.reading.stars, r.map, {}, std::nullopt, std::nullopt};
 }
-} // namespace
+
+field::PictureContent FieldPictureOf(const FieldSeriesReport &s,
+                                     const std::optional<field::TiltPlate> &plate)
+{
+    return {s.width, s.height, s.stars, s.series.map, s.screws, plate, s.sensor};
+}
+
+int FieldExitStatus(const FieldReport &report)
+{
+    return !report.error.empty() ? kUnreadableOrBadUsage
+           : report.map.fitted   ? kAllRead
+                                 : kSomeWithoutReading;
+}
+
+std::string WriteMapPicture(const std::optional<field::PictureContent> &picture,
+                            const QString &path)
+{
+    return picture ? field::WriteFieldPicture(*picture, path)
+                   : std::string("the frame could not be read");
+}
 
 int RunField(const QStringList &files, const FieldSettings &settings, std::ostream &out,
              std::ostream &err)
@@ -117,37 +147,31 @@ int RunField(const QStringList &files, const FieldSettings &settings, std::ostre
         reports.push_back(ReportOn(file, settings.judging));
         const FieldReport &report = reports.back();
         if (settings.json)
-            Print(out, FieldReportJson(report));
+            PrintJsonLine(out, FieldReportJson(report));
         else
             out << FieldReportText(report);
         out.flush();
-        const int own = !report.error.empty() ? kUnreadableOrBadUsage
-                        : report.map.fitted   ? kAllRead
-                                              : kSomeWithoutReading;
-        status = std::max(status, own);
+        status = std::max(status, FieldExitStatus(report));
     }
     std::optional<field::PictureContent> picture;
     if (settings.series)
     {
-        const FieldSeriesReport series = SeriesOf(reports, settings);
+        const FieldSeriesReport series = FieldSeriesOf(reports, settings);
         if (settings.json)
-            Print(out, FieldSeriesJson(series));
+            PrintJsonLine(out, FieldSeriesJson(series));
         else
             out << FieldSeriesText(series);
         if (!series.series.map.fitted)
             status = std::max(status, int(kSomeWithoutReading));
         if (series.width > 0)
-            picture = field::PictureContent{series.width,      series.height, series.stars,
-                                            series.series.map, series.screws, settings.plate,
-                                            series.sensor};
+            picture = FieldPictureOf(series, settings.plate);
     }
     else if (!reports.empty() && reports.front().error.empty())
-        picture = PictureOf(reports.front());
+        picture = FieldPictureOf(reports.front());
     if (!settings.mapPath.isEmpty())
     {
-        std::string problem = picture ? field::WriteFieldPicture(*picture, settings.mapPath)
-                                      : std::string("the frame could not be read");
-        if (!problem.empty())
+        if (const std::string problem = WriteMapPicture(picture, settings.mapPath);
+            !problem.empty())
         {
             err << "sparvel-focus: no map picture written to " << settings.mapPath.toStdString()
                 << ": " << problem << "\n";

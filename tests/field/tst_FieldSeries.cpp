@@ -1,6 +1,6 @@
 #include "field/FieldReader.h"
 #include "field/FieldSeries.h"
-#include "field/StarField.h"
+#include "simulator/StarField.h"
 #include "field/TiltPlate.h"
 
 #include <QtTest>
@@ -9,9 +9,9 @@
 
 namespace
 {
-fieldtest::StarFieldSpec Tilted(int seed)
+simulator::StarFieldSpec Tilted(int seed)
 {
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.width = 2400;
     spec.height = 1600;
     spec.stars = 30;
@@ -20,9 +20,9 @@ fieldtest::StarFieldSpec Tilted(int seed)
     return spec;
 }
 
-field::SeriesFrame FrameOf(const fieldtest::StarFieldSpec &spec, std::optional<double> position)
+field::SeriesFrame FrameOf(const simulator::StarFieldSpec &spec, std::optional<double> position)
 {
-    const fieldtest::StarField f = fieldtest::MakeStarField(spec);
+    const simulator::StarField f = simulator::MakeStarField(spec);
     return {field::ReadField(f.image).stars, position};
 }
 
@@ -57,7 +57,7 @@ class FieldSeriesTest : public QObject
 void FieldSeriesTest::twoPositionsGiveTheStepAndTheMapAtTheFirst()
 {
     constexpr double PxPerStep = -0.004;
-    fieldtest::StarFieldSpec first = Tilted(41), second = Tilted(42);
+    simulator::StarFieldSpec first = Tilted(41), second = Tilted(42);
     second.shiftPx = PxPerStep * 150.0;
     const field::SeriesMap series = field::FitSeries(
         {FrameOf(first, 2000.0), FrameOf(second, 2150.0)}, first.width, first.height);
@@ -80,7 +80,7 @@ void FieldSeriesTest::twoPositionsGiveTheStepAndTheMapAtTheFirst()
 
 void FieldSeriesTest::withoutPositionsTheFramesAreAveraged()
 {
-    const fieldtest::StarFieldSpec spec = Tilted(43);
+    const simulator::StarFieldSpec spec = Tilted(43);
     const field::SeriesFrame one = FrameOf(spec, std::nullopt);
     const field::SeriesMap single = field::FitSeries({one}, spec.width, spec.height);
     const field::SeriesMap two =

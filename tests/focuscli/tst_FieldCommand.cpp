@@ -1,5 +1,5 @@
 #include "FitsFixture.h"
-#include "field/StarField.h"
+#include "simulator/StarField.h"
 #include "focuscli/FocusCommand.h"
 
 #include <QImage>
@@ -36,11 +36,11 @@ class FieldCommandTest : public QObject
         std::string err;
     };
     Run run(const QStringList &arguments) const;
-    QString write(const QString &name, const fieldtest::StarFieldSpec &spec,
+    QString write(const QString &name, const simulator::StarFieldSpec &spec,
                   const QList<QPair<QString, double>> &cards) const;
 
     QTemporaryDir dir_;
-    fieldtest::StarFieldSpec tilted_;
+    simulator::StarFieldSpec tilted_;
     QString tiltedFile_, sparseFile_, movedFile_, firstFile_;
     static constexpr double PxPerStep = 0.004;
 };
@@ -56,10 +56,10 @@ FieldCommandTest::Run FieldCommandTest::run(const QStringList &arguments) const
     return result;
 }
 
-QString FieldCommandTest::write(const QString &name, const fieldtest::StarFieldSpec &spec,
+QString FieldCommandTest::write(const QString &name, const simulator::StarFieldSpec &spec,
                                 const QList<QPair<QString, double>> &cards) const
 {
-    const fieldtest::StarField field = fieldtest::MakeStarField(spec);
+    const simulator::StarField field = simulator::MakeStarField(spec);
     const QString path = dir_.filePath(name);
     FitsFixture fits(path);
     fits.image(FLOAT_IMG, {spec.width, spec.height},
@@ -84,13 +84,13 @@ void FieldCommandTest::initTestCase()
         {"XPIXSZ", 3.76}, {"FOCALLEN", 500}, {"APTDIA", 100}};
     firstFile_ =
         write("first.fits", tilted_, optics + QList<QPair<QString, double>>{{"FOCPOS", 3000}});
-    fieldtest::StarFieldSpec moved = tilted_;
+    simulator::StarFieldSpec moved = tilted_;
     moved.seed = 7;
     moved.shiftPx = PxPerStep * 120;
     movedFile_ =
         write("moved.fits", moved, optics + QList<QPair<QString, double>>{{"FOCPOS", 3120}});
     QVERIFY(!firstFile_.isEmpty() && !movedFile_.isEmpty());
-    fieldtest::StarFieldSpec sparse = tilted_;
+    simulator::StarFieldSpec sparse = tilted_;
     sparse.stars = 4;
     sparseFile_ = write("sparse.fits", sparse, {});
     QVERIFY(!tiltedFile_.isEmpty() && !sparseFile_.isEmpty());
