@@ -73,13 +73,14 @@ class FieldFramePrinter
         QJsonObject json = FieldReportJson(report);
         json.remove("file");
         json["frame"] = frame;
+        // Served before it is printed: whoever reads the line finds the map there.
+        if (fields_ && report.error.empty())
+            fields_(json, FieldPictureOf(report));
         if (settings_.json)
             PrintJsonLine(out_, json);
         else
             out_ << FieldReportText(report);
         out_.flush();
-        if (fields_ && report.error.empty())
-            fields_(json, FieldPictureOf(report));
         const int status = FieldExitStatus(report);
         reports_.push_back(std::move(report));
         return status;
@@ -94,16 +95,16 @@ class FieldFramePrinter
         {
             const FieldSeriesReport series = FieldSeriesOf(reports_, settings_);
             const QJsonObject json = FieldSeriesJson(series);
+            if (series.width > 0)
+                picture = FieldPictureOf(series, settings_.plate);
+            if (fields_ && picture)
+                fields_(json, *picture);
             if (settings_.json)
                 PrintJsonLine(out_, json);
             else
                 out_ << FieldSeriesText(series);
             if (!series.series.map.fitted)
                 status = kSomeWithoutReading;
-            if (series.width > 0)
-                picture = FieldPictureOf(series, settings_.plate);
-            if (fields_ && picture)
-                fields_(json, *picture);
         }
         else
             for (auto r = reports_.rbegin(); r != reports_.rend() && !picture; ++r)
