@@ -1,7 +1,7 @@
 #include "field/FieldReader.h"
 #include "field/FieldSeries.h"
-#include "simulator/StarField.h"
 #include "field/TiltPlate.h"
+#include "simulator/StarField.h"
 
 #include <QtTest>
 #include <cmath>
