@@ -4,6 +4,7 @@
 #include "field/FieldMap.h"
 #include "field/FieldReader.h"
 #include "field/FieldSeries.h"
+#include "field/MaskTurnCheck.h"
 #include "field/TiltPlate.h"
 
 #include <QJsonObject>
@@ -46,7 +47,18 @@ struct FieldSeriesReport
     std::string message() const;
 };
 
+// Frames of one pointing compared with frames of it with the mask turned by 180 degrees.
+struct FieldMaskCheckReport
+{
+    int frames = 0, turnedFrames = 0;
+    field::MaskTurnCheck check;
+    double theta = 0.0;
+    std::optional<autofocus::OpticsScale> scale;
+};
+
 QJsonObject FieldReportJson(const FieldReport &report);
+QJsonObject FieldMaskCheckJson(const FieldMaskCheckReport &report);
+std::string FieldMaskCheckText(const FieldMaskCheckReport &report);
 QJsonObject FieldSeriesJson(const FieldSeriesReport &report);
 // In words, for people: the shared angle, the stars read, and the map's centre and corners.
 std::string FieldReportText(const FieldReport &report);

@@ -137,6 +137,52 @@ std::string WriteMapPicture(const std::optional<field::PictureContent> &picture,
                    : std::string("the frame could not be read");
 }
 
+namespace
+{
+// Each side's frames fitted together (one pointing: averaged against the seeing).
+field::FieldMap SideMap(const std::vector<FieldReport> &reports, const FieldSettings &settings,
+                        double &theta, int &frames)
+{
+    const FieldSeriesReport side = FieldSeriesOf(reports, settings);
+    theta = side.theta;
+    frames = side.frames;
+    field::FieldMap map = side.series.map;
+    if (!map.fitted && map.message.empty())
+        map.message = "no map";
+    return map;
+}
+
+int RunMaskCheck(const std::vector<FieldReport> &asIs, const QStringList &turnedFiles,
+                 const FieldSettings &settings, std::ostream &out, int status)
+{
+    std::vector<FieldReport> turned;
+    for (const QString &file : turnedFiles)
+    {
+        turned.push_back(ReportOn(file, settings.judging));
+        QJsonObject json = FieldReportJson(turned.back());
+        json["mask_turned"] = true;
+        if (settings.json)
+            PrintJsonLine(out, json);
+        else
+            out << "mask turned, " << FieldReportText(turned.back());
+        status = std::max(status, FieldExitStatus(turned.back()));
+    }
+    FieldMaskCheckReport report;
+    double turnedTheta = 0.0;
+    const field::FieldMap first = SideMap(asIs, settings, report.theta, report.frames);
+    const field::FieldMap second = SideMap(turned, settings, turnedTheta, report.turnedFrames);
+    report.check = field::CompareTurnedMask(first, second);
+    for (const FieldReport &r : asIs)
+        if (r.error.empty() && !report.scale)
+            report.scale = r.scale;
+    if (settings.json)
+        PrintJsonLine(out, FieldMaskCheckJson(report));
+    else
+        out << FieldMaskCheckText(report);
+    return report.check.compared ? status : std::max(status, int(kSomeWithoutReading));
+}
+} // namespace
+
 int RunField(const QStringList &files, const FieldSettings &settings, std::ostream &out,
              std::ostream &err)
 {
@@ -154,7 +200,13 @@ int RunField(const QStringList &files, const FieldSettings &settings, std::ostre
         status = std::max(status, FieldExitStatus(report));
     }
     std::optional<field::PictureContent> picture;
-    if (settings.series)
+    if (!settings.maskTurned.isEmpty())
+    {
+        status = RunMaskCheck(reports, settings.maskTurned, settings, out, status);
+        if (reports.front().error.empty())
+            picture = FieldPictureOf(reports.front());
+    }
+    else if (settings.series)
     {
         const FieldSeriesReport series = FieldSeriesOf(reports, settings);
         if (settings.json)
