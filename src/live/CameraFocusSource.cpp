@@ -95,6 +95,8 @@ CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
             Qt::QueuedConnection);
     connect(m_worker, &CameraReadingWorker::FieldRead, m_panel, &CameraSourcePanel::ShowField,
             Qt::QueuedConnection);
+    connect(m_worker, &CameraReadingWorker::FieldRead, this, &CameraFocusSource::FieldReady,
+            Qt::QueuedConnection);
     connect(m_worker, &CameraReadingWorker::AutofocusStep, m_panel, &CameraSourcePanel::ShowStep,
             Qt::QueuedConnection);
     connect(m_worker, &CameraReadingWorker::AutofocusEnded, this,

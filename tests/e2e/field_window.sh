@@ -3,6 +3,7 @@
 # mask simulator's star field: with the choice on, each frame's map is shown in a "Field Map"
 # window beside the reading; two screws are learnt from the maps (the simulator's tilt changed as a screw would
 # change it, a frame taken, "Learn from this frame") and the turns to square are offered.
+# Served, the window's latest map is at /api/v1/field as sparvel-focus --field gives it.
 # Screenshots to look at: field-map (the map's picture and its words), field-learnt (the two
 # screws learnt and the turns to square).
 #   field_window.sh sparvel-mask-guide indi_sparvel_mask_simulator
@@ -106,7 +107,8 @@ wait_until 20 focuser_at_rest 50200 || abort "the focuser did not reach 50200"
 setprop "$CAMERA.SPARVEL_FIELD.STARS=16"
 tilt_to 0.5 -0.3
 
-start_focus_reading "$LOG"
+HTTP=$(test_port)
+start_focus_reading "$LOG" --serve "$HTTP"
 SCREEN_SOURCE_SIZE=$(client_size "$READING")
 key alt+i
 wait_until 10 eval '[ "$(client_size "$READING")" != "$SCREEN_SOURCE_SIZE" ]' ||
@@ -134,6 +136,17 @@ save_shot field-map >/dev/null
 SHARE=$(map_colour_share "$FIELD")
 check "the map's picture is shown ($SHARE of the window in its colours)" \
     awk -v s="$SHARE" 'BEGIN { exit !(s > 0.01) }'
+
+served_centre() { # the served map's centre and its sigma
+    curl -sf --max-time 5 "http://127.0.0.1:$HTTP/api/v1/field" |
+        python3 -c 'import json,sys; c=json.load(sys.stdin)["field"]["centre"]; print(c["focus_error_px"], c["sigma_px"])'
+}
+read -r CENTRE SIGMA < <(served_centre)
+check "the served map's centre is the set one: $CENTRE +- $SIGMA px for 0.4 px" \
+    awk -v e="$CENTRE" -v s="$SIGMA" 'BEGIN { exit !(e != "" && (e - 0.4) ^ 2 <= (3 * s + 0.02) ^ 2) }'
+check "the served map's picture is a PNG" \
+    eval 'curl -sf --max-time 5 -o "$E2E_TMP/map.png" "http://127.0.0.1:$HTTP/api/v1/field.png" &&
+        [ "$(head -c 4 "$E2E_TMP/map.png" | tail -c 3)" = PNG ]'
 
 # Learning: start from a frame, turn screw 1 (the tilt across changes), take frames, learn;
 # the same for screw 2 (the tilt down).
