@@ -276,8 +276,8 @@ std::string FieldMaskCheckText(const FieldMaskCheckReport &report)
 {
     const field::MaskTurnCheck &c = report.check;
     std::ostringstream out;
-    out << "the sensor's own map, from " << report.frames << " and " << report.turnedFrames
-        << " frames with the mask turned by 180 degrees:\n";
+    out << "the sensor's own map (" << report.frames << " frames as they are, "
+        << report.turnedFrames << " with the mask turned by 180 degrees):\n";
     if (!c.compared)
         return out.str() + "  no comparison: " + c.message + "\n";
     out << MapText(c.sensor, report.scale, report.theta);
