@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace field
 {
@@ -104,13 +103,17 @@ SquaringAdvice ScrewLearning::turnsToSquare(const FieldMap &now) const
         advice.message = why;
         return advice;
     }
+    // Every input in one vector, the map now first, then each learnt screw's effect; their
+    // errors are independent of each other, so the covariance is block-diagonal in threes.
     std::vector<int> screws;
-    std::vector<std::array<double, 3>> effects;
+    std::vector<double> inputs(current->value.begin(), current->value.end());
+    std::vector<const std::array<double, 9> *> blocks{&current->covariance};
     for (int s = 0; s < this->screws(); ++s)
         if (effects_[s])
         {
             screws.push_back(s);
-            effects.push_back(effects_[s]->perTurn);
+            inputs.insert(inputs.end(), effects_[s]->perTurn.begin(), effects_[s]->perTurn.end());
+            blocks.push_back(&effects_[s]->covariance);
         }
     if (screws.size() < 2)
     {
@@ -120,57 +123,48 @@ SquaringAdvice ScrewLearning::turnsToSquare(const FieldMap &now) const
     advice.centreKept = screws.size() >= 3;
     const std::vector<int> rows =
         advice.centreKept ? std::vector<int>{0, 1, 2} : std::vector<int>{1, 2};
+    const auto solve = [&](const std::vector<double> &x, std::vector<double> &turns)
+    {
+        std::vector<std::array<double, 3>> effects(screws.size());
+        for (std::size_t k = 0; k < screws.size(); ++k)
+            for (int i = 0; i < 3; ++i)
+                effects[k][i] = x[3 * (k + 1) + i];
+        return SolveTurns(effects, rows, {x[0], x[1], x[2]}, turns);
+    };
     std::vector<double> turns;
-    if (!SolveTurns(effects, rows, current->value, turns))
+    if (!solve(inputs, turns))
     {
         advice.message = "the screws learnt move the sensor alike: learn another one, or turn "
                          "them further";
         return advice;
     }
-    // Sigmas by propagating each input's covariance through the solution's derivatives,
-    // taken numerically: the map now, then each screw's effect, independent of each other.
+    // Sigmas by propagating each input's covariance through the solution's derivatives, taken
+    // numerically over steps small against each input's own sigma.
     std::vector<double> variance(turns.size(), 0.0);
-    auto propagate = [&](auto perturb, const std::array<double, 9> &cov)
+    for (std::size_t b = 0; b < blocks.size(); ++b)
     {
+        const std::array<double, 9> &cov = *blocks[b];
         std::array<std::vector<double>, 3> d;
         for (int p = 0; p < 3; ++p)
         {
-            const double h = std::max(1e-9, 1e-4 * std::sqrt(std::max(0.0, cov[p * 4])));
-            std::vector<double> up, down;
-            if (!SolveTurns(perturb(p, h, effects), rows, perturb(p, h, current->value), up) ||
-                !SolveTurns(perturb(p, -h, effects), rows, perturb(p, -h, current->value), down))
-                return false;
+            const double h = std::max(1e-12, 1e-4 * std::sqrt(std::max(0.0, cov[p * 4])));
+            std::vector<double> up = inputs, down = inputs, tu, td;
+            up[3 * b + p] += h;
+            down[3 * b + p] -= h;
+            if (!solve(up, tu) || !solve(down, td))
+            {
+                advice.message =
+                    "the screws learnt move the sensor too nearly alike to trust the turns";
+                return advice;
+            }
             d[p].resize(turns.size());
             for (std::size_t k = 0; k < turns.size(); ++k)
-                d[p][k] = (up[k] - down[k]) / (2.0 * h);
+                d[p][k] = (tu[k] - td[k]) / (2.0 * h);
         }
         for (std::size_t k = 0; k < turns.size(); ++k)
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b)
-                    variance[k] += d[a][k] * cov[a * 3 + b] * d[b][k];
-        return true;
-    };
-    bool stable = propagate(
-        [](int p, double h, auto x)
-        {
-            if constexpr (std::is_same_v<decltype(x), std::array<double, 3>>)
-                x[p] += h;
-            return x;
-        },
-        current->covariance);
-    for (std::size_t s = 0; stable && s < screws.size(); ++s)
-        stable = propagate(
-            [s](int p, double h, auto x)
-            {
-                if constexpr (!std::is_same_v<decltype(x), std::array<double, 3>>)
-                    x[s][p] += h;
-                return x;
-            },
-            effects_[screws[s]]->covariance);
-    if (!stable)
-    {
-        advice.message = "the screws learnt move the sensor too nearly alike to trust the turns";
-        return advice;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    variance[k] += d[i][k] * cov[i * 3 + j] * d[j][k];
     }
     for (std::size_t k = 0; k < turns.size(); ++k)
         advice.turns.push_back({screws[k], turns[k], std::sqrt(variance[k])});
