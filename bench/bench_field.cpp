@@ -2,31 +2,31 @@
 // read and the plane fitted, against a plain pass over the same pixels.
 #include "field/FieldMap.h"
 #include "field/FieldReader.h"
-#include "field/StarField.h"
+#include "simulator/StarField.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-const fieldtest::StarField &Frame()
+const simulator::StarField &Frame()
 {
-    static const fieldtest::StarField field = []
+    static const simulator::StarField field = []
     {
-        fieldtest::StarFieldSpec layout;
+        simulator::StarFieldSpec layout;
         layout.width = 6248;
         layout.height = 4176;
         layout.stars = 80;
         layout.faintStars = 20;
         layout.plane = {0.3, 2e-4, -1.5e-4, 0.1};
         layout.seed = 9;
-        return fieldtest::MakeStarField(layout);
+        return simulator::MakeStarField(layout);
     }();
     return field;
 }
 
 void BM_FieldMap26MP(benchmark::State &state)
 {
-    const fieldtest::StarField &field = Frame();
+    const simulator::StarField &field = Frame();
     for (auto _ : state)
     {
         field::FieldReading reading = field::ReadField(field.image);
@@ -40,7 +40,7 @@ void BM_FieldMap26MP(benchmark::State &state)
 
 void BM_SumPixels26MP(benchmark::State &state)
 {
-    const fieldtest::StarField &field = Frame();
+    const simulator::StarField &field = Frame();
     for (auto _ : state)
     {
         double sum = 0.0;

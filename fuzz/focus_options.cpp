@@ -109,6 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case FocusArguments::Action::Files:
         CheckFiles(parsed);
         break;
+    case FocusArguments::Action::FieldDevices:
+        CheckDevices(parsed.devices);
+        CheckServeAddress(parsed.serveAt);
+        Require(!parsed.field.moveSteps ||
+                    (*parsed.field.moveSteps != 0 && !parsed.devices.focuser.empty()),
+                "a focuser move has steps and a focuser");
+        break;
     default:
         break;
     }

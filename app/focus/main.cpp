@@ -72,18 +72,22 @@ class QuietDecoders
 };
 
 // The map's picture has text, which needs a graphical application; it draws off screen, so
-// that it works without a display. Everything else keeps the plain one.
+// that it works without a display. A served field map is drawn too. Everything else keeps
+// the plain one.
 bool DrawsAPicture(int argc, char *argv[])
 {
+    bool field = false, served = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view arg = argv[i];
         if (arg == "--")
-            return false;
+            break;
         if (arg == "--map" || arg.substr(0, 6) == "--map=")
             return true;
+        field = field || arg == "--field";
+        served = served || arg == "--serve" || arg.substr(0, 8) == "--serve=";
     }
-    return false;
+    return field && served;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "field/FieldPicture.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -318,6 +319,16 @@ std::string WriteFieldPicture(const PictureContent &content, const QString &path
     if (!image.save(path, "PNG"))
         return "cannot write the file";
     return {};
+}
+
+std::string FieldPicturePng(const PictureContent &content)
+{
+    const QImage image = DrawFieldPicture(content);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes.toStdString();
 }
 
 } // namespace field

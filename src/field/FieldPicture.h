@@ -33,4 +33,7 @@ QImage DrawFieldPicture(const PictureContent &content);
 // Draws and writes it as PNG; empty when written, else the reason.
 std::string WriteFieldPicture(const PictureContent &content, const QString &path);
 
+// The picture as PNG bytes; empty when it cannot be drawn.
+std::string FieldPicturePng(const PictureContent &content);
+
 } // namespace field

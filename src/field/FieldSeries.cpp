@@ -1,5 +1,6 @@
 #include "field/FieldSeries.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace field
@@ -8,7 +9,51 @@ namespace field
 namespace
 {
 constexpr double StepSignificance = 3.0; // px per step sigmas from zero to trust the sign
+
+// The seeing shifts a whole frame's focus errors alike, which the stars' own sigmas do not
+// hold. When the frames' mean residuals scatter about the fit more than their stars say, the
+// sigmas of what a shift moves (the backfocus, and the px per step) are widened by the frames'
+// reduced chi2; the tilt, which a shift leaves alone, keeps its own.
+void WidenForFrameShifts(FieldMap &map, const std::vector<StarReading> &stars,
+                         const std::vector<std::size_t> &frameOf, std::size_t frames)
+{
+    std::vector<double> weight(frames, 0.0), weighted(frames, 0.0);
+    for (std::size_t i = 0; i < stars.size(); ++i)
+    {
+        const StarReading &s = stars[i];
+        if (!s.used || !(s.focusErrorSigma > 0.0))
+            continue;
+        double model = map.at(s.star.x, s.star.y).focusError;
+        if (map.steps)
+            model += map.pxPerStep().focusError * s.focuserMove;
+        const double w = 1.0 / (s.focusErrorSigma * s.focusErrorSigma);
+        weight[frameOf[i]] += w;
+        weighted[frameOf[i]] += w * (s.focusError - model);
+    }
+    const double scale = std::max(1.0, map.reducedChi2);
+    double chi2 = 0.0;
+    int used = 0;
+    for (std::size_t f = 0; f < frames; ++f)
+        if (weight[f] > 0.0)
+        {
+            const double mean = weighted[f] / weight[f];
+            chi2 += mean * mean * weight[f] / scale;
+            ++used;
+        }
+    const int dof = used - (map.steps ? 2 : 1);
+    if (dof < 1 || chi2 <= dof)
+        return;
+    const double widen = std::sqrt(chi2 / dof);
+    const std::size_t n = map.coefficients.size();
+    const auto shifted = [&](std::size_t i)
+    {
+        return i == 0 || (map.steps && i == n - 1);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            map.covariance[i * n + j] *= (shifted(i) ? widen : 1.0) * (shifted(j) ? widen : 1.0);
 }
+} // namespace
 
 SeriesMap FitSeries(const std::vector<SeriesFrame> &frames, int width, int height)
 {
@@ -26,13 +71,18 @@ SeriesMap FitSeries(const std::vector<SeriesFrame> &frames, int width, int heigh
         result.message = "the focuser did not move between the frames: which side of focus the "
                          "sensor is stays unknown";
     std::vector<StarReading> stars;
-    for (const SeriesFrame &f : frames)
-        for (StarReading s : f.stars)
+    std::vector<std::size_t> frameOf;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        for (StarReading s : frames[k].stars)
         {
+            const SeriesFrame &f = frames[k];
             s.focuserMove = moved ? *f.focuserPosition - *frames.front().focuserPosition : 0.0;
             stars.push_back(s);
+            frameOf.push_back(k);
         }
     result.map = FitFieldMap(stars, width, height, moved);
+    if (result.map.fitted)
+        WidenForFrameShifts(result.map, stars, frameOf, frames.size());
     return result;
 }
 

@@ -24,6 +24,8 @@ struct SeriesMap
 // One map over a series of frames of the same field. Frames at two or more focuser positions
 // give the px per step as well, each frame's move taken out; frames at one position (or
 // without positions) are averaged, which evens out the seeing.
+// Frames whose mean residuals scatter beyond their stars' sigmas (the seeing shifting a whole
+// frame) widen the backfocus's and the px per step's sigmas.
 SeriesMap FitSeries(const std::vector<SeriesFrame> &frames, int width, int height);
 
 // Micrometres the sensor sits beyond the focal surface (away from the telescope) per px of e:

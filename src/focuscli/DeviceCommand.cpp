@@ -1,6 +1,7 @@
 #include "focuscli/DeviceCommand.h"
 
 #include "devices/DeviceSession.h"
+#include "focuscli/FieldFrameRun.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/FrameRun.h"
 
@@ -33,6 +34,12 @@ std::string AddressWanted(devices::DeviceBackend backend)
 DeviceCommand::DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings, Notice say)
     : out_(out), err_(err), readings_(std::move(readings)), say_(std::move(say))
 {
+}
+
+void DeviceCommand::readFields(const FieldSettings &settings, FieldSink fields)
+{
+    field_ = settings;
+    fields_ = std::move(fields);
 }
 
 void DeviceCommand::notice(const std::string &line)
@@ -71,6 +78,9 @@ int DeviceCommand::run(const DeviceOptions &options)
         notice("sparvel-focus: listening to '" + options.camera +
                "': each frame it sends is read (Ctrl-C ends)");
 
+    if (field_)
+        return RunFieldFrames(*session->camera(), session->focuser(), options, *field_, out_, err_,
+                              fields_);
     return RunCameraMode(*session, options, out_, err_, readings_);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "focuscli/DeviceOptions.h"
+#include "focuscli/FieldRun.h"
 #include "focuscli/ReportJson.h"
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,6 +24,8 @@ class DeviceCommand
     // Each reading also goes to `readings` when it is set; notices go to `say`, or else to `err`.
     DeviceCommand(std::ostream &out, std::ostream &err, ReadingSink readings = {}, Notice say = {});
     int run(const DeviceOptions &options);
+    // From here on the frames are read as fields, each map also going to `fields` when set.
+    void readFields(const FieldSettings &settings, FieldSink fields = {});
 
   private:
     int problem(const std::string &message);
@@ -31,6 +35,8 @@ class DeviceCommand
     std::ostream &err_;
     ReadingSink readings_;
     Notice say_;
+    std::optional<FieldSettings> field_;
+    FieldSink fields_;
 };
 
 } // namespace focuscli

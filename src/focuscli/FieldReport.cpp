@@ -245,4 +245,53 @@ std::string FieldSeriesText(const FieldSeriesReport &report)
     return out.str();
 }
 
+namespace
+{
+const char *const kMaskDisagrees =
+    "the maps disagree beyond their sigmas with the mask turned: part of what reads as tilt is "
+    "the optics (coma, a mask off centre), not the sensor";
+} // namespace
+
+QJsonObject FieldMaskCheckJson(const FieldMaskCheckReport &report)
+{
+    const field::MaskTurnCheck &c = report.check;
+    QJsonObject o{
+        {"mask_check", true}, {"frames", report.frames}, {"turned_frames", report.turnedFrames}};
+    o["field"] = c.compared ? QJsonValue(MapJson(c.sensor, report.scale, report.theta))
+                            : QJsonValue(QJsonValue::Null);
+    o["optical"] = c.compared ? QJsonValue(MapJson(c.optical, report.scale, report.theta))
+                              : QJsonValue(QJsonValue::Null);
+    o["chi2"] = c.compared ? QJsonValue(c.chi2) : QJsonValue(QJsonValue::Null);
+    o["agree"] = c.compared ? QJsonValue(!c.disagree) : QJsonValue(QJsonValue::Null);
+    QJsonArray warnings;
+    if (c.compared && c.disagree)
+        warnings.append(kMaskDisagrees);
+    o["warnings"] = warnings;
+    if (!c.compared)
+        o["message"] = QString::fromStdString(c.message);
+    return o;
+}
+
+std::string FieldMaskCheckText(const FieldMaskCheckReport &report)
+{
+    const field::MaskTurnCheck &c = report.check;
+    std::ostringstream out;
+    out << "the sensor's own map (" << report.frames << " frames as they are, "
+        << report.turnedFrames << " with the mask turned by 180 degrees):\n";
+    if (!c.compared)
+        return out.str() + "  no comparison: " + c.message + "\n";
+    out << MapText(c.sensor, report.scale, report.theta);
+    out << "what the optics add, the same with the mask either way:\n";
+    const field::MapValue centre = c.optical.centre();
+    out << "  centre        " << ValueText(centre, report.scale, report.theta) << "\n";
+    const Tilt t = TiltOf(c.optical);
+    out << Format("  tilt: %.3f +- %.3f px per 1000 px towards %.0f deg; chi2 %.1f of 3 degrees\n",
+                  t.size, t.sigma, t.axis, c.chi2);
+    if (c.disagree)
+        out << "  warning: " << kMaskDisagrees << "\n";
+    else
+        out << "  the maps agree: the tilt is the sensor's\n";
+    return out.str();
+}
+
 } // namespace focuscli

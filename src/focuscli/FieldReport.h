@@ -4,6 +4,7 @@
 #include "field/FieldMap.h"
 #include "field/FieldReader.h"
 #include "field/FieldSeries.h"
+#include "field/MaskTurnCheck.h"
 #include "field/TiltPlate.h"
 
 #include <QJsonObject>
@@ -39,14 +40,25 @@ struct FieldSeriesReport
     double theta = 0.0;
     std::optional<autofocus::OpticsScale> scale;
     std::optional<field::SensorScale> sensor;
-    std::string why;                      // why no side of focus or no turns
-    std::vector<field::ScrewTurn> screws; // in the order given
+    std::string why;                       // why no side of focus or no turns
+    std::vector<field::ScrewTurn> screws;  // in the order given
     std::vector<field::StarReading> stars; // every frame's, each moved to the first position
     int width = 0, height = 0;
     std::string message() const;
 };
 
+// Frames of one pointing compared with frames of it with the mask turned by 180 degrees.
+struct FieldMaskCheckReport
+{
+    int frames = 0, turnedFrames = 0;
+    field::MaskTurnCheck check;
+    double theta = 0.0;
+    std::optional<autofocus::OpticsScale> scale;
+};
+
 QJsonObject FieldReportJson(const FieldReport &report);
+QJsonObject FieldMaskCheckJson(const FieldMaskCheckReport &report);
+std::string FieldMaskCheckText(const FieldMaskCheckReport &report);
 QJsonObject FieldSeriesJson(const FieldSeriesReport &report);
 // In words, for people: the shared angle, the stars read, and the map's centre and corners.
 std::string FieldReportText(const FieldReport &report);

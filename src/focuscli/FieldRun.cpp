@@ -16,32 +16,43 @@ namespace
 {
 FieldReport ReportOn(const QString &file, const JudgingOptions &judging)
 {
-    FieldReport report;
-    report.file = file.toStdString();
     const imagefiles::ImageFileResult frame = imagefiles::ReadImageFile(file);
     if (!frame.ok())
     {
+        FieldReport report;
+        report.file = file.toStdString();
         report.error = frame.error;
         return report;
     }
-    report.width = frame.image.width;
-    report.height = frame.image.height;
-    report.reading = field::ReadField(frame.image);
-    report.map = field::FitFieldMap(report.reading.stars, frame.image.width, frame.image.height);
-    const autofocus::FrameOptics optics = OpticsFromKeywords(frame.keywords);
-    report.scale = autofocus::OpticsScaleFrom(optics, judging.pixelSizeMicrons, judging.focalRatio);
-    report.pixelSizeMicrons =
-        judging.pixelSizeMicrons ? judging.pixelSizeMicrons : optics.pixelSizeMicrons;
-    report.focuserPosition = imagefiles::ReadFrameHeader(frame.keywords).focuserPosition;
-    return report;
+    return FieldReportOn(file.toStdString(), frame.image, OpticsFromKeywords(frame.keywords),
+                         judging, imagefiles::ReadFrameHeader(frame.keywords).focuserPosition);
 }
+} // namespace
 
-void Print(std::ostream &out, const QJsonObject &object)
+void PrintJsonLine(std::ostream &out, const QJsonObject &object)
 {
     out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
 }
 
-FieldSeriesReport SeriesOf(const std::vector<FieldReport> &reports, const FieldSettings &settings)
+FieldReport FieldReportOn(const std::string &label, const focus::FocusImage &image,
+                          const autofocus::FrameOptics &optics, const JudgingOptions &judging,
+                          std::optional<double> focuserPosition)
+{
+    FieldReport report;
+    report.file = label;
+    report.width = image.width;
+    report.height = image.height;
+    report.reading = field::ReadField(image);
+    report.map = field::FitFieldMap(report.reading.stars, image.width, image.height);
+    report.scale = autofocus::OpticsScaleFrom(optics, judging.pixelSizeMicrons, judging.focalRatio);
+    report.pixelSizeMicrons =
+        judging.pixelSizeMicrons ? judging.pixelSizeMicrons : optics.pixelSizeMicrons;
+    report.focuserPosition = focuserPosition;
+    return report;
+}
+
+FieldSeriesReport FieldSeriesOf(const std::vector<FieldReport> &reports,
+                                const FieldSettings &settings)
 {
     FieldSeriesReport s;
     std::vector<field::SeriesFrame> frames;
@@ -101,9 +112,74 @@ FieldSeriesReport SeriesOf(const std::vector<FieldReport> &reports, const FieldS
     return s;
 }
 
-field::PictureContent PictureOf(const FieldReport &r)
+field::PictureContent FieldPictureOf(const FieldReport &r)
 {
     return {r.width, r.height, r.reading.stars, r.map, {}, std::nullopt, std::nullopt};
+}
+
+field::PictureContent FieldPictureOf(const FieldSeriesReport &s,
+                                     const std::optional<field::TiltPlate> &plate)
+{
+    return {s.width, s.height, s.stars, s.series.map, s.screws, plate, s.sensor};
+}
+
+int FieldExitStatus(const FieldReport &report)
+{
+    return !report.error.empty() ? kUnreadableOrBadUsage
+           : report.map.fitted   ? kAllRead
+                                 : kSomeWithoutReading;
+}
+
+std::string WriteMapPicture(const std::optional<field::PictureContent> &picture,
+                            const QString &path)
+{
+    return picture ? field::WriteFieldPicture(*picture, path)
+                   : std::string("the frame could not be read");
+}
+
+namespace
+{
+// Each side's frames fitted together (one pointing: averaged against the seeing).
+field::FieldMap SideMap(const std::vector<FieldReport> &reports, const FieldSettings &settings,
+                        double &theta, int &frames)
+{
+    const FieldSeriesReport side = FieldSeriesOf(reports, settings);
+    theta = side.theta;
+    frames = side.frames;
+    field::FieldMap map = side.series.map;
+    if (!map.fitted && map.message.empty())
+        map.message = "no map";
+    return map;
+}
+
+int RunMaskCheck(const std::vector<FieldReport> &asIs, const QStringList &turnedFiles,
+                 const FieldSettings &settings, std::ostream &out, int status)
+{
+    std::vector<FieldReport> turned;
+    for (const QString &file : turnedFiles)
+    {
+        turned.push_back(ReportOn(file, settings.judging));
+        QJsonObject json = FieldReportJson(turned.back());
+        json["mask_turned"] = true;
+        if (settings.json)
+            PrintJsonLine(out, json);
+        else
+            out << "mask turned, " << FieldReportText(turned.back());
+        status = std::max(status, FieldExitStatus(turned.back()));
+    }
+    FieldMaskCheckReport report;
+    double turnedTheta = 0.0;
+    const field::FieldMap first = SideMap(asIs, settings, report.theta, report.frames);
+    const field::FieldMap second = SideMap(turned, settings, turnedTheta, report.turnedFrames);
+    report.check = field::CompareTurnedMask(first, second);
+    for (const FieldReport &r : asIs)
+        if (r.error.empty() && !report.scale)
+            report.scale = r.scale;
+    if (settings.json)
+        PrintJsonLine(out, FieldMaskCheckJson(report));
+    else
+        out << FieldMaskCheckText(report);
+    return report.check.compared ? status : std::max(status, int(kSomeWithoutReading));
 }
 } // namespace
 
@@ -117,37 +193,37 @@ int RunField(const QStringList &files, const FieldSettings &settings, std::ostre
         reports.push_back(ReportOn(file, settings.judging));
         const FieldReport &report = reports.back();
         if (settings.json)
-            Print(out, FieldReportJson(report));
+            PrintJsonLine(out, FieldReportJson(report));
         else
             out << FieldReportText(report);
         out.flush();
-        const int own = !report.error.empty() ? kUnreadableOrBadUsage
-                        : report.map.fitted   ? kAllRead
-                                              : kSomeWithoutReading;
-        status = std::max(status, own);
+        status = std::max(status, FieldExitStatus(report));
     }
     std::optional<field::PictureContent> picture;
-    if (settings.series)
+    if (!settings.maskTurned.isEmpty())
     {
-        const FieldSeriesReport series = SeriesOf(reports, settings);
+        status = RunMaskCheck(reports, settings.maskTurned, settings, out, status);
+        if (reports.front().error.empty())
+            picture = FieldPictureOf(reports.front());
+    }
+    else if (settings.series)
+    {
+        const FieldSeriesReport series = FieldSeriesOf(reports, settings);
         if (settings.json)
-            Print(out, FieldSeriesJson(series));
+            PrintJsonLine(out, FieldSeriesJson(series));
         else
             out << FieldSeriesText(series);
         if (!series.series.map.fitted)
             status = std::max(status, int(kSomeWithoutReading));
         if (series.width > 0)
-            picture = field::PictureContent{series.width,      series.height, series.stars,
-                                            series.series.map, series.screws, settings.plate,
-                                            series.sensor};
+            picture = FieldPictureOf(series, settings.plate);
     }
     else if (!reports.empty() && reports.front().error.empty())
-        picture = PictureOf(reports.front());
+        picture = FieldPictureOf(reports.front());
     if (!settings.mapPath.isEmpty())
     {
-        std::string problem = picture ? field::WriteFieldPicture(*picture, settings.mapPath)
-                                      : std::string("the frame could not be read");
-        if (!problem.empty())
+        if (const std::string problem = WriteMapPicture(picture, settings.mapPath);
+            !problem.empty())
         {
             err << "sparvel-focus: no map picture written to " << settings.mapPath.toStdString()
                 << ": " << problem << "\n";

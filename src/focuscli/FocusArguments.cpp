@@ -87,6 +87,19 @@ struct OptionSet
         "With --field: write a picture of the map (of the series with --series) as PNG: the "
         "stars coloured by focus error, the plane's contours, the corners and the screws.",
         "FILE.png"};
+    QCommandLineOption fieldMove{
+        "field-move",
+        "With --field, a camera and its --focuser: take the frames alternately where the "
+        "focuser is and STEPS on (within its travel), and bring it back at the end, so that "
+        "--series tells which side of focus the sensor is.",
+        "STEPS"};
+    QCommandLineOption maskTurned{
+        "mask-turned",
+        "With --field: FILE is a frame of the same field with the mask turned by 180 degrees "
+        "(give it once for each such frame). A sensor's tilt flips every reading's sign when the "
+        "mask turns, an optical fault (coma) does not: the maps are compared, and a warning "
+        "says when they disagree beyond their sigmas.",
+        "FILE"};
     DeviceOptionSet devices;
     QCommandLineOption discover{
         "alpaca-discover",
@@ -100,8 +113,8 @@ struct OptionSet
     {
         parser.setApplicationDescription(kDescription);
         for (const QCommandLineOption *option :
-             {&json, &fieldMap, &tiltPlate, &stepSize, &focuserReversed, &mapPicture, &watchFolder,
-              &explain, &star, &series, &serveAt})
+             {&json, &fieldMap, &tiltPlate, &stepSize, &focuserReversed, &mapPicture, &fieldMove,
+              &maskTurned, &watchFolder, &explain, &star, &series, &serveAt})
             parser.addOption(*option);
         parser.addPositionalArgument("FILE", "Image files to read.", "FILE...");
         devices.addTo(parser);
@@ -145,21 +158,64 @@ FocusArguments &Refuse(FocusArguments &parsed, const QString &problem)
     return parsed;
 }
 
-// A camera's options; --watch and --series do not go with one.
+std::optional<QString> ReadFieldSettings(const OptionSet &set, FocusArguments &parsed);
+
+// --field with a camera: frames (taken or listened to) read as fields; a series needs an end.
+FocusArguments &ReadCameraField(const OptionSet &set, FocusArguments &parsed)
+{
+    const QCommandLineParser &parser = set.parser;
+    const DeviceOptions &devices = parsed.devices;
+    if (devices.mode == DeviceOptions::Mode::Autofocus ||
+        devices.mode == DeviceOptions::Mode::MeasureBacklash)
+        return Refuse(parsed, "--field reads frames; it does not take --autofocus or "
+                              "--measure-backlash");
+    if (parser.isSet(set.star) || parser.isSet(set.explain) || parser.isSet(set.maskTurned))
+        return Refuse(parsed, "--field with a camera takes no --star, --explain or --mask-turned");
+    if (!parsed.positional.isEmpty())
+        return Refuse(parsed, "--field with a camera reads its frames; name no FILE");
+    if (parsed.series && devices.mode == DeviceOptions::Mode::Listen)
+        return Refuse(parsed, "--series with --listen has no end: give --frames N instead");
+    parsed.judging = devices.judging();
+    if (std::optional<QString> problem = ReadFieldSettings(set, parsed))
+        return Refuse(parsed, *problem);
+    if (parser.isSet(set.fieldMove))
+    {
+        bool ok = false;
+        const int steps = parser.value(set.fieldMove).toInt(&ok);
+        if (!ok || steps == 0)
+            return Refuse(parsed, "--field-move wants a number of focuser steps, such as 500; "
+                                  "got '" +
+                                      parser.value(set.fieldMove) + "'");
+        if (devices.focuser.empty() || !parsed.series || devices.frames < 2)
+            return Refuse(parsed, "--field-move needs --focuser, --series and --frames 2 or "
+                                  "more");
+        parsed.field.moveSteps = steps;
+    }
+    parsed.action = FocusArguments::Action::FieldDevices;
+    return parsed;
+}
+
+// A camera's options; --watch does not go with one, nor --series but with --field.
 FocusArguments &ReadDevices(const OptionSet &set, FocusArguments &parsed)
 {
     const QCommandLineParser &parser = set.parser;
     if (parser.isSet(set.watchFolder))
         return Refuse(parsed, "--watch reads a folder's files; it does not take a camera");
-    if (parser.isSet(set.series))
+    const bool field = parser.isSet(set.fieldMap);
+    if (parser.isSet(set.series) && !field)
         return Refuse(parsed, "--series is for files: a camera's frames are always read as a "
                               "series");
+    if (!field)
+        for (const QCommandLineOption *o : {&set.tiltPlate, &set.stepSize, &set.focuserReversed,
+                                            &set.mapPicture, &set.fieldMove, &set.maskTurned})
+            if (parser.isSet(*o))
+                return Refuse(parsed, "--" + o->names().front() + " goes with --field");
     const std::variant<DeviceOptions, QString> devices = set.devices.read(parser, parsed.json);
     if (const QString *problem = std::get_if<QString>(&devices))
         return Refuse(parsed, *problem);
     parsed.action = FocusArguments::Action::Devices;
     parsed.devices = std::get<DeviceOptions>(devices);
-    return parsed;
+    return field ? ReadCameraField(set, parsed) : parsed;
 }
 
 FocusArguments &ReadWatch(const OptionSet &set, FocusArguments &parsed)
@@ -195,16 +251,11 @@ FocusArguments &ReadFiles(const OptionSet &set, FocusArguments &parsed)
     return parsed;
 }
 
-// --field's own options; the plate, the step and the focuser's sense need a series, whose
-// focuser moves tell which side of focus the sensor is.
-FocusArguments &ReadField(const OptionSet &set, FocusArguments &parsed)
+// --field's own options, for files and cameras alike; the plate, the step and the focuser's
+// sense need a series, whose focuser moves tell which side of focus the sensor is.
+std::optional<QString> ReadFieldSettings(const OptionSet &set, FocusArguments &parsed)
 {
     const QCommandLineParser &parser = set.parser;
-    if (parser.isSet(set.watchFolder) || parser.isSet(set.serveAt) || parser.isSet(set.star))
-        return Refuse(parsed,
-                      "--field reads the files named; it takes no --watch, --serve or --star");
-    if (parsed.positional.isEmpty())
-        return Refuse(parsed, "no image files given");
     FieldSettings &field = parsed.field;
     field.json = parsed.json;
     field.series = parsed.series;
@@ -212,31 +263,54 @@ FocusArguments &ReadField(const OptionSet &set, FocusArguments &parsed)
     field.focuserReversed = parser.isSet(set.focuserReversed);
     field.mapPath = parser.value(set.mapPicture);
     if (parser.isSet(set.mapPicture) && field.mapPath.isEmpty())
-        return Refuse(parsed, "--map wants a file name, such as map.png");
-    if (parser.isSet(set.mapPicture) && parsed.positional.size() > 1 && !field.series)
-        return Refuse(parsed, "--map draws one map: name one file, or give --series");
+        return QStringLiteral("--map wants a file name, such as map.png");
     if ((parser.isSet(set.tiltPlate) || parser.isSet(set.stepSize) ||
          parser.isSet(set.focuserReversed)) &&
         !field.series)
-        return Refuse(parsed, "--tilt-plate, --step-size and --focuser-reversed need --series: the "
-                              "focuser's move tells which side of focus the sensor is");
+        return QStringLiteral(
+            "--tilt-plate, --step-size and --focuser-reversed need --series: the focuser's move "
+            "tells which side of focus the sensor is");
     if (parser.isSet(set.tiltPlate))
     {
         std::string problem;
         field.plate = field::ParseTiltPlate(parser.value(set.tiltPlate).toStdString(), problem);
         if (!field.plate)
-            return Refuse(parsed, QString::fromStdString(problem));
+            return QString::fromStdString(problem);
     }
     if (parser.isSet(set.stepSize))
     {
         bool ok = false;
         const double um = parser.value(set.stepSize).toDouble(&ok);
         if (!ok || !std::isfinite(um) || um <= 0.0 || um > 1e5)
-            return Refuse(parsed, "--step-size wants the focuser's step in micrometres, such as "
-                                  "2.5; got '" +
-                                      parser.value(set.stepSize) + "'");
+            return "--step-size wants the focuser's step in micrometres, such as 2.5; got '" +
+                   parser.value(set.stepSize) + "'";
         field.stepMicrons = um;
     }
+    return std::nullopt;
+}
+
+FocusArguments &ReadField(const OptionSet &set, FocusArguments &parsed)
+{
+    const QCommandLineParser &parser = set.parser;
+    if (parser.isSet(set.watchFolder) || parser.isSet(set.serveAt) || parser.isSet(set.star))
+        return Refuse(parsed, "--field reads the files named; it takes no --watch, --serve or "
+                              "--star (--serve goes with a camera)");
+    if (parser.isSet(set.fieldMove))
+        return Refuse(parsed, "--field-move moves a camera's focuser: give --indi or --alpaca");
+    if (parsed.positional.isEmpty())
+        return Refuse(parsed, "no image files given");
+    if (std::optional<QString> problem = ReadFieldSettings(set, parsed))
+        return Refuse(parsed, *problem);
+    parsed.field.maskTurned = parser.values(set.maskTurned);
+    for (const QString &file : parsed.field.maskTurned)
+        if (file.isEmpty())
+            return Refuse(parsed, "--mask-turned wants the file of a frame with the mask turned");
+    if (!parsed.field.maskTurned.isEmpty() && parsed.series)
+        return Refuse(parsed, "--mask-turned compares two maps of one pointing; it does not take "
+                              "--series");
+    if (parser.isSet(set.mapPicture) && parsed.positional.size() > 1 && !parsed.series &&
+        parsed.field.maskTurned.isEmpty())
+        return Refuse(parsed, "--map draws one map: name one file, or give --series");
     parsed.action = FocusArguments::Action::Field;
     return parsed;
 }
@@ -254,8 +328,8 @@ std::optional<QString> FieldMisuse(const OptionSet &set)
                 "--explain draws one star's reading; with --field, --map draws the map");
         return std::nullopt;
     }
-    for (const QCommandLineOption *o :
-         {&set.tiltPlate, &set.stepSize, &set.focuserReversed, &set.mapPicture})
+    for (const QCommandLineOption *o : {&set.tiltPlate, &set.stepSize, &set.focuserReversed,
+                                        &set.mapPicture, &set.fieldMove, &set.maskTurned})
         if (parser.isSet(*o))
             return "--" + o->names().front() + " goes with --field";
     return std::nullopt;

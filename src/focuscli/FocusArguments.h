@@ -21,11 +21,12 @@ struct FocusArguments
         UsageError, // `problem` says what is wrong
         Help,       // print `text`
         Version,
-        Discover, // Alpaca discovery at `positional` (empty: the local network)
-        Devices,  // a camera: `devices`, served at `serveAt` unless it is empty
-        Watch,    // read each file saved into `watchFolder`, served at `serveAt` unless empty
-        Files,    // read `positional` as image files
-        Field,    // every star of `positional`'s frames and the focus plane: `field`
+        Discover,     // Alpaca discovery at `positional` (empty: the local network)
+        Devices,      // a camera: `devices`, served at `serveAt` unless it is empty
+        Watch,        // read each file saved into `watchFolder`, served at `serveAt` unless empty
+        Files,        // read `positional` as image files
+        Field,        // every star of `positional`'s frames and the focus plane: `field`
+        FieldDevices, // a camera's frames read as fields: `devices` and `field`
     };
     Action action = Action::UsageError;
     QString problem;

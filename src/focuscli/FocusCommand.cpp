@@ -21,6 +21,7 @@
 #include "focuscli/AlpacaDiscoverCommand.h"
 #endif
 #ifdef SPARVEL_HAVE_SERVE
+#include "serve/FieldBoard.h"
 #include "serve/ReadingBoard.h"
 #include "serve/ReadingServer.h"
 #include "serve/ServeAddress.h"
@@ -97,6 +98,37 @@ int FocusCommand::runOn(const DeviceOptions &options, const ReadingSink &reading
 #endif
 }
 
+int FocusCommand::runFieldDevices(const FocusArguments &parsed)
+{
+    if (!parsed.serveAt.isEmpty())
+        return runServedFields(parsed.serveAt,
+                               [&](const FieldSink &fields) { return runFieldOn(parsed, fields); });
+    return runFieldOn(parsed, {});
+}
+
+int FocusCommand::runFieldOn(const FocusArguments &parsed, const FieldSink &fields)
+{
+#if defined(SPARVEL_HAVE_INDI) || defined(SPARVEL_HAVE_ALPACA)
+#ifndef SPARVEL_HAVE_ALPACA
+    if (parsed.devices.backend == DeviceOptions::Backend::Alpaca)
+        return usageError("this build of sparvel-focus cannot reach Alpaca devices (built "
+                          "without Qt Network)");
+#endif
+#ifndef SPARVEL_HAVE_INDI
+    if (parsed.devices.backend == DeviceOptions::Backend::Indi)
+        return usageError("this build of sparvel-focus cannot reach INDI devices (built without "
+                          "libindi)");
+#endif
+    DeviceCommand command(out_, err_, {}, say_);
+    command.readFields(parsed.field, fields);
+    return command.run(parsed.devices);
+#else
+    (void)parsed;
+    (void)fields;
+    return usageError("this build of sparvel-focus cannot reach cameras");
+#endif
+}
+
 int FocusCommand::runDiscovery(const QStringList &addresses, bool json)
 {
 #ifdef SPARVEL_HAVE_ALPACA
@@ -135,6 +167,35 @@ int FocusCommand::runServed(const QString &serveAt,
 #endif
 }
 
+int FocusCommand::runServedFields(const QString &serveAt,
+                                  const std::function<int(const FieldSink &)> &run)
+{
+#ifdef SPARVEL_HAVE_SERVE
+    std::string problem;
+    const std::optional<serve::ServeAddress> address =
+        serve::ParseServeAddress(serveAt.toStdString(), problem);
+    if (!address)
+        return usageError(QString::fromStdString(problem));
+    serve::ReadingBoard board;
+    serve::FieldBoard fields;
+    serve::ReadingServer server(*address, board);
+    server.serveFields(fields);
+    if (const std::string failure = server.start(); !failure.empty())
+    {
+        err_ << "sparvel-focus: " << failure << "\n";
+        return kUnreadableOrBadUsage;
+    }
+    say_("sparvel-focus: " + serve::ListeningNotice(*address));
+    return run([&fields](const QJsonObject &map, const field::PictureContent &picture)
+               { fields.publish(map, field::FieldPicturePng(picture)); });
+#else
+    (void)run;
+    (void)serveAt;
+    return usageError("this build of sparvel-focus cannot serve the readings (built without "
+                      "cpp-httplib)");
+#endif
+}
+
 int FocusCommand::run(const QStringList &arguments)
 {
     const FocusArguments parsed = ParseFocusArguments(arguments);
@@ -164,6 +225,8 @@ int FocusCommand::run(const QStringList &arguments)
         return runWatchServed(parsed);
     case FocusArguments::Action::Field:
         return RunField(parsed.positional, parsed.field, out_, err_);
+    case FocusArguments::Action::FieldDevices:
+        return runFieldDevices(parsed);
     default:
         return runFiles(parsed);
     }

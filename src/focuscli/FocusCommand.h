@@ -45,9 +45,13 @@ class FocusCommand
     void printVersion();
     int runWithDevices(const DeviceOptions &options, const QString &serveAt);
     int runOn(const DeviceOptions &options, const ReadingSink &readings);
+    int runFieldDevices(const FocusArguments &parsed);
+    int runFieldOn(const FocusArguments &parsed, const FieldSink &fields);
     int runFiles(const FocusArguments &parsed);
     // Starts the reading server at `serveAt`, then `run` with the server's board as the sink.
     int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);
+    // The same with the field maps' board as the sink, the readings' left waiting.
+    int runServedFields(const QString &serveAt, const std::function<int(const FieldSink &)> &run);
     int runWatchServed(const FocusArguments &parsed);
     int runWatch(const FocusArguments &settings, const ReadingSink &readings);
     int runDiscovery(const QStringList &addresses, bool json);

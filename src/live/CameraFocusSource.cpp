@@ -53,6 +53,7 @@ CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
     qRegisterMetaType<reading::CameraAutofocusRequest>();
     qRegisterMetaType<reading::ServerDevices>();
     qRegisterMetaType<reading::CameraReading>();
+    qRegisterMetaType<reading::CameraField>();
     qRegisterMetaType<autofocus::AutofocusProgress>();
     qRegisterMetaType<autofocus::AutofocusResult>();
     window->AddSourcePanel(m_panel->SourceChoice(), m_panel);
@@ -91,6 +92,10 @@ CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
         },
         Qt::QueuedConnection);
     connect(m_worker, &CameraReadingWorker::FrameRead, this, &CameraFocusSource::FrameRead,
+            Qt::QueuedConnection);
+    connect(m_worker, &CameraReadingWorker::FieldRead, m_panel, &CameraSourcePanel::ShowField,
+            Qt::QueuedConnection);
+    connect(m_worker, &CameraReadingWorker::FieldRead, this, &CameraFocusSource::FieldReady,
             Qt::QueuedConnection);
     connect(m_worker, &CameraReadingWorker::AutofocusStep, m_panel, &CameraSourcePanel::ShowStep,
             Qt::QueuedConnection);

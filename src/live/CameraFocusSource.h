@@ -41,6 +41,8 @@ class CameraFocusSource : public QObject
     void AutofocusStarted();
     // No more frames come: the reading or the loop ended (why: the failure, or what ended).
     void ReadingEnded(const QString &why);
+    // A frame read as a field, when the user asked for fields.
+    void FieldReady(const reading::CameraField &field);
 
   private:
     void Connect(devices::DeviceBackend backend, const QString &server);

@@ -181,12 +181,27 @@ void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
             break;
         }
         const focus::FocusReading reading = devices::ReadCameraFrame(received).reading;
-        EmitFrame(reading, frame, focuser ? focuser->position() : std::nullopt,
-                  received.outcome == devices::CameraFrame::Outcome::Frame
-                      ? CropAroundStar(received.image, reading)
-                      : nullptr);
+        const std::optional<int> position = focuser ? focuser->position() : std::nullopt;
+        const bool decoded = received.outcome == devices::CameraFrame::Outcome::Frame;
+        EmitFrame(reading, frame, position,
+                  decoded ? CropAroundStar(received.image, reading) : nullptr);
+        if (request.readFields && decoded)
+            EmitField(received.image, frame, position);
     }
     emit JobEnded();
+}
+
+void CameraReadingWorker::EmitField(const focus::FocusImage &image, int frame,
+                                    std::optional<int> position)
+{
+    CameraField field;
+    field.frame = frame;
+    field.position = position;
+    field.width = image.width;
+    field.height = image.height;
+    field.stars = field::ReadField(image);
+    field.map = field::FitFieldMap(field.stars.stars, image.width, image.height);
+    emit FieldRead(field);
 }
 
 void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)

@@ -39,6 +39,7 @@ class CameraReadingWorker : public QObject
     void ServerOpened(const reading::ServerDevices &devices);
     void Problem(const QString &message);
     void FrameRead(const reading::CameraReading &reading);
+    void FieldRead(const reading::CameraField &field);
     void AutofocusStep(const autofocus::AutofocusProgress &progress);
     void AutofocusEnded(const autofocus::AutofocusResult &result);
     void JobEnded();
@@ -49,6 +50,7 @@ class CameraReadingWorker : public QObject
     bool Report(const devices::DeviceStatus &status);
     void EmitFrame(const focus::FocusReading &reading, int frame, std::optional<int> position,
                    std::shared_ptr<const StarCrop> crop);
+    void EmitField(const focus::FocusImage &image, int frame, std::optional<int> position);
 
     std::mutex m_mutex; // guards the two pointers below against Halt() from another thread
     std::unique_ptr<devices::DeviceSession> m_session;

@@ -2,6 +2,8 @@
 
 #include "devices/DeviceSession.h"
 #include "focus/DefaultTolerance.h"
+#include "field/FieldMap.h"
+#include "field/FieldReader.h"
 #include "reading/LiveReading.h"
 
 #include <QList>
@@ -31,6 +33,7 @@ struct CameraReadingRequest
 {
     DeviceChoice devices;
     std::optional<double> exposureSeconds; // empty: listen
+    bool readFields = false;               // every star of each frame too, and the sensor's map
 };
 
 // The closed loop, as the window offers it; the loop's own defaults for the rest.
@@ -68,8 +71,19 @@ struct CameraReading
     std::optional<int> position;
 };
 
+// One camera frame read as a field: every star and the sensor's map over them.
+struct CameraField
+{
+    int frame = 0;
+    std::optional<int> position;
+    int width = 0, height = 0;
+    field::FieldReading stars;
+    field::FieldMap map;
+};
+
 } // namespace reading
 
+Q_DECLARE_METATYPE(reading::CameraField)
 Q_DECLARE_METATYPE(reading::CameraReadingRequest)
 Q_DECLARE_METATYPE(reading::CameraAutofocusRequest)
 Q_DECLARE_METATYPE(reading::ServerDevices)

@@ -2,10 +2,12 @@
 
 #include "focus/DefaultTolerance.h"
 #include "live/AutofocusPlot.h"
+#include "live/FieldPanel.h"
 #include "live/GrowToFit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -57,6 +59,7 @@ CameraSourcePanel::CameraSourcePanel(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuildServerAndDevices());
     layout->addWidget(BuildAutofocus());
+    m_fieldPanel = new FieldPanel(this); // a window of its own, shown with the first map
     layout->addStretch(1);
     setVisible(false);
     UpdateEnabled();
@@ -155,6 +158,17 @@ QWidget *CameraSourcePanel::BuildServerAndDevices()
     connect(m_listen, &QRadioButton::toggled, m_exposure, [this] { UpdateEnabled(); });
     frames->addWidget(m_expose);
     frames->addWidget(m_listen);
+    m_field = new QCheckBox(tr("Field &map"), box);
+    m_field->setObjectName(QStringLiteral("cameraField"));
+    m_field->setToolTip(tr("Read every star of each frame and map the sensor's focus over them: "
+                           "its backfocus and tilt, and the screws to square it."));
+    connect(m_field, &QCheckBox::toggled, this,
+            [this](bool on)
+            {
+                if (!on)
+                    m_fieldPanel->setVisible(false);
+            });
+    frames->addWidget(m_field);
     frames->addStretch(1);
     form->addRow(tr("Frames"), frames);
     return box;
@@ -201,7 +215,7 @@ QWidget *CameraSourcePanel::BuildAutofocus()
     m_read = new QPushButton(tr("Start &reading"), box);
     connect(m_read, &QPushButton::clicked, this,
             [this] {
-                emit ReadingRequested({Devices(), ExposureOrListen()});
+                emit ReadingRequested({Devices(), ExposureOrListen(), m_field->isChecked()});
             });
     m_focus = new QPushButton(tr("&Focus automatically"), box);
     m_stop = new QPushButton(tr("St&op"), box);
@@ -227,6 +241,15 @@ QWidget *CameraSourcePanel::BuildAutofocus()
     m_advice->setWordWrap(true);
     layout->addWidget(m_advice);
     return box;
+}
+
+void CameraSourcePanel::ShowField(const CameraField &field)
+{
+    if (!m_field->isChecked())
+        return;
+    m_fieldPanel->ShowField(field);
+    if (!m_fieldPanel->isVisible())
+        m_fieldPanel->show();
 }
 
 QString CameraSourcePanel::DefaultServer(devices::DeviceBackend backend)
@@ -256,6 +279,8 @@ void CameraSourcePanel::ChooseSource(bool camera)
     }
     UpdateEnabled();
     setVisible(camera);
+    if (!camera)
+        m_fieldPanel->hide();
     emit SourceChosen(camera);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -19,6 +20,7 @@ namespace reading
 {
 
 class AutofocusPlot;
+class FieldPanel;
 
 // For a camera on an INDI or Alpaca server as the reading's source: the server, the camera and
 // the focuser it offers, exposing or listening, "Focus automatically" with its progress and
@@ -55,6 +57,8 @@ class CameraSourcePanel : public QWidget
     void ShowActivity(Activity activity);
     void ShowStatus(const QString &text, bool problem = false);
     void ShowFrame(const CameraReading &reading);
+    // A frame read as a field, when the user asked for fields.
+    void ShowField(const CameraField &field);
     void ShowStep(const autofocus::AutofocusProgress &progress);
     void ShowOutcome(const autofocus::AutofocusResult &result);
     void ShowAdvice(const QString &advice);
@@ -102,6 +106,8 @@ class CameraSourcePanel : public QWidget
     QLabel *m_advice = nullptr;
     QLabel *m_backlashNote = nullptr;
     AutofocusPlot *m_plot = nullptr;
+    QCheckBox *m_field = nullptr;
+    FieldPanel *m_fieldPanel = nullptr;
     QString m_openServer; // the server the device lists came from
     devices::DeviceBackend m_shownBackend = devices::DeviceBackend::Indi; // the lists' kind
     Activity m_activity = Activity::Idle;

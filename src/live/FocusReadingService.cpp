@@ -35,6 +35,7 @@ std::string FocusReadingService::Prepare(const FocusReadingRequest &request)
     if (!address)
         return "--serve " + problem;
     m_server = std::make_unique<serve::ReadingServer>(*address, m_board);
+    m_server->serveFields(m_fields);
     problem = m_server->start();
     if (!problem.empty())
     {
@@ -61,6 +62,8 @@ std::unique_ptr<QObject> FocusReadingService::Start(guide::GuideState &guide,
         reading->PublishTo([board = &m_board](const QJsonObject &json) { board->publish(json); });
         reading->PublishPicturesTo([board = &m_board](const QByteArray &png)
                                    { board->publishPicture(png.toStdString()); });
+        reading->PublishFieldsTo([fields = &m_fields](const QJsonObject &map, const QByteArray &png)
+                                 { fields->publish(map, png.toStdString()); });
     }
 #endif
     return reading;

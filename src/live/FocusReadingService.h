@@ -25,6 +25,7 @@ class FocusReadingService : public FocusReadingModule
     QString m_logPath;
 #ifdef SPARVEL_HAVE_SERVE
     serve::ReadingBoard m_board;
+    serve::FieldBoard m_fields;
     std::unique_ptr<serve::ReadingServer> m_server;
 #endif
 };

@@ -16,6 +16,10 @@
 #include "reading/ReadingSquare.h"
 #include "reading/StatusWords.h"
 #include "record/RecordJson.h"
+#ifdef SPARVEL_HAVE_CAMERA_WINDOW
+#include "field/FieldPicture.h"
+#include "focuscli/FieldReport.h"
+#endif
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -28,6 +32,23 @@ namespace reading
 
 namespace
 {
+#ifdef SPARVEL_HAVE_CAMERA_WINDOW
+// A camera frame's map as sparvel-focus --field gives a camera's frame.
+QJsonObject FieldJson(const CameraField &field)
+{
+    focuscli::FieldReport report;
+    report.width = field.width;
+    report.height = field.height;
+    report.reading = field.stars;
+    report.map = field.map;
+    if (field.position)
+        report.focuserPosition = *field.position;
+    QJsonObject json = focuscli::FieldReportJson(report);
+    json.remove("file");
+    json["frame"] = field.frame;
+    return json;
+}
+#endif
 // Qt places a window at its logical position times the scale factor, rounded.
 QRect ToDevicePixels(const QRect &logical, double factor)
 {
@@ -143,6 +164,19 @@ void LiveFocusReading::AddCameraSource()
             {
                 if (m_camera->CameraChosen())
                     SourceStopped(why);
+            });
+    connect(m_camera.get(), &CameraFocusSource::FieldReady, this,
+            [this](const CameraField &field)
+            {
+                if (m_publishField)
+                    m_publishField(FieldJson(field), QByteArray::fromStdString(
+                                                         field::FieldPicturePng({field.width,
+                                                                                 field.height,
+                                                                                 field.stars.stars,
+                                                                                 field.map,
+                                                                                 {},
+                                                                                 std::nullopt,
+                                                                                 std::nullopt})));
             });
     // A folder's frames beside the camera's, chosen in the same row.
     m_folder = std::make_unique<FolderFocusSource>(m_window.get(), m_camera->Panel());
@@ -328,6 +362,12 @@ void LiveFocusReading::Record(const LiveReading &result, bool show)
 void LiveFocusReading::PublishTo(std::function<void(const QJsonObject &)> publish)
 {
     m_publish = std::move(publish);
+}
+
+void LiveFocusReading::PublishFieldsTo(
+    std::function<void(const QJsonObject &, const QByteArray &)> publish)
+{
+    m_publishField = std::move(publish);
 }
 
 void LiveFocusReading::PublishPicturesTo(std::function<void(const QByteArray &)> publish)

@@ -45,6 +45,9 @@ class LiveFocusReading : public QObject
     void PublishTo(std::function<void(const QJsonObject &)> publish);
     // And the picture of a camera's frame around the star (PNG); empty: none is current.
     void PublishPicturesTo(std::function<void(const QByteArray &)> publish);
+    // And each camera frame's field map, when the user reads fields: its JSON object, as
+    // sparvel-focus --field gives it, and its picture (PNG).
+    void PublishFieldsTo(std::function<void(const QJsonObject &, const QByteArray &)> publish);
     bool Reading() const { return m_session != nullptr; }
 
     // What to read now: the square under the guide with the program's own pixels over it,
@@ -90,6 +93,7 @@ class LiveFocusReading : public QObject
 
     std::function<void(const QJsonObject &)> m_publish;
     std::function<void(const QByteArray &)> m_publishPicture;
+    std::function<void(const QJsonObject &, const QByteArray &)> m_publishField;
     bool m_pictureServed = false;
 };
 

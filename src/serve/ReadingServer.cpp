@@ -206,6 +206,32 @@ void ReadingServer::configure(httplib::Server &server) const
                    NoStore(response);
                    response.set_content(*picture, "image/png");
                });
+    server.Get("/api/v1/field",
+               [this](const httplib::Request &, httplib::Response &response)
+               {
+                   if (!fields_)
+                   {
+                       Refuse(response, 404,
+                              "No field map: the source does not read fields "
+                              "(sparvel-focus --field, or the window's Field).");
+                       return;
+                   }
+                   NoStore(response);
+                   response.set_content(fields_->latest() + "\n", "application/json");
+               });
+    server.Get("/api/v1/field.png",
+               [this](const httplib::Request &, httplib::Response &response)
+               {
+                   const std::shared_ptr<const std::string> picture =
+                       fields_ ? fields_->picture() : nullptr;
+                   if (!picture)
+                   {
+                       Refuse(response, 404, "No field map to show yet.");
+                       return;
+                   }
+                   NoStore(response);
+                   response.set_content(*picture, "image/png");
+               });
     server.Get("/api/v1/readings",
                [this](const httplib::Request &request, httplib::Response &response)
                {

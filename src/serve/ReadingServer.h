@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serve/FieldBoard.h"
 #include "serve/ReadingBoard.h"
 #include "serve/ServeAddress.h"
 
@@ -20,7 +21,8 @@ struct ConnectionCount;
 
 // Serves the board's readings over HTTP, read-only: GET / the page, GET /api/v1/reading the
 // latest reading, GET /api/v1/readings a stream of them (Server-Sent Events), GET
-// /api/v1/frame.png the latest camera frame around the star, drawn on. Nothing else:
+// /api/v1/frame.png the latest camera frame around the star, drawn on; with a field board,
+// GET /api/v1/field the latest field map and /api/v1/field.png its picture. Nothing else:
 // other paths 404, other methods 405, and no file from the disk.
 class ReadingServer
 {
@@ -29,6 +31,9 @@ class ReadingServer
     ~ReadingServer();
     ReadingServer(const ReadingServer &) = delete;
     ReadingServer &operator=(const ReadingServer &) = delete;
+
+    // The field maps too, from `fields`, which outlives the server; before start().
+    void serveFields(const FieldBoard &fields) { fields_ = &fields; }
 
     // Binds every address and starts answering; what went wrong, in one line, or empty.
     std::string start();
@@ -41,6 +46,7 @@ class ReadingServer
 
     ServeAddress address_;
     ReadingBoard &board_;
+    const FieldBoard *fields_ = nullptr;
     std::string page_;
     std::shared_ptr<ConnectionCount> connections_;
     std::vector<std::unique_ptr<httplib::Server>> servers_;

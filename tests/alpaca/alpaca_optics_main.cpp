@@ -3,7 +3,7 @@
 // focus error follows the focuser with the given backlash.
 //
 // One command a line on the standard input:
-//   set BEST SLOPE BACKLASH NOISE JITTER SEED   change the optics
+//   set BEST SLOPE BACKLASH NOISE JITTER SEED [STARS TILT_X TILT_Y]   change the optics
 //   at POSITION                                 the focuser reports a position
 //   render WIDTH HEIGHT                         WIDTH*HEIGHT little-endian uint16, row after row
 //   truth                                       "FOCUS_ERROR OPTICAL_POSITION" on a line
@@ -30,6 +30,8 @@ int main()
             simulator::OpticsSettings settings;
             words >> settings.bestFocus >> settings.slope >> settings.backlash >> settings.noise >>
                 settings.jitter >> settings.seed;
+            if (!(words >> settings.fieldStars >> settings.tiltX >> settings.tiltY))
+                settings.fieldStars = 0;
             optics.change(settings);
         }
         else if (command == "at")

@@ -26,6 +26,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
 WIDTH, HEIGHT = 480, 360
+FIELD_WIDTH, FIELD_HEIGHT = 1504, 1004  # a star field's sensor, as the INDI test camera's
+
+
+def frame_size(settings):
+    return (FIELD_WIDTH, FIELD_HEIGHT) if settings["stars"] > 0 else (WIDTH, HEIGHT)
 PIXEL_MICRONS = 3.76
 MAX_STEP = 100000
 
@@ -70,17 +75,17 @@ class Optics:
     def configure(self, s):
         with self.lock:
             self.send(f"set {s['best']} {s['slope']} {s['backlash']} {s['noise']} "
-                      f"{s['jitter']} {s['seed']}")
+                      f"{s['jitter']} {s['seed']} {s['stars']} {s['tilt_x']} {s['tilt_y']}")
 
     def focuser_at(self, position):
         with self.lock:
             self.send(f"at {position}")
 
-    def render(self):
+    def render(self, width, height):
         with self.lock:
-            self.send(f"render {WIDTH} {HEIGHT}")
-            data = self.process.stdout.read(WIDTH * HEIGHT * 2)
-        return list(struct.unpack(f"<{WIDTH * HEIGHT}H", data))
+            self.send(f"render {width} {height}")
+            data = self.process.stdout.read(width * height * 2)
+        return list(struct.unpack(f"<{width * height}H", data))
 
     def truth(self):
         with self.lock:
@@ -96,6 +101,9 @@ class State:
         self.settings = {
             "best": 50000.0, "slope": 0.002, "backlash": 0.0, "noise": 8.0, "jitter": 0.02,
             "seed": 1,
+            "stars": 0,             # above 0: a star field, tilted by tilt_x, tilt_y (px/1000 px)
+            "tilt_x": 0.0,
+            "tilt_y": 0.0,
             "speed": 20000.0,       # focuser steps a second
             "maxincrement": MAX_STEP,
             "imagebytes": 1,        # 0: only the JSON image array, as older servers
@@ -144,11 +152,12 @@ class State:
 
 def frame_image(state, colour):
     """The frame as a list of columns ([x][y]), or of [x][y][plane] for colour."""
+    width, height = frame_size(state.settings)
     if state.settings["no_star"]:
-        pixels = [1000 + (i * 7919) % 17 for i in range(WIDTH * HEIGHT)]
+        pixels = [1000 + (i * 7919) % 17 for i in range(width * height)]
     else:
-        pixels = state.optics.render()
-    columns = [[pixels[y * WIDTH + x] for y in range(HEIGHT)] for x in range(WIDTH)]
+        pixels = state.optics.render(width, height)
+    columns = [pixels[x::width] for x in range(width)]
     if colour:
         # A white star: the same light in each plane, scaled as a colour sensor might.
         return [[[v, v, v] for v in column] for column in columns]
@@ -355,7 +364,8 @@ class Handler(BaseHTTPRequestHandler):
     def camera(self, state, number, method, params):
         colour = number == 1
         state.update_focuser()
-        simple = {"cameraxsize": WIDTH, "cameraysize": HEIGHT, "numx": WIDTH, "numy": HEIGHT,
+        width, height = frame_size(state.settings)
+        simple = {"cameraxsize": width, "cameraysize": height, "numx": width, "numy": height,
                   "startx": 0, "starty": 0, "binx": 1, "biny": 1, "pixelsizex": PIXEL_MICRONS,
                   "pixelsizey": PIXEL_MICRONS, "sensortype": 1 if colour else 0,
                   "maxadu": 65535}

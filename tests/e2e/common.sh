@@ -142,10 +142,10 @@ stop_program() {
 
 # ---- the focus reading -------------------------------------------------------------------
 
-# start_focus_reading LOG: starts the program with its reading window, logging to LOG, and
-# waits until all three windows show; READING is the reading window.
+# start_focus_reading LOG [OPTION...]: starts the program with its reading window, logging to
+# LOG, and waits until all three windows show; READING is the reading window.
 start_focus_reading() {
-    "$PROGRAM" --focus-reading --log "$1" >"$APP_LOG" 2>&1 &
+    "$PROGRAM" --focus-reading --log "$1" "${@:2}" >"$APP_LOG" 2>&1 &
     APP_PID=$!
     wait_until 15 windows_ready || abort "the guide's windows did not appear"
     wait_until 10 eval '[ -n "$(find_client "Focus Reading")" ]' || abort "no Focus Reading window"

@@ -1,6 +1,6 @@
 #include "field/FieldMap.h"
 #include "field/FieldReader.h"
-#include "field/StarField.h"
+#include "simulator/StarField.h"
 
 #include <QtTest>
 #include <cmath>
@@ -10,20 +10,20 @@ namespace
 {
 struct Mapped
 {
-    fieldtest::StarField field;
+    simulator::StarField field;
     field::FieldReading reading;
     field::FieldMap map;
 };
 
-Mapped MapOf(const fieldtest::StarFieldSpec &spec)
+Mapped MapOf(const simulator::StarFieldSpec &spec)
 {
-    Mapped m{fieldtest::MakeStarField(spec), {}, {}};
+    Mapped m{simulator::MakeStarField(spec), {}, {}};
     m.reading = field::ReadField(m.field.image);
     m.map = field::FitFieldMap(m.reading.stars, spec.width, spec.height);
     return m;
 }
 
-double TruthAt(const fieldtest::StarFieldSpec &spec, double x, double y)
+double TruthAt(const simulator::StarFieldSpec &spec, double x, double y)
 {
     return spec.plane.at(x, y, spec.width, spec.height) + spec.shiftPx;
 }
@@ -69,7 +69,7 @@ void FieldMapTest::cornersMatchTheTruth()
     QFETCH(double, tiltY);
     QFETCH(double, phi);
     QFETCH(int, seed);
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.plane = {centre, tiltX, tiltY, 0.0};
     spec.phiCentral = phi;
     spec.seed = seed;
@@ -98,7 +98,7 @@ void FieldMapTest::flatSensorShowsNoTilt()
 {
     for (int seed = 11; seed <= 16; ++seed)
     {
-        fieldtest::StarFieldSpec spec;
+        simulator::StarFieldSpec spec;
         spec.plane = {0.4, 0.0, 0.0, 0.0};
         spec.seed = seed;
         const Mapped m = MapOf(spec);
@@ -143,7 +143,7 @@ void FieldMapTest::everyStarReadIsWithinItsSigma()
     int read = 0, beyond3 = 0;
     for (int seed = 21; seed <= 23; ++seed)
     {
-        fieldtest::StarFieldSpec spec;
+        simulator::StarFieldSpec spec;
         spec.width = 2000;
         spec.height = 1400;
         spec.stars = 20;
@@ -159,7 +159,7 @@ void FieldMapTest::everyStarReadIsWithinItsSigma()
         {
             if (!s.read)
                 continue;
-            const fieldtest::StarTruth *t = fieldtest::NearestStar(m.field, s.star, 3.0);
+            const simulator::StarTruth *t = simulator::NearestStar(m.field, s.star, 3.0);
             QVERIFY2(
                 t, qPrintable(
                        QString("a reading at %1,%2 where no star is").arg(s.star.x).arg(s.star.y)));
@@ -181,7 +181,7 @@ void FieldMapTest::everyStarReadIsWithinItsSigma()
 
 void FieldMapTest::curvatureFittedOnlyWhenPresent()
 {
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.stars = 60;
     spec.plane = {0.1, 2e-4, 1e-4, 0.5};
     spec.seed = 31;
@@ -201,7 +201,7 @@ void FieldMapTest::curvatureFittedOnlyWhenPresent()
 // A field pattern that no tilt makes is told; plain tilted planes are not, over several seeds.
 void FieldMapTest::comaPatternWarned()
 {
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.plane = {0.1, 3e-4, -2e-4, 0.0, 0.25};
     spec.seed = 61;
     const Mapped coma = MapOf(spec);
@@ -238,7 +238,7 @@ void FieldMapTest::noMapWithoutEnoughOfTheFrame()
     QFETCH(int, height);
     QFETCH(int, stars);
     QFETCH(QString, reason);
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.width = width;
     spec.height = height;
     spec.stars = stars;
@@ -284,10 +284,10 @@ void FieldMapTest::hostileFrames()
 // read stays true.
 void FieldMapTest::setAsidePixelsAreLeftOut()
 {
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.plane = {0.2, 3e-4, 2e-4, 0.0};
     spec.seed = 51;
-    fieldtest::StarField f = fieldtest::MakeStarField(spec);
+    simulator::StarField f = simulator::MakeStarField(spec);
     f.image.ignore.assign(f.image.pixels.size(), 0);
     for (int y = 0; y < f.image.height; ++y)
         for (int x = 1000; x < 1400; ++x)
@@ -302,7 +302,7 @@ void FieldMapTest::setAsidePixelsAreLeftOut()
         if (s.read)
         {
             QVERIFY(s.star.x < 1000 - 2 || s.star.x > 1400 + 2);
-            const fieldtest::StarTruth *t = fieldtest::NearestStar(f, s.star, 3.0);
+            const simulator::StarTruth *t = simulator::NearestStar(f, s.star, 3.0);
             QVERIFY(t);
             QVERIFY(std::abs(s.focusError - t->focusError) < 5.0 * s.focusErrorSigma);
             ++read;

@@ -1,7 +1,7 @@
 #include "field/FieldReader.h"
 #include "field/FieldSeries.h"
-#include "field/StarField.h"
 #include "field/TiltPlate.h"
+#include "simulator/StarField.h"
 
 #include <QtTest>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 namespace
 {
-fieldtest::StarFieldSpec Tilted(int seed)
+simulator::StarFieldSpec Tilted(int seed)
 {
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     spec.width = 2400;
     spec.height = 1600;
     spec.stars = 30;
@@ -20,9 +20,9 @@ fieldtest::StarFieldSpec Tilted(int seed)
     return spec;
 }
 
-field::SeriesFrame FrameOf(const fieldtest::StarFieldSpec &spec, std::optional<double> position)
+field::SeriesFrame FrameOf(const simulator::StarFieldSpec &spec, std::optional<double> position)
 {
-    const fieldtest::StarField f = fieldtest::MakeStarField(spec);
+    const simulator::StarField f = simulator::MakeStarField(spec);
     return {field::ReadField(f.image).stars, position};
 }
 
@@ -46,6 +46,7 @@ class FieldSeriesTest : public QObject
   private slots:
     void twoPositionsGiveTheStepAndTheMapAtTheFirst();
     void withoutPositionsTheFramesAreAveraged();
+    void seeingShiftsWidenTheStepsSigma();
     void sensorScaleSign_data();
     void sensorScaleSign();
     void screwsSquareTheSensor_data();
@@ -57,7 +58,7 @@ class FieldSeriesTest : public QObject
 void FieldSeriesTest::twoPositionsGiveTheStepAndTheMapAtTheFirst()
 {
     constexpr double PxPerStep = -0.004;
-    fieldtest::StarFieldSpec first = Tilted(41), second = Tilted(42);
+    simulator::StarFieldSpec first = Tilted(41), second = Tilted(42);
     second.shiftPx = PxPerStep * 150.0;
     const field::SeriesMap series = field::FitSeries(
         {FrameOf(first, 2000.0), FrameOf(second, 2150.0)}, first.width, first.height);
@@ -80,7 +81,7 @@ void FieldSeriesTest::twoPositionsGiveTheStepAndTheMapAtTheFirst()
 
 void FieldSeriesTest::withoutPositionsTheFramesAreAveraged()
 {
-    const fieldtest::StarFieldSpec spec = Tilted(43);
+    const simulator::StarFieldSpec spec = Tilted(43);
     const field::SeriesFrame one = FrameOf(spec, std::nullopt);
     const field::SeriesMap single = field::FitSeries({one}, spec.width, spec.height);
     const field::SeriesMap two =
@@ -91,6 +92,38 @@ void FieldSeriesTest::withoutPositionsTheFramesAreAveraged()
     std::string why;
     QVERIFY(!field::SensorScaleFrom(two.map, 4.0, 2.0, false, why));
     QVERIFY(!why.empty());
+}
+
+// The seeing shifts each frame's errors alike; with two frames at each position the frames'
+// scatter shows it, and the px per step and the backfocus carry it in their sigmas.
+void FieldSeriesTest::seeingShiftsWidenTheStepsSigma()
+{
+    constexpr double PxPerStep = -0.004;
+    const double positions[4] = {2000.0, 2150.0, 2000.0, 2150.0};
+    const double seeing[4] = {0.03, -0.07, 0.06, 0.01}; // px, as drawn at 0.05 rms
+    std::vector<field::SeriesFrame> calm, shaken;
+    for (int k = 0; k < 4; ++k)
+    {
+        simulator::StarFieldSpec spec = Tilted(41);
+        spec.noiseSeed = 100 + k;
+        spec.shiftPx = PxPerStep * (positions[k] - positions[0]);
+        calm.push_back(FrameOf(spec, positions[k]));
+        spec.shiftPx += seeing[k];
+        shaken.push_back(FrameOf(spec, positions[k]));
+    }
+    const simulator::StarFieldSpec spec = Tilted(41);
+    const field::FieldMap still = field::FitSeries(calm, spec.width, spec.height).map;
+    const field::FieldMap moved = field::FitSeries(shaken, spec.width, spec.height).map;
+    QVERIFY(still.fitted && moved.fitted && moved.steps);
+    const field::MapValue s = moved.pxPerStep();
+    QVERIFY2(std::abs(s.focusError - PxPerStep) <= 3.0 * s.sigma,
+             qPrintable(QString("%1 +- %2").arg(s.focusError).arg(s.sigma)));
+    QVERIFY(s.sigma > 3.0 * still.pxPerStep().sigma);
+    // The seeing's mean shift stays in the backfocus, within its widened sigma.
+    const double meanShift = (seeing[0] + seeing[1] + seeing[2] + seeing[3]) / 4.0;
+    const field::MapValue c = moved.centre();
+    QVERIFY(std::abs(c.focusError - (spec.plane.centre + meanShift)) <= 3.0 * c.sigma + 0.02);
+    QVERIFY(std::abs(c.focusError - spec.plane.centre) <= 3.0 * c.sigma);
 }
 
 void FieldSeriesTest::sensorScaleSign_data()

@@ -1,6 +1,6 @@
 #include "FitsFixture.h"
-#include "field/StarField.h"
 #include "focuscli/FocusCommand.h"
+#include "simulator/StarField.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -25,6 +25,8 @@ class FieldCommandTest : public QObject
     void seriesGivesTheStepAndTheScrews();
     void seriesWithoutPositions();
     void mapPicture();
+    void maskTurnedComparesTheMaps_data();
+    void maskTurnedComparesTheMaps();
     void wrongCombinations_data();
     void wrongCombinations();
 
@@ -36,11 +38,11 @@ class FieldCommandTest : public QObject
         std::string err;
     };
     Run run(const QStringList &arguments) const;
-    QString write(const QString &name, const fieldtest::StarFieldSpec &spec,
+    QString write(const QString &name, const simulator::StarFieldSpec &spec,
                   const QList<QPair<QString, double>> &cards) const;
 
     QTemporaryDir dir_;
-    fieldtest::StarFieldSpec tilted_;
+    simulator::StarFieldSpec tilted_;
     QString tiltedFile_, sparseFile_, movedFile_, firstFile_;
     static constexpr double PxPerStep = 0.004;
 };
@@ -56,10 +58,10 @@ FieldCommandTest::Run FieldCommandTest::run(const QStringList &arguments) const
     return result;
 }
 
-QString FieldCommandTest::write(const QString &name, const fieldtest::StarFieldSpec &spec,
+QString FieldCommandTest::write(const QString &name, const simulator::StarFieldSpec &spec,
                                 const QList<QPair<QString, double>> &cards) const
 {
-    const fieldtest::StarField field = fieldtest::MakeStarField(spec);
+    const simulator::StarField field = simulator::MakeStarField(spec);
     const QString path = dir_.filePath(name);
     FitsFixture fits(path);
     fits.image(FLOAT_IMG, {spec.width, spec.height},
@@ -84,13 +86,13 @@ void FieldCommandTest::initTestCase()
         {"XPIXSZ", 3.76}, {"FOCALLEN", 500}, {"APTDIA", 100}};
     firstFile_ =
         write("first.fits", tilted_, optics + QList<QPair<QString, double>>{{"FOCPOS", 3000}});
-    fieldtest::StarFieldSpec moved = tilted_;
+    simulator::StarFieldSpec moved = tilted_;
     moved.seed = 7;
     moved.shiftPx = PxPerStep * 120;
     movedFile_ =
         write("moved.fits", moved, optics + QList<QPair<QString, double>>{{"FOCPOS", 3120}});
     QVERIFY(!firstFile_.isEmpty() && !movedFile_.isEmpty());
-    fieldtest::StarFieldSpec sparse = tilted_;
+    simulator::StarFieldSpec sparse = tilted_;
     sparse.stars = 4;
     sparseFile_ = write("sparse.fits", sparse, {});
     QVERIFY(!tiltedFile_.isEmpty() && !sparseFile_.isEmpty());
@@ -229,6 +231,41 @@ void FieldCommandTest::mapPicture()
     QVERIFY2(bottomLeft.blue() > bottomLeft.red() + 10, qPrintable(bottomLeft.name()));
 }
 
+void FieldCommandTest::maskTurnedComparesTheMaps_data()
+{
+    QTest::addColumn<double>("opticalTiltX"); // what the optics add, the same either way
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("the sensor's tilt") << 0.0 << true;
+    QTest::newRow("coma's tilt too") << 4e-4 << false;
+}
+
+// The mask turned by 180 degrees flips every reading of a real defocus; what the optics add
+// stays. The last object is the sensor's own map, with a warning when the maps disagree.
+void FieldCommandTest::maskTurnedComparesTheMaps()
+{
+    QFETCH(double, opticalTiltX);
+    QFETCH(bool, agree);
+    simulator::StarFieldSpec asIs = tilted_, turned = tilted_;
+    asIs.plane.tiltX += opticalTiltX;
+    turned.plane = {-tilted_.plane.centre, -tilted_.plane.tiltX + opticalTiltX,
+                    -tilted_.plane.tiltY, 0.0};
+    turned.noiseSeed = 5;
+    const QString first = write("as-is.fits", asIs, {}), second = write("turned.fits", turned, {});
+    const Run r = run({"--field", "--json", first, "--mask-turned", second});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.lines.size(), 3);
+    QVERIFY(QJsonDocument::fromJson(r.lines[1].toUtf8()).object()["mask_turned"].toBool());
+    const QJsonObject o = QJsonDocument::fromJson(r.lines[2].toUtf8()).object();
+    QVERIFY(o["mask_check"].toBool());
+    QCOMPARE(o["agree"].toBool(), agree);
+    QCOMPARE(o["warnings"].toArray().isEmpty(), agree);
+    const QJsonObject corner = o["field"].toObject()["top_right"].toObject();
+    const double truth = tilted_.plane.at(tilted_.width, 0, tilted_.width, tilted_.height);
+    QVERIFY2(std::abs(corner["focus_error_px"].toDouble() - truth) <=
+                 3.0 * corner["sigma_px"].toDouble() + 0.02,
+             qPrintable(r.lines[2]));
+}
+
 void FieldCommandTest::wrongCombinations_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -243,6 +280,22 @@ void FieldCommandTest::wrongCombinations_data()
     QTest::newRow("two maps") << QStringList{"--field", "--map", "m.png", "a.fits", "b.fits"};
     QTest::newRow("plate without field")
         << QStringList{"--tilt-plate", "30:0.5:0,120,240", "x.fits"};
+    QTest::newRow("mask turned in a series")
+        << QStringList{"--field", "--series", "--mask-turned", "b.fits", "a.fits"};
+    QTest::newRow("mask turned without field") << QStringList{"--mask-turned", "b.fits", "a.fits"};
+    QTest::newRow("move without a camera")
+        << QStringList{"--field", "--field-move", "100", "a.fits"};
+    const QStringList camera{"--field", "--indi", "localhost:7624", "--camera", "C"};
+    QTest::newRow("camera field with autofocus")
+        << camera + QStringList{"--focuser", "F", "--autofocus"};
+    QTest::newRow("camera series listening") << camera + QStringList{"--series", "--listen"};
+    QTest::newRow("camera move without focuser")
+        << camera + QStringList{"--series", "--frames", "2", "--field-move", "100"};
+    QTest::newRow("camera move of no steps")
+        << camera + QStringList{"--series", "--focuser", "F", "--frames", "2", "--field-move", "0"};
+    QTest::newRow("camera and files") << camera + QStringList{"a.fits"};
+    QTest::newRow("camera series without field")
+        << QStringList{"--series", "--indi", "localhost:7624", "--camera", "C"};
 }
 
 void FieldCommandTest::wrongCombinations()

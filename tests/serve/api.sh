@@ -75,6 +75,10 @@ check 416 /api/v1/readings -H 'Range: bytes=0-10,20-30'
 check 404 /nothing
 check 404 /api/v1/readingx
 check 404 /index.html
+# Without --field the source reads no fields: no map, and no picture of one.
+check 404 /api/v1/field
+check 404 /api/v1/field.png
+check 405 /api/v1/field -X POST -d x=1
 check 404 /../../../../etc/passwd --path-as-is
 check 404 /%2e%2e/%2e%2e/etc/passwd --path-as-is
 grep -q 'root:' "$WORK/body" && abort "a file from the disk was served"

@@ -2,7 +2,7 @@
 # The page in a real browser (Debian's headless Chromium) against sparvel-focus serving the
 # mask simulator's readings: what it shows matches the served reading, at phone size and in the
 # night mode. (Chromium's --dump-dom fires as soon as the stream closes, so a reconnection
-# cannot be watched this way.)
+# cannot be watched this way.) Reading fields, the page shows the served map and its picture.
 source "$(dirname "$0")/serving.sh"
 command -v chromium >/dev/null || { echo "SKIP: chromium is not installed"; exit 77; }
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
@@ -84,5 +84,23 @@ awk -v r="$red" -v g="$green" 'BEGIN { exit !(r > 0.02 && r > 4 * g) }' ||
 read -r red green < <(convert "$SHOTS/page-phone.png" -format '%[fx:mean.r] %[fx:mean.g]' info:)
 awk -v r="$red" -v g="$green" 'BEGIN { exit !(g > r / 2) }' ||
     abort "the day mode is not red: mean red $red, green $green"
+grep -q 'id="field-map" hidden' <<<"$dom" || abort "no field map on a page of single readings"
+
+# Reading fields: the map's centre in words and its picture, as served.
+kill "$FOCUS_PID" && wait "$FOCUS_PID"
+FOCUS_PID=
+setprop "$CAMERA.SPARVEL_FIELD.STARS=16;TILT_X=0.5;TILT_Y=-0.3"
+wait_until 10 [ "$(getprop "$CAMERA.SPARVEL_FIELD.STARS")" = 16 ] || abort "the field was not set"
+SERVE_OPTIONS=(--field)
+start_serving
+expose_and_wait 1
+[ "$(status_of /api/v1/field)" = 200 ] || abort "the field map"
+centre=$(python3 -c 'import json,sys; print(json.load(sys.stdin)["field"]["centre"]["focus_error_px"])' <"$WORK/body")
+want="field: centre $(awk -v v="$centre" 'BEGIN { s = v >= 0 ? "+" : "\xe2\x88\x92"; printf "%s%.3f", s, (v < 0 ? -v : v) }')"
+dom=$(page_showing 'id="field-words">field: centre')
+text_of field-words "$dom" | grep -q "^$want" || abort "field words '$(text_of field-words "$dom")', want '$want'"
+grep -q 'id="field" [^>]*src="api/v1/field.png?map=1"' <<<"$dom" ||
+    grep -q 'src="api/v1/field.png?map=1"' <<<"$dom" || abort "the map's picture is shown"
+screenshot "$SHOTS/page-phone-field.png" ""
 
 echo PASS

@@ -2,7 +2,7 @@
 // the command line, the guide's picture and the benchmark read a field whose truth is known.
 //   sparvel-make-field OUT.fits [name=value ...] [FITS:NAME=NUMBER ...]
 //   e.g. sparvel-make-field a.fits tiltX=4e-4 shiftPx=0.4 FITS:FOCPOS=2100 FITS:XPIXSZ=3.76
-#include "field/StarField.h"
+#include "simulator/StarField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +16,11 @@
 
 namespace
 {
-using Setter = std::function<void(fieldtest::StarFieldSpec &, double)>;
+using Setter = std::function<void(simulator::StarFieldSpec &, double)>;
 
 std::map<std::string, Setter> Setters()
 {
-    using S = fieldtest::StarFieldSpec;
+    using S = simulator::StarFieldSpec;
     return {
         {"width",
          [](S &s, double v)
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: sparvel-make-field OUT.fits [name=value ...]\n");
         return 2;
     }
-    fieldtest::StarFieldSpec spec;
+    simulator::StarFieldSpec spec;
     std::vector<std::pair<std::string, double>> cards;
     const auto setters = Setters();
     for (int i = 2; i < argc; ++i)
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    const fieldtest::StarField field = fieldtest::MakeStarField(spec);
+    const simulator::StarField field = simulator::MakeStarField(spec);
     std::vector<unsigned short> pixels(field.image.pixels.size());
     std::transform(field.image.pixels.begin(), field.image.pixels.end(), pixels.begin(),
                    [](float v)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fieldtest
+namespace simulator
 {
 
 // The sensor's focus error over the frame: e = c + tx (x - x0) + ty (y - y0) + k r^2 / R^2,
@@ -45,6 +45,7 @@ struct StarFieldSpec
     bool trail = false;               // a satellite's trail across the frame
     int crowdedPairs = 0;             // pairs 60-90 px apart, each in the other's spikes
     std::uint64_t seed = 1;
+    std::uint64_t noiseSeed = 0; // 0: the noise follows the seed; else the same stars, new noise
 };
 
 struct StarTruth
@@ -68,4 +69,4 @@ StarField MakeStarField(const StarFieldSpec &spec);
 // The star whose crossing lies nearest to `p`, or nullptr when none is within `reach`.
 const StarTruth *NearestStar(const StarField &field, focus::ImagePoint p, double reach);
 
-} // namespace fieldtest
+} // namespace simulator

@@ -1,4 +1,4 @@
-#include "field/StarField.h"
+#include "simulator/StarField.h"
 
 #include "simulator/AnalyticFrame.h"
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-namespace fieldtest
+namespace simulator
 {
 
 namespace
@@ -184,6 +184,8 @@ StarField MakeStarField(const StarFieldSpec &spec)
         DrawPattern(spec, s, field.image);
     if (spec.trail)
         DrawTrail(spec, random, field.image);
+    if (spec.noiseSeed != 0)
+        random.seed(spec.noiseSeed);
     AddNoise(spec, random, field.image);
     return field;
 }
@@ -204,4 +206,4 @@ const StarTruth *NearestStar(const StarField &field, focus::ImagePoint p, double
     return nearest;
 }
 
-} // namespace fieldtest
+} // namespace simulator
