@@ -49,23 +49,24 @@ void ListenAlone(socket_t sock)
 #endif
 }
 
-// The page carries the latest reading, so that it shows one at once, before its stream is up
-// (a phone on a weak network). Inside a <script> element only "<" can end it early.
+// The page carries the latest reading and field map, so that it shows them at once, before
+// its stream or its first poll is answered (a phone on a weak network). Inside a <script>
+// element only "<" can end it early.
 constexpr std::string_view kLatestMark = "<script id=\"latest\" type=\"application/json\">null";
+constexpr std::string_view kLatestFieldMark =
+    "<script id=\"latest-field\" type=\"application/json\">null";
 
-std::string PageWithLatest(const std::string &page, const std::string &json)
+std::string WithData(std::string page, std::string_view mark, const std::string &json)
 {
-    const std::size_t at = page.find(kLatestMark);
+    const std::size_t at = page.find(mark);
     if (at == std::string::npos)
         return page;
     std::string data;
     data.reserve(json.size());
     for (const char c : json)
         data += c == '<' ? std::string("\\u003c") : std::string(1, c);
-    std::string out = page;
-    const std::size_t value = at + kLatestMark.size() - 4;
-    out.replace(value, 4, data);
-    return out;
+    page.replace(at + mark.size() - 4, 4, data);
+    return page;
 }
 
 std::string Event(const PostedReading &reading)
@@ -183,8 +184,10 @@ void ReadingServer::configure(httplib::Server &server) const
                    NoStore(response);
                    response.set_header("Content-Security-Policy", kPageSecurity);
                    response.set_header("Referrer-Policy", "no-referrer");
-                   response.set_content(PageWithLatest(page_, board_.latest().json),
-                                        "text/html; charset=utf-8");
+                   std::string page = WithData(page_, kLatestMark, board_.latest().json);
+                   if (fields_)
+                       page = WithData(std::move(page), kLatestFieldMark, fields_->latest());
+                   response.set_content(page, "text/html; charset=utf-8");
                });
     server.Get("/api/v1/reading",
                [this](const httplib::Request &, httplib::Response &response)
