@@ -1,6 +1,7 @@
 #pragma once
 
 #include "focus/FocusImage.h"
+#include "focus/ProfileOutliers.h"
 #include "focus/SpikeSearch.h"
 #include "focus/SymmetricProfileFit.h"
 #include "focus/WeightedLineFit.h"
@@ -99,8 +100,31 @@ class SpikeFitter
         int setAsidePixels = 0;
         int examined = 0; // pieces that could be measured
     };
+    // A piece that could be measured: its centroid, and its light and moments for the width.
+    struct Candidate
+    {
+        int piece;
+        ProfileSample sample;
+        double flux, m2, m3;
+    };
+    struct Measured
+    {
+        std::vector<Candidate> candidates;
+        std::vector<PieceProfile> profiles;       // the candidates' pixels, for the screen
+        std::vector<ProfileSample> hiddenSamples; // centred through a hole
+        std::vector<double> tails;                // and their tails' imbalance
+    };
     Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
                    bool screen) const;
+    std::vector<Piece> layPieces(const FittedSpike &line, const KeepOut &keepOut, double reach,
+                                 bool screen) const;
+    // Adds the strip's pixels within [tFrom, tTo) to the pieces' sums.
+    void walk(const FittedSpike &line, const KeepOut &keepOut, double reach, double tFrom,
+              double tTo, bool screen, std::vector<Piece> &pieces) const;
+    Measured measure(const std::vector<Piece> &pieces, double inner, double reach) const;
+    // Which candidates to set aside; `ts` is the star's place along the line.
+    std::vector<bool> setAside(const Measured &measured, double outer, double ts,
+                               bool screen) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
                                       double halfWidth) const;
     // Near the star the whole strip (`halfWidth`, bands included) is kept out; where another
