@@ -99,14 +99,21 @@ std::vector<double> StackedProfile(const Pixels &pixels, const std::vector<bool>
         first[b + 1] = first[b] + (count[b] + stride[b] - 1) / stride[b];
     }
     std::vector<float> sorted(first.back());
-    std::vector<std::size_t> seen(count.size(), 0), next(first.begin(), first.end() - 1);
+    // Every stride-th pixel of a bin, counted down rather than divided: a division per pixel
+    // was a good part of the screen's time.
+    std::vector<std::size_t> untilNext(count.size(), 0), next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
         if (!aside[i])
             for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
             {
                 const std::size_t b = pixels.all[j].bin;
-                if (seen[b]++ % stride[b] == 0)
+                if (untilNext[b] == 0)
+                {
                     sorted[next[b]++] = pixels.all[j].share;
+                    untilNext[b] = stride[b] - 1;
+                }
+                else
+                    --untilNext[b];
             }
     std::vector<double> profile(static_cast<std::size_t>(bins), 0.0);
     for (std::size_t b = 0; b < count.size(); ++b)

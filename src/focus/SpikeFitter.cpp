@@ -118,6 +118,7 @@ struct SpikeFitter::Piece
     bool spoiled = false;
     bool hidden = false; // some of the window's pixels are ignored
     bool keptOut = false;
+    bool nearOther = false; // some of its pixels may lie in another spike's window
     std::vector<CrossSample> window, band;
     std::vector<float> windowAlong, bandAlong; // each pixel's place along the strip
 };
@@ -153,6 +154,33 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
                 highest = std::max(highest, d);
             }
         if (highest > -other.halfWidth && lowest < other.halfWidth)
+            return true;
+    }
+    return false;
+}
+
+// Whether any pixel centre of the piece's strip may lie in another spike's window: the distance
+// from the other line is linear, so its extremes over the piece lie at the strip's corners. A hair
+// of slack keeps rounding from deciding it.
+bool SpikeFitter::nearOther(const FittedSpike &line, double t0, double t1, double halfWidth,
+                            const KeepOut &keepOut) const
+{
+    constexpr double Slack = 1e-6;
+    const double nx = -line.uy, ny = line.ux;
+    for (const FittedSpike &other : keepOut.others)
+    {
+        const double onx = -other.uy, ony = other.ux;
+        double lowest = 1e300, highest = -1e300;
+        for (double t : {t0, t1})
+            for (double o : {-halfWidth, halfWidth})
+            {
+                const double cx = line.point.x + t * line.ux + o * nx;
+                const double cy = line.point.y + t * line.uy + o * ny;
+                const double d = onx * (cx - other.point.x) + ony * (cy - other.point.y);
+                lowest = std::min(lowest, d);
+                highest = std::max(highest, d);
+            }
+        if (highest > -other.halfWidth - Slack && lowest < other.halfWidth + Slack)
             return true;
     }
     return false;
@@ -206,6 +234,7 @@ std::vector<SpikeFitter::Piece> SpikeFitter::layPieces(const FittedSpike &line,
         }
         const double t0 = -reach + k * pieceLength_;
         piece.keptOut = keptOut(line, t0, t0 + pieceLength_, outer, inner, keepOut);
+        piece.nearOther = !piece.keptOut && nearOther(line, t0, t0 + pieceLength_, outer, keepOut);
     }
     return pieces;
 }
@@ -285,7 +314,7 @@ void SpikeFitter::walk(const FittedSpike &line, const KeepOut &keepOut, double r
                 if (screen)
                     piece.windowAlong.push_back(float(t));
             }
-            else if (!inOtherWindow(keepOut, x, y))
+            else if (!piece.nearOther || !inOtherWindow(keepOut, x, y))
             {
                 piece.bn += 1.0;
                 piece.bo += o;

@@ -133,6 +133,8 @@ class SpikeFitter
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                  double windowHalfWidth, const KeepOut &keepOut) const;
     bool inOtherWindow(const KeepOut &keepOut, int x, int y) const;
+    bool nearOther(const FittedSpike &line, double t0, double t1, double halfWidth,
+                   const KeepOut &keepOut) const;
 
     // Whether the pixel is hot (HotPixel), each pixel's verdict worked out once: the fit's rounds
     // walk the same strips again and again, and the test reads all eight neighbours.
