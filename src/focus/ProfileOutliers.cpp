@@ -92,34 +92,37 @@ std::vector<double> StackedProfile(const Pixels &pixels, const std::vector<bool>
         if (!aside[i])
             for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
                 ++count[pixels.all[j].bin];
-    std::vector<std::size_t> stride(count.size()), first(count.size() + 1, 0);
+    // Every stride-th pixel of a bin, counted down rather than divided, and written whether
+    // taken or not (into a spare slot after the bin's own) so that no branch depends on it: the
+    // division and the branch were a good part of the screen's time.
+    struct Fill
+    {
+        std::size_t next, untilNext, stride;
+    };
+    std::vector<Fill> fill(count.size());
+    std::vector<std::size_t> first(count.size() + 1, 0);
     for (std::size_t b = 0; b < count.size(); ++b)
     {
-        stride[b] = std::max<std::size_t>(1, count[b] / BinSample);
-        first[b + 1] = first[b] + (count[b] + stride[b] - 1) / stride[b];
+        const std::size_t stride = std::max<std::size_t>(1, count[b] / BinSample);
+        fill[b] = {first[b], 0, stride};
+        first[b + 1] = first[b] + (count[b] + stride - 1) / stride + 1;
     }
     std::vector<float> sorted(first.back());
-    // Every stride-th pixel of a bin, counted down rather than divided: a division per pixel
-    // was a good part of the screen's time.
-    std::vector<std::size_t> untilNext(count.size(), 0), next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
         if (!aside[i])
             for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
             {
-                const std::size_t b = pixels.all[j].bin;
-                if (untilNext[b] == 0)
-                {
-                    sorted[next[b]++] = pixels.all[j].share;
-                    untilNext[b] = stride[b] - 1;
-                }
-                else
-                    --untilNext[b];
+                Fill &f = fill[pixels.all[j].bin];
+                sorted[f.next] = pixels.all[j].share;
+                const bool take = f.untilNext == 0;
+                f.next += std::size_t(take);
+                f.untilNext = take ? f.stride - 1 : f.untilNext - 1;
             }
     std::vector<double> profile(static_cast<std::size_t>(bins), 0.0);
     for (std::size_t b = 0; b < count.size(); ++b)
     {
         const auto from = sorted.begin() + std::ptrdiff_t(first[b]);
-        const auto to = sorted.begin() + std::ptrdiff_t(next[b]);
+        const auto to = sorted.begin() + std::ptrdiff_t(fill[b].next);
         if (from == to)
             continue;
         const auto middle = from + (to - from) / 2;

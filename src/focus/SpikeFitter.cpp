@@ -198,14 +198,14 @@ bool SpikeFitter::inOtherWindow(const KeepOut &keepOut, int x, int y) const
     return false;
 }
 
-bool SpikeFitter::hot(int x, int y) const
+uint8_t SpikeFitter::classify(std::size_t index, int x, int y) const
 {
-    if (hotVerdicts_.empty())
-        hotVerdicts_.assign(static_cast<std::size_t>(image_.width) * image_.height, Unknown);
-    uint8_t &verdict = hotVerdicts_[static_cast<std::size_t>(y) * image_.width + x];
-    if (verdict == Unknown)
-        verdict = HotPixel(image_, x, y, noise_) ? Hot : NotHot;
-    return verdict == Hot;
+    uint8_t &kind = pixelKinds_[index];
+    if (!Usable(image_, x, y))
+        kind = Unusable;
+    else
+        kind = HotPixel(image_, x, y, noise_) ? Hot : Plain;
+    return kind;
 }
 
 // Pieces where the fit must not look are known before the walk: their pixels are passed over.
@@ -258,6 +258,8 @@ void SpikeFitter::walk(const FittedSpike &line, const KeepOut &keepOut, double r
     const int last = int(std::ceil(std::max(spanA, spanB) + slack));
     const int majorSize = alongX ? image_.width : image_.height;
     const int minorSize = alongX ? image_.height : image_.width;
+    if (pixelKinds_.empty())
+        pixelKinds_.assign(static_cast<std::size_t>(image_.width) * image_.height, Unknown);
     for (int i = first; i <= last; ++i)
     {
         const double cMajor = i + 0.5 - qMajor;
@@ -286,17 +288,21 @@ void SpikeFitter::walk(const FittedSpike &line, const KeepOut &keepOut, double r
                 piece.spoiled = true;
                 continue;
             }
-            if (!Usable(image_, x, y))
+            const std::size_t index = static_cast<std::size_t>(y) * image_.width + x;
+            uint8_t kind = pixelKinds_[index];
+            if (kind == Unknown)
+                kind = classify(index, x, y);
+            if (kind == Unusable)
             {
                 piece.hidden = piece.hidden || std::abs(o) <= inner;
                 continue;
             }
-            if (hot(x, y))
+            if (kind == Hot)
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
                 continue;
             }
-            const double v = image_.at(x, y);
+            const double v = image_.pixels[index];
             if (std::abs(o) <= inner)
             {
                 piece.n += 1.0;

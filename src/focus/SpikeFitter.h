@@ -136,18 +136,20 @@ class SpikeFitter
     bool nearOther(const FittedSpike &line, double t0, double t1, double halfWidth,
                    const KeepOut &keepOut) const;
 
-    // Whether the pixel is hot (HotPixel), each pixel's verdict worked out once: the fit's rounds
-    // walk the same strips again and again, and the test reads all eight neighbours.
-    bool hot(int x, int y) const;
+    // Whether the pixel can be used at all (Usable) and whether it is hot (HotPixel), worked out
+    // once a pixel: the fit's rounds walk the same strips again and again, and the hot test reads
+    // all eight neighbours.
+    uint8_t classify(std::size_t index, int x, int y) const;
 
     const FocusImage &image_;
     enum : uint8_t
     {
         Unknown,
-        NotHot,
+        Plain,
+        Unusable,
         Hot
     };
-    mutable std::vector<uint8_t> hotVerdicts_; // per pixel, made on the first question
+    mutable std::vector<uint8_t> pixelKinds_; // per pixel, made on the first question
     double noise_;
     bool readThroughHoles_;
     double scale_;
