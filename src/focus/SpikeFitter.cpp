@@ -121,7 +121,27 @@ struct SpikeFitter::Piece
     bool nearOther = false; // some of its pixels may lie in another spike's window
     std::vector<CrossSample> window, band;
     std::vector<float> windowAlong, bandAlong; // each pixel's place along the strip
+
+    // Empty again, its buffers kept: a fit's rounds lay out as many pieces each time, and
+    // buffers given back and taken again cost more in page faults than the walk itself.
+    void reset()
+    {
+        std::vector<CrossSample> keptWindow = std::move(window), keptBand = std::move(band);
+        std::vector<float> keptWindowAlong = std::move(windowAlong),
+                           keptBandAlong = std::move(bandAlong);
+        *this = Piece{};
+        window = std::move(keptWindow);
+        band = std::move(keptBand);
+        windowAlong = std::move(keptWindowAlong);
+        bandAlong = std::move(keptBandAlong);
+        window.clear();
+        band.clear();
+        windowAlong.clear();
+        bandAlong.clear();
+    }
 };
+
+SpikeFitter::~SpikeFitter() = default;
 
 SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
                          double scale)
@@ -209,13 +229,16 @@ uint8_t SpikeFitter::classify(std::size_t index, int x, int y) const
 }
 
 // Pieces where the fit must not look are known before the walk: their pixels are passed over.
-std::vector<SpikeFitter::Piece> SpikeFitter::layPieces(const FittedSpike &line,
-                                                       const KeepOut &keepOut, double reach,
-                                                       bool screen) const
+std::vector<SpikeFitter::Piece> &SpikeFitter::layPieces(const FittedSpike &line,
+                                                        const KeepOut &keepOut, double reach,
+                                                        bool screen) const
 {
     const double inner = line.halfWidth, outer = inner + bandWidth_;
     const int pieceCount = int(std::ceil(2.0 * reach / pieceLength_));
-    std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
+    std::vector<Piece> &pieces = pieces_;
+    pieces.resize(static_cast<std::size_t>(pieceCount));
+    for (Piece &piece : pieces)
+        piece.reset();
     // Each piece's pixels are kept for the screen, and the window's for centring a piece through
     // a hole: about the piece's length times the strip's width.
     const bool keepWindows = screen || (readThroughHoles_ && !image_.ignore.empty());
@@ -476,7 +499,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                                          double reach, bool screen) const
 {
     const double inner = line.halfWidth, outer = inner + bandWidth_;
-    std::vector<Piece> pieces = layPieces(line, keepOut, reach, screen);
+    std::vector<Piece> &pieces = layPieces(line, keepOut, reach, screen);
     double tFrom = -reach, tTo = reach;
     Sampled result;
     if (!InsideFrame(line, image_.width, image_.height, tFrom, tTo))

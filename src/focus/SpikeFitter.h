@@ -78,6 +78,9 @@ class SpikeFitter
     // pieces, the sky's bands and the widest window grow with it.
     SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true,
                 double scale = 1.0);
+    ~SpikeFitter();
+    SpikeFitter(const SpikeFitter &) = delete;
+    SpikeFitter &operator=(const SpikeFitter &) = delete;
 
     double scale() const { return scale_; }
     double pieceLength() const { return pieceLength_; }
@@ -116,8 +119,9 @@ class SpikeFitter
     };
     Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
                    bool screen) const;
-    std::vector<Piece> layPieces(const FittedSpike &line, const KeepOut &keepOut, double reach,
-                                 bool screen) const;
+    // The pieces of the strip, empty, in the fitter's own buffers (pieces_).
+    std::vector<Piece> &layPieces(const FittedSpike &line, const KeepOut &keepOut, double reach,
+                                  bool screen) const;
     // Adds the strip's pixels within [tFrom, tTo) to the pieces' sums.
     void walk(const FittedSpike &line, const KeepOut &keepOut, double reach, double tFrom,
               double tTo, bool screen, std::vector<Piece> &pieces) const;
@@ -150,6 +154,7 @@ class SpikeFitter
         Hot
     };
     mutable std::vector<uint8_t> pixelKinds_; // per pixel, made on the first question
+    mutable std::vector<Piece> pieces_;       // the last fit's, their buffers kept for the next
     double noise_;
     bool readThroughHoles_;
     double scale_;
