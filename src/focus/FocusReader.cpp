@@ -227,9 +227,10 @@ struct Outcome
 class PatternMeasurement
 {
   public:
-    PatternMeasurement(const FocusImage &image, double noise, const Star &star, int scale)
-        : image_(image), fitter_(image, noise, true, scale),
-          plainFitter_(image, noise, false, scale), star_(star), scale_(scale)
+    PatternMeasurement(const FocusImage &image, double noise, PixelKinds &kinds, const Star &star,
+                       int scale)
+        : image_(image), fitter_(image, noise, kinds, true, scale),
+          plainFitter_(image, noise, kinds, false, scale), star_(star), scale_(scale)
     {
     }
 
@@ -488,7 +489,7 @@ const char *StatusName(ReadingStatus status)
 namespace
 {
 // The whole reading at one scale: stars, spikes and the fit.
-Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
+Outcome ReadAtScale(const FocusImage &image, double noise, PixelKinds &kinds, int block, int scale,
                     const ReadOptions &options)
 {
     const ReducedImage reduced(image, block * scale);
@@ -519,7 +520,7 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
                 continue;
             lines = {found.central, found.outer[0], found.outer[1]};
         }
-        Outcome outcome = PatternMeasurement(image, noise, star, scale).measure(lines);
+        Outcome outcome = PatternMeasurement(image, noise, kinds, star, scale).measure(lines);
         outcome.coreRadius = star.coreRadius;
         if (outcome.reading.ok())
             return outcome;
@@ -543,7 +544,7 @@ struct ScaleOutcomes
 };
 
 // From the ordinary scale up, until a reading's spikes are no wider than its scale expects.
-ScaleOutcomes ReadScales(const FocusImage &image, double noise, int block,
+ScaleOutcomes ReadScales(const FocusImage &image, double noise, PixelKinds &kinds, int block,
                          const ReadOptions &options)
 {
     ScaleOutcomes found;
@@ -554,7 +555,7 @@ ScaleOutcomes ReadScales(const FocusImage &image, double noise, int block,
     };
     const auto readAt = [&](int scale)
     {
-        found.outcomes.push_back({scale, ReadAtScale(image, noise, block, scale, options)});
+        found.outcomes.push_back({scale, ReadAtScale(image, noise, kinds, block, scale, options)});
         const Outcome &o = found.outcomes.back().second;
         if (o.reading.ok() && o.width <= WidestAtScale * scale)
         {
@@ -608,7 +609,8 @@ const Outcome *NearestOrRefusal(ScaleOutcomes &found)
 }
 
 // Every reading made on the way must agree with the one kept.
-bool ScalesDisagree(const FocusImage &image, double noise, const ScaleOutcomes &found)
+bool ScalesDisagree(const FocusImage &image, double noise, PixelKinds &kinds,
+                    const ScaleOutcomes &found)
 {
     const Outcome &kept = *found.kept;
     for (const auto &[scale, o] : found.outcomes)
@@ -623,7 +625,7 @@ bool ScalesDisagree(const FocusImage &image, double noise, const ScaleOutcomes &
         // again as the kept scale measures, and that reading must agree. A triple that the kept
         // scale's fit cannot hold at all was not the spikes and says nothing about e.
         const Outcome again =
-            PatternMeasurement(image, noise, kept.star, found.keptScale).measure(o.lines);
+            PatternMeasurement(image, noise, kinds, kept.star, found.keptScale).measure(o.lines);
         if (again.reading.ok() && !Agree(again.reading, kept.reading, found.keptScale))
             return true;
     }
@@ -639,14 +641,15 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
         return Refusal(ReadingStatus::NoStar, "the image is too small to hold a star's pattern");
     const int block = std::min(image.width, image.height) >= 256 ? 4 : 2;
     const double noise = PixelNoise(image);
-    ScaleOutcomes found = ReadScales(image, noise, block, options);
+    PixelKinds kinds(image, noise);
+    ScaleOutcomes found = ReadScales(image, noise, kinds, block, options);
     if (!found.kept)
     {
         const Outcome *refusal = NearestOrRefusal(found);
         if (!found.kept)
             return refusal ? refusal->reading : Refusal(ReadingStatus::NoStar, "no star found");
     }
-    if (ScalesDisagree(image, noise, found))
+    if (ScalesDisagree(image, noise, kinds, found))
         return Refusal(ReadingStatus::NoPattern,
                        "the pattern read at two scales gives two different focus errors");
     return found.kept->reading;

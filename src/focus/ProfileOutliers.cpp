@@ -36,27 +36,16 @@ int BinOf(double u, double halfWidth, int bins)
     return std::clamp(int(std::floor((u + halfWidth + 1.0) / BinWidth)), 0, bins - 1);
 }
 
-// One pixel of a piece as the screen needs it, worked out once for all rounds.
-struct PixelRef
-{
-    float over;  // the value over the piece's sky line
-    float share; // the same as a share of the piece's light
-    std::uint16_t bin;
-    std::uint8_t stretch;
-};
+using PixelRef = ProfileScreenBuffers::Pixel;
 
-struct Pixels
+void PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int bins,
+              ProfileScreenBuffers &pixels)
 {
-    std::vector<PixelRef> all;
-    std::vector<std::size_t> start; // each piece's first pixel, and the end
-};
-
-Pixels PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int bins)
-{
-    Pixels pixels;
     std::size_t count = 0;
     for (const PieceProfile &p : pieces)
         count += p.window->size() + p.band->size();
+    pixels.all.clear();
+    pixels.start.clear();
     pixels.all.reserve(count);
     pixels.start.reserve(pieces.size() + 1);
     for (const PieceProfile &p : pieces)
@@ -79,13 +68,13 @@ Pixels PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int b
         add(*p.band, *p.bandAlong);
     }
     pixels.start.push_back(pixels.all.size());
-    return pixels;
 }
 
 // The median, per bin, of the pieces' pixels over the sky as shares of their light (counted into
 // place bin by bin, so that one buffer serves all bins). A bin with many pixels gives the median
 // of an even spread of at most BinSample of them: as robust, and the screen's main cost.
-std::vector<double> StackedProfile(const Pixels &pixels, const std::vector<bool> &aside, int bins)
+std::vector<double> StackedProfile(const ProfileScreenBuffers &pixels,
+                                   const std::vector<bool> &aside, int bins)
 {
     std::vector<std::size_t> count(static_cast<std::size_t>(bins), 0);
     for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
@@ -197,13 +186,13 @@ double OutlierLimit(std::vector<double> kept, double ratio, double floor)
 } // namespace
 
 std::vector<bool> ProfileOutliers(const std::vector<PieceProfile> &pieces, double halfWidth,
-                                  double pixelNoise)
+                                  double pixelNoise, ProfileScreenBuffers &pixels)
 {
     std::vector<bool> aside(pieces.size(), false);
     if (pieces.size() < SmallestCount)
         return aside;
     const int bins = int(std::ceil((2.0 * halfWidth + 2.0) / BinWidth)) + 1;
-    const Pixels pixels = PixelsOf(pieces, halfWidth, bins);
+    PixelsOf(pieces, halfWidth, bins, pixels);
     for (int round = 0; round < Rounds; ++round)
     {
         const std::vector<double> profile = StackedProfile(pixels, aside, bins);

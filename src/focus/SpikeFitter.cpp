@@ -143,10 +143,10 @@ struct SpikeFitter::Piece
 
 SpikeFitter::~SpikeFitter() = default;
 
-SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
-                         double scale)
-    : image_(image), noise_(pixelNoise), readThroughHoles_(readThroughHoles), scale_(scale),
-      pieceLength_(PieceLength * scale), bandWidth_(BandWidth * scale)
+SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, PixelKinds &kinds,
+                         bool readThroughHoles, double scale)
+    : image_(image), kinds_(kinds), noise_(pixelNoise), readThroughHoles_(readThroughHoles),
+      scale_(scale), pieceLength_(PieceLength * scale), bandWidth_(BandWidth * scale)
 {
 }
 
@@ -218,16 +218,6 @@ bool SpikeFitter::inOtherWindow(const KeepOut &keepOut, int x, int y) const
     return false;
 }
 
-uint8_t SpikeFitter::classify(std::size_t index, int x, int y) const
-{
-    uint8_t &kind = pixelKinds_[index];
-    if (!Usable(image_, x, y))
-        kind = Unusable;
-    else
-        kind = HotPixel(image_, x, y, noise_) ? Hot : Plain;
-    return kind;
-}
-
 // Pieces where the fit must not look are known before the walk: their pixels are passed over.
 std::vector<SpikeFitter::Piece> &SpikeFitter::layPieces(const FittedSpike &line,
                                                         const KeepOut &keepOut, double reach,
@@ -281,8 +271,6 @@ void SpikeFitter::walk(const FittedSpike &line, const KeepOut &keepOut, double r
     const int last = int(std::ceil(std::max(spanA, spanB) + slack));
     const int majorSize = alongX ? image_.width : image_.height;
     const int minorSize = alongX ? image_.height : image_.width;
-    if (pixelKinds_.empty())
-        pixelKinds_.assign(static_cast<std::size_t>(image_.width) * image_.height, Unknown);
     for (int i = first; i <= last; ++i)
     {
         const double cMajor = i + 0.5 - qMajor;
@@ -312,15 +300,13 @@ void SpikeFitter::walk(const FittedSpike &line, const KeepOut &keepOut, double r
                 continue;
             }
             const std::size_t index = static_cast<std::size_t>(y) * image_.width + x;
-            uint8_t kind = pixelKinds_[index];
-            if (kind == Unknown)
-                kind = classify(index, x, y);
-            if (kind == Unusable)
+            const PixelKinds::Kind kind = kinds_.at(index, x, y);
+            if (kind == PixelKinds::Unusable)
             {
                 piece.hidden = piece.hidden || std::abs(o) <= inner;
                 continue;
             }
-            if (kind == Hot)
+            if (kind == PixelKinds::Hot)
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
                 continue;
@@ -478,8 +464,9 @@ std::vector<bool> SpikeFitter::setAside(const Measured &measured, double outer, 
     // Pieces that something drawn over the view (or another star's line) touches are set aside
     // before they move the line or widen the window.
     // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
-    const std::vector<bool> found = screen ? ProfileOutliers(measured.profiles, outer, noise_)
-                                           : std::vector<bool>(measured.profiles.size());
+    const std::vector<bool> found =
+        screen ? ProfileOutliers(measured.profiles, outer, noise_, screenBuffers_)
+               : std::vector<bool>(measured.profiles.size());
     std::vector<bool> aside(found);
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j : {i - 1, i + 1})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "focus/FocusImage.h"
+#include "focus/PixelKinds.h"
 #include "focus/ProfileOutliers.h"
 #include "focus/SpikeSearch.h"
 #include "focus/SymmetricProfileFit.h"
@@ -76,8 +77,9 @@ class SpikeFitter
     // Without readThroughHoles, pieces with ignored pixels in their window are dropped whole.
     // `scale` is the pattern's size against an ordinary one (spikes about 1.3 px sigma): the
     // pieces, the sky's bands and the widest window grow with it.
-    SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true,
-                double scale = 1.0);
+    // `kinds` is the frame's, shared by every fit of a reading.
+    SpikeFitter(const FocusImage &image, double pixelNoise, PixelKinds &kinds,
+                bool readThroughHoles = true, double scale = 1.0);
     ~SpikeFitter();
     SpikeFitter(const SpikeFitter &) = delete;
     SpikeFitter &operator=(const SpikeFitter &) = delete;
@@ -140,21 +142,10 @@ class SpikeFitter
     bool nearOther(const FittedSpike &line, double t0, double t1, double halfWidth,
                    const KeepOut &keepOut) const;
 
-    // Whether the pixel can be used at all (Usable) and whether it is hot (HotPixel), worked out
-    // once a pixel: the fit's rounds walk the same strips again and again, and the hot test reads
-    // all eight neighbours.
-    uint8_t classify(std::size_t index, int x, int y) const;
-
     const FocusImage &image_;
-    enum : uint8_t
-    {
-        Unknown,
-        Plain,
-        Unusable,
-        Hot
-    };
-    mutable std::vector<uint8_t> pixelKinds_; // per pixel, made on the first question
-    mutable std::vector<Piece> pieces_;       // the last fit's, their buffers kept for the next
+    PixelKinds &kinds_;
+    mutable ProfileScreenBuffers screenBuffers_;
+    mutable std::vector<Piece> pieces_; // the last fit's, their buffers kept for the next
     double noise_;
     bool readThroughHoles_;
     double scale_;
