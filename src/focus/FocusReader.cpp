@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -228,9 +229,10 @@ struct Outcome
 class PatternMeasurement
 {
   public:
-    PatternMeasurement(const FocusImage &image, double noise, const Star &star, int scale)
-        : image_(image), fitter_(image, noise, true, scale),
-          plainFitter_(image, noise, false, scale), star_(star), scale_(scale)
+    PatternMeasurement(const FocusImage &image, double noise, PixelKinds &kinds, const Star &star,
+                       int scale)
+        : image_(image), fitter_(image, noise, kinds, true, scale),
+          plainFitter_(image, noise, kinds, false, scale), star_(star), scale_(scale)
     {
     }
 
@@ -492,7 +494,7 @@ const char *StatusName(ReadingStatus status)
 namespace
 {
 // The whole reading at one scale: stars, spikes and the fit.
-Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
+Outcome ReadAtScale(const FocusImage &image, double noise, PixelKinds &kinds, int block, int scale,
                     const ReadOptions &options)
 {
     const ReducedImage reduced(image, block * scale);
@@ -525,7 +527,7 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
                 continue;
             lines = {found.central, found.outer[0], found.outer[1]};
         }
-        Outcome outcome = PatternMeasurement(image, noise, star, scale).measure(lines);
+        Outcome outcome = PatternMeasurement(image, noise, kinds, star, scale).measure(lines);
         outcome.coreRadius = star.coreRadius;
         if (outcome.reading.ok())
             return outcome;
@@ -539,36 +541,33 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
     }
     return best;
 }
-} // namespace
 
-FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+// Every scale's outcome, and the reading kept among them.
+struct ScaleOutcomes
 {
-    if (!WellFormed(image))
-        return Refusal(ReadingStatus::NoStar, RefusalCode::EmptyImage, "the image holds no pixels");
-    if (image.width < SmallestSide || image.height < SmallestSide)
-        return Refusal(ReadingStatus::NoStar, RefusalCode::ImageTooSmall,
-                       "the image is too small to hold a star's pattern");
-    const int block = std::min(image.width, image.height) >= 256 ? 4 : 2;
-    const double noise = PixelNoise(image);
-    // From the ordinary scale up, until a reading's spikes are no wider than its scale expects.
-    // Every reading made on the way must agree with the one kept.
-    std::vector<std::pair<int, Outcome>> outcomes;
+    std::deque<std::pair<int, Outcome>> outcomes; // stays put as it grows: kept points into it
     const Outcome *kept = nullptr;
     int keptScale = 0;
+};
+
+// From the ordinary scale up, until a reading's spikes are no wider than its scale expects.
+ScaleOutcomes ReadScales(const FocusImage &image, double noise, PixelKinds &kinds, int block,
+                         const ReadOptions &options)
+{
+    ScaleOutcomes found;
     const auto fits = [&](int scale)
     {
         return scale == 1 ||
                std::min(image.width, image.height) / (block * scale) >= SmallestReducedSide;
     };
-    outcomes.reserve(8);
     const auto readAt = [&](int scale)
     {
-        outcomes.push_back({scale, ReadAtScale(image, noise, block, scale, options)});
-        const Outcome &o = outcomes.back().second;
+        found.outcomes.push_back({scale, ReadAtScale(image, noise, kinds, block, scale, options)});
+        const Outcome &o = found.outcomes.back().second;
         if (o.reading.ok() && o.width <= WidestAtScale * scale)
         {
-            kept = &o;
-            keptScale = scale;
+            found.kept = &o;
+            found.keptScale = scale;
         }
         return &o;
     };
@@ -576,7 +575,7 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
     for (int scale = 1, next = 2; fits(scale); scale = next, next = 2 * scale)
     {
         const Outcome &o = *readAt(scale);
-        if (kept)
+        if (found.kept)
             break;
         // Spikes measured too wide for this scale are at least that wide (a window too narrow
         // for them understates their width): the scales they are still too wide for are skipped,
@@ -591,34 +590,41 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
             o.coreRadius <= LargestCoreAtScale * scale)
             break;
     }
-    for (std::size_t i = 0; i < skipped.size() && !kept; ++i)
+    for (std::size_t i = 0; i < skipped.size() && !found.kept; ++i)
         readAt(skipped[i]);
-    if (!kept)
+    return found;
+}
+
+// No scale's spikes matched it: the reading whose spikes come nearest to its scale's width (an
+// unusually wide spike at 1x, nothing larger to try; a larger scale too faint), or else the
+// most telling refusal.
+const Outcome *NearestOrRefusal(ScaleOutcomes &found)
+{
+    const Outcome *refusal = nullptr;
+    for (const auto &[scale, o] : found.outcomes)
+        if (o.reading.ok() &&
+            (!found.kept || o.width / scale < found.kept->width / found.keptScale))
+        {
+            found.kept = &o;
+            found.keptScale = scale;
+        }
+    for (const auto &[scale, o] : found.outcomes)
+        if (!o.reading.ok() && (!refusal || (refusal->reading.status != ReadingStatus::TooFaint &&
+                                             o.reading.status == ReadingStatus::TooFaint)))
+            refusal = &o;
+    return refusal;
+}
+
+// Every reading made on the way must agree with the one kept.
+bool ScalesDisagree(const FocusImage &image, double noise, PixelKinds &kinds,
+                    const ScaleOutcomes &found)
+{
+    const Outcome &kept = *found.kept;
+    for (const auto &[scale, o] : found.outcomes)
     {
-        // No scale's spikes matched it: the reading whose spikes come nearest to its scale's
-        // width (an unusually wide spike at 1x, nothing larger to try; a larger scale too faint),
-        // or the most telling refusal.
-        const Outcome *refusal = nullptr;
-        for (const auto &[scale, o] : outcomes)
-            if (o.reading.ok() && (!kept || o.width / scale < kept->width / keptScale))
-            {
-                kept = &o;
-                keptScale = scale;
-            }
-        for (const auto &[scale, o] : outcomes)
-            if (!o.reading.ok() &&
-                (!refusal || (refusal->reading.status != ReadingStatus::TooFaint &&
-                              o.reading.status == ReadingStatus::TooFaint)))
-                refusal = &o;
-        if (!kept)
-            return refusal ? refusal->reading
-                           : Refusal(ReadingStatus::NoStar, RefusalCode::NoStar, "no star found");
-    }
-    for (const auto &[scale, o] : outcomes)
-    {
-        if (&o == kept || !o.reading.ok())
+        if (&o == &kept || !o.reading.ok())
             continue;
-        if (Agree(o.reading, kept->reading, std::max(scale, keptScale)))
+        if (Agree(o.reading, kept.reading, std::max(scale, found.keptScale)))
             continue;
         // A scale too small for the spikes reads them with a window, bands and a search cut for
         // narrower ones: on clear frames enlarged 4 to 8 times its centroids moved by pixels and
@@ -626,12 +632,36 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
         // again as the kept scale measures, and that reading must agree. A triple that the kept
         // scale's fit cannot hold at all was not the spikes and says nothing about e.
         const Outcome again =
-            PatternMeasurement(image, noise, kept->star, keptScale).measure(o.lines);
-        if (again.reading.ok() && !Agree(again.reading, kept->reading, keptScale))
-            return Refusal(ReadingStatus::NoPattern, RefusalCode::ScalesDisagree,
-                           "the pattern read at two scales gives two different focus errors");
+            PatternMeasurement(image, noise, kinds, kept.star, found.keptScale).measure(o.lines);
+        if (again.reading.ok() && !Agree(again.reading, kept.reading, found.keptScale))
+            return true;
     }
-    return kept->reading;
+    return false;
+}
+} // namespace
+
+FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+{
+    if (!WellFormed(image))
+        return Refusal(ReadingStatus::NoStar, RefusalCode::EmptyImage, "the image holds no pixels");
+    if (image.width < SmallestSide || image.height < SmallestSide)
+        return Refusal(ReadingStatus::NoStar, RefusalCode::ImageTooSmall,
+                       "the image is too small to hold a star's pattern");
+    const int block = std::min(image.width, image.height) >= 256 ? 4 : 2;
+    const double noise = PixelNoise(image);
+    PixelKinds kinds(image, noise);
+    ScaleOutcomes found = ReadScales(image, noise, kinds, block, options);
+    if (!found.kept)
+    {
+        const Outcome *refusal = NearestOrRefusal(found);
+        if (!found.kept)
+            return refusal ? refusal->reading
+                           : Refusal(ReadingStatus::NoStar, RefusalCode::NoStar, "no star found");
+    }
+    if (ScalesDisagree(image, noise, kinds, found))
+        return Refusal(ReadingStatus::NoPattern, RefusalCode::ScalesDisagree,
+                       "the pattern read at two scales gives two different focus errors");
+    return found.kept->reading;
 }
 
 } // namespace focus

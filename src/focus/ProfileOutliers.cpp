@@ -36,27 +36,16 @@ int BinOf(double u, double halfWidth, int bins)
     return std::clamp(int(std::floor((u + halfWidth + 1.0) / BinWidth)), 0, bins - 1);
 }
 
-// One pixel of a piece as the screen needs it, worked out once for all rounds.
-struct PixelRef
-{
-    float over;  // the value over the piece's sky line
-    float share; // the same as a share of the piece's light
-    std::uint16_t bin;
-    std::uint8_t stretch;
-};
+using PixelRef = ProfileScreenBuffers::Pixel;
 
-struct Pixels
+void PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int bins,
+              ProfileScreenBuffers &pixels)
 {
-    std::vector<PixelRef> all;
-    std::vector<std::size_t> start; // each piece's first pixel, and the end
-};
-
-Pixels PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int bins)
-{
-    Pixels pixels;
     std::size_t count = 0;
     for (const PieceProfile &p : pieces)
         count += p.window->size() + p.band->size();
+    pixels.all.clear();
+    pixels.start.clear();
     pixels.all.reserve(count);
     pixels.start.reserve(pieces.size() + 1);
     for (const PieceProfile &p : pieces)
@@ -79,40 +68,50 @@ Pixels PixelsOf(const std::vector<PieceProfile> &pieces, double halfWidth, int b
         add(*p.band, *p.bandAlong);
     }
     pixels.start.push_back(pixels.all.size());
-    return pixels;
 }
 
 // The median, per bin, of the pieces' pixels over the sky as shares of their light (counted into
 // place bin by bin, so that one buffer serves all bins). A bin with many pixels gives the median
 // of an even spread of at most BinSample of them: as robust, and the screen's main cost.
-std::vector<double> StackedProfile(const Pixels &pixels, const std::vector<bool> &aside, int bins)
+std::vector<double> StackedProfile(const ProfileScreenBuffers &pixels,
+                                   const std::vector<bool> &aside, int bins)
 {
     std::vector<std::size_t> count(static_cast<std::size_t>(bins), 0);
     for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
         if (!aside[i])
             for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
                 ++count[pixels.all[j].bin];
-    std::vector<std::size_t> stride(count.size()), first(count.size() + 1, 0);
+    // Every stride-th pixel of a bin, counted down rather than divided, and written whether
+    // taken or not (into a spare slot after the bin's own) so that no branch depends on it: the
+    // division and the branch were a good part of the screen's time.
+    struct Fill
+    {
+        std::size_t next, untilNext, stride;
+    };
+    std::vector<Fill> fill(count.size());
+    std::vector<std::size_t> first(count.size() + 1, 0);
     for (std::size_t b = 0; b < count.size(); ++b)
     {
-        stride[b] = std::max<std::size_t>(1, count[b] / BinSample);
-        first[b + 1] = first[b] + (count[b] + stride[b] - 1) / stride[b];
+        const std::size_t stride = std::max<std::size_t>(1, count[b] / BinSample);
+        fill[b] = {first[b], 0, stride};
+        first[b + 1] = first[b] + (count[b] + stride - 1) / stride + 1;
     }
     std::vector<float> sorted(first.back());
-    std::vector<std::size_t> seen(count.size(), 0), next(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i + 1 < pixels.start.size(); ++i)
         if (!aside[i])
             for (std::size_t j = pixels.start[i]; j < pixels.start[i + 1]; ++j)
             {
-                const std::size_t b = pixels.all[j].bin;
-                if (seen[b]++ % stride[b] == 0)
-                    sorted[next[b]++] = pixels.all[j].share;
+                Fill &f = fill[pixels.all[j].bin];
+                sorted[f.next] = pixels.all[j].share;
+                const bool take = f.untilNext == 0;
+                f.next += std::size_t(take);
+                f.untilNext = take ? f.stride - 1 : f.untilNext - 1;
             }
     std::vector<double> profile(static_cast<std::size_t>(bins), 0.0);
     for (std::size_t b = 0; b < count.size(); ++b)
     {
         const auto from = sorted.begin() + std::ptrdiff_t(first[b]);
-        const auto to = sorted.begin() + std::ptrdiff_t(next[b]);
+        const auto to = sorted.begin() + std::ptrdiff_t(fill[b].next);
         if (from == to)
             continue;
         const auto middle = from + (to - from) / 2;
@@ -187,13 +186,13 @@ double OutlierLimit(std::vector<double> kept, double ratio, double floor)
 } // namespace
 
 std::vector<bool> ProfileOutliers(const std::vector<PieceProfile> &pieces, double halfWidth,
-                                  double pixelNoise)
+                                  double pixelNoise, ProfileScreenBuffers &pixels)
 {
     std::vector<bool> aside(pieces.size(), false);
     if (pieces.size() < SmallestCount)
         return aside;
     const int bins = int(std::ceil((2.0 * halfWidth + 2.0) / BinWidth)) + 1;
-    const Pixels pixels = PixelsOf(pieces, halfWidth, bins);
+    PixelsOf(pieces, halfWidth, bins, pixels);
     for (int round = 0; round < Rounds; ++round)
     {
         const std::vector<double> profile = StackedProfile(pixels, aside, bins);

@@ -2,6 +2,8 @@
 
 #include "focus/SymmetricProfileFit.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace focus
@@ -22,6 +24,22 @@ struct PieceProfile
     double from = 0.0, length = 1.0;
 };
 
+// The pieces' pixels as the screen works with them. A fit screens its strips round after round:
+// kept by it, the buffers are not given back to the system and taken again (as fresh pages) for
+// each screen.
+struct ProfileScreenBuffers
+{
+    struct Pixel
+    {
+        float over;  // the value over the piece's sky line
+        float share; // the same as a share of the piece's light
+        std::uint16_t bin;
+        std::uint8_t stretch;
+    };
+    std::vector<Pixel> all;
+    std::vector<std::size_t> start; // each piece's first pixel, and the end
+};
+
 // Which pieces do not follow the spike's profile: along a spike every piece shows the same
 // cross-profile, scaled by its light and moved by its centroid, over a sky that is a straight
 // line across the strip. Text, boxes, crosshairs and other stars' lines drawn over the view
@@ -31,8 +49,8 @@ struct PieceProfile
 // the profile is scaled afresh over each short stretch of the piece, so only its shape across
 // the strip is tested. The stacked profile is the median over the
 // pieces, so the pieces it is to find do not shape it. True for a piece to set aside.
-// `halfWidth` is the strip's, bands included.
+// `halfWidth` is the strip's, bands included; `buffers` are the caller's, kept between screens.
 std::vector<bool> ProfileOutliers(const std::vector<PieceProfile> &pieces, double halfWidth,
-                                  double pixelNoise);
+                                  double pixelNoise, ProfileScreenBuffers &buffers);
 
 } // namespace focus

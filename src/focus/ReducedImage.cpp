@@ -54,6 +54,8 @@ void AddUsableRow(const float *row, int blocks, int width, double *sums, float *
         return AddUsableRow<8>(row, blocks, sums, brightest);
     case 16:
         return AddUsableRow<16>(row, blocks, sums, brightest);
+    case 32:
+        return AddUsableRow<32>(row, blocks, sums, brightest);
     default:
         for (int bx = 0; bx < blocks; ++bx)
             for (int x = bx * width; x < (bx + 1) * width; ++x)

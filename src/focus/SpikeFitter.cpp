@@ -117,14 +117,36 @@ struct SpikeFitter::Piece
     int bandLow = 0, bandHigh = 0;
     bool spoiled = false;
     bool hidden = false; // some of the window's pixels are ignored
+    bool keptOut = false;
+    bool nearOther = false; // some of its pixels may lie in another spike's window
     std::vector<CrossSample> window, band;
     std::vector<float> windowAlong, bandAlong; // each pixel's place along the strip
+
+    // Empty again, its buffers kept: a fit's rounds lay out as many pieces each time, and
+    // buffers given back and taken again cost more in page faults than the walk itself.
+    void reset()
+    {
+        std::vector<CrossSample> keptWindow = std::move(window), keptBand = std::move(band);
+        std::vector<float> keptWindowAlong = std::move(windowAlong),
+                           keptBandAlong = std::move(bandAlong);
+        *this = Piece{};
+        window = std::move(keptWindow);
+        band = std::move(keptBand);
+        windowAlong = std::move(keptWindowAlong);
+        bandAlong = std::move(keptBandAlong);
+        window.clear();
+        band.clear();
+        windowAlong.clear();
+        bandAlong.clear();
+    }
 };
 
-SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles,
-                         double scale)
-    : image_(image), noise_(pixelNoise), readThroughHoles_(readThroughHoles), scale_(scale),
-      pieceLength_(PieceLength * scale), bandWidth_(BandWidth * scale)
+SpikeFitter::~SpikeFitter() = default;
+
+SpikeFitter::SpikeFitter(const FocusImage &image, double pixelNoise, PixelKinds &kinds,
+                         bool readThroughHoles, double scale)
+    : image_(image), kinds_(kinds), noise_(pixelNoise), readThroughHoles_(readThroughHoles),
+      scale_(scale), pieceLength_(PieceLength * scale), bandWidth_(BandWidth * scale)
 {
 }
 
@@ -157,6 +179,33 @@ bool SpikeFitter::keptOut(const FittedSpike &line, double t0, double t1, double 
     return false;
 }
 
+// Whether any pixel centre of the piece's strip may lie in another spike's window: the distance
+// from the other line is linear, so its extremes over the piece lie at the strip's corners. A hair
+// of slack keeps rounding from deciding it.
+bool SpikeFitter::nearOther(const FittedSpike &line, double t0, double t1, double halfWidth,
+                            const KeepOut &keepOut) const
+{
+    constexpr double Slack = 1e-6;
+    const double nx = -line.uy, ny = line.ux;
+    for (const FittedSpike &other : keepOut.others)
+    {
+        const double onx = -other.uy, ony = other.ux;
+        double lowest = 1e300, highest = -1e300;
+        for (double t : {t0, t1})
+            for (double o : {-halfWidth, halfWidth})
+            {
+                const double cx = line.point.x + t * line.ux + o * nx;
+                const double cy = line.point.y + t * line.uy + o * ny;
+                const double d = onx * (cx - other.point.x) + ony * (cy - other.point.y);
+                lowest = std::min(lowest, d);
+                highest = std::max(highest, d);
+            }
+        if (highest > -other.halfWidth - Slack && lowest < other.halfWidth + Slack)
+            return true;
+    }
+    return false;
+}
+
 bool SpikeFitter::inOtherWindow(const KeepOut &keepOut, int x, int y) const
 {
     for (const FittedSpike &other : keepOut.others)
@@ -169,29 +218,25 @@ bool SpikeFitter::inOtherWindow(const KeepOut &keepOut, int x, int y) const
     return false;
 }
 
-bool SpikeFitter::hot(int x, int y) const
-{
-    if (hotVerdicts_.empty())
-        hotVerdicts_.assign(static_cast<std::size_t>(image_.width) * image_.height, Unknown);
-    uint8_t &verdict = hotVerdicts_[static_cast<std::size_t>(y) * image_.width + x];
-    if (verdict == Unknown)
-        verdict = HotPixel(image_, x, y, noise_) ? Hot : NotHot;
-    return verdict == Hot;
-}
-
-SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
-                                         double reach, bool screen) const
+// Pieces where the fit must not look are known before the walk: their pixels are passed over.
+std::vector<SpikeFitter::Piece> &SpikeFitter::layPieces(const FittedSpike &line,
+                                                        const KeepOut &keepOut, double reach,
+                                                        bool screen) const
 {
     const double inner = line.halfWidth, outer = inner + bandWidth_;
     const int pieceCount = int(std::ceil(2.0 * reach / pieceLength_));
-    std::vector<Piece> pieces(static_cast<std::size_t>(pieceCount));
+    std::vector<Piece> &pieces = pieces_;
+    pieces.resize(static_cast<std::size_t>(pieceCount));
+    for (Piece &piece : pieces)
+        piece.reset();
     // Each piece's pixels are kept for the screen, and the window's for centring a piece through
     // a hole: about the piece's length times the strip's width.
     const bool keepWindows = screen || (readThroughHoles_ && !image_.ignore.empty());
     const std::size_t perPiece =
         std::size_t(pieceLength_ * 2.0 * (line.halfWidth + bandWidth_)) + 8;
-    for (Piece &piece : pieces)
+    for (int k = 0; k < pieceCount; ++k)
     {
+        Piece &piece = pieces[static_cast<std::size_t>(k)];
         if (keepWindows)
             piece.window.reserve(perPiece);
         if (screen)
@@ -200,20 +245,19 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             piece.band.reserve(perPiece / 2);
             piece.bandAlong.reserve(perPiece / 2);
         }
-    }
-    double tFrom = -reach, tTo = reach;
-    Sampled result;
-    std::vector<ProfileSample> &samples = result.samples;
-    if (!InsideFrame(line, image_.width, image_.height, tFrom, tTo))
-        return result;
-    // Pieces where the fit must not look, known before the walk: their pixels are passed over.
-    std::vector<char> keptOutPieces(static_cast<std::size_t>(pieceCount));
-    for (int k = 0; k < pieceCount; ++k)
-    {
         const double t0 = -reach + k * pieceLength_;
-        keptOutPieces[static_cast<std::size_t>(k)] =
-            keptOut(line, t0, t0 + pieceLength_, outer, inner, keepOut);
+        piece.keptOut = keptOut(line, t0, t0 + pieceLength_, outer, inner, keepOut);
+        piece.nearOther = !piece.keptOut && nearOther(line, t0, t0 + pieceLength_, outer, keepOut);
     }
+    return pieces;
+}
+
+void SpikeFitter::walk(const FittedSpike &line, const KeepOut &keepOut, double reach, double tFrom,
+                       double tTo, bool screen, std::vector<Piece> &pieces) const
+{
+    const double inner = line.halfWidth, outer = inner + bandWidth_;
+    const int pieceCount = int(pieces.size());
+    const bool keepWindows = screen || (readThroughHoles_ && !image_.ignore.empty());
     const double ux = line.ux, uy = line.uy, nx = -uy, ny = ux;
     const double qx = line.point.x, qy = line.point.y;
     // Walk the strip along its major axis, one column (or row) at a time.
@@ -245,7 +289,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             const double o = nx * dx + ny * dy;
             const int k = int((t + reach) / pieceLength_);
             if (k < 0 || k >= pieceCount || std::abs(o) > outer ||
-                keptOutPieces[static_cast<std::size_t>(k)])
+                pieces[static_cast<std::size_t>(k)].keptOut)
                 continue;
             Piece &piece = pieces[static_cast<std::size_t>(k)];
             const bool inFrame = i >= 0 && i < majorSize && j >= 0 && j < minorSize;
@@ -255,17 +299,19 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 piece.spoiled = true;
                 continue;
             }
-            if (!Usable(image_, x, y))
+            const std::size_t index = static_cast<std::size_t>(y) * image_.width + x;
+            const PixelKinds::Kind kind = kinds_.at(index, x, y);
+            if (kind == PixelKinds::Unusable)
             {
                 piece.hidden = piece.hidden || std::abs(o) <= inner;
                 continue;
             }
-            if (hot(x, y))
+            if (kind == PixelKinds::Hot)
             {
                 piece.spoiled = piece.spoiled || std::abs(o) <= inner;
                 continue;
             }
-            const double v = image_.at(x, y);
+            const double v = image_.pixels[index];
             if (std::abs(o) <= inner)
             {
                 piece.n += 1.0;
@@ -283,7 +329,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
                 if (screen)
                     piece.windowAlong.push_back(float(t));
             }
-            else if (!inOtherWindow(keepOut, x, y))
+            else if (!piece.nearOther || !inOtherWindow(keepOut, x, y))
             {
                 piece.bn += 1.0;
                 piece.bo += o;
@@ -299,24 +345,19 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             }
         }
     }
+}
+
+SpikeFitter::Measured SpikeFitter::measure(const std::vector<Piece> &pieces, double inner,
+                                           double reach) const
+{
     const double var = noise_ * noise_;
-    double widthSum = 0.0, widthWeight = 0.0, skewSum = 0.0;
-    std::vector<ProfileSample> hiddenSamples;
-    std::vector<double> tails;
-    struct Candidate
-    {
-        int piece;
-        ProfileSample sample;
-        double flux, m2, m3;
-    };
-    std::vector<Candidate> candidates;
-    std::vector<PieceProfile> profiles;
-    for (int k = 0; k < pieceCount; ++k)
+    Measured measured;
+    for (int k = 0; k < int(pieces.size()); ++k)
     {
         const Piece &p = pieces[static_cast<std::size_t>(k)];
         if (p.spoiled || p.n < 3 || p.bn < MinimumBandPixels || p.bandLow < 2 || p.bandHigh < 2)
             continue;
-        if (keptOutPieces[static_cast<std::size_t>(k)])
+        if (p.keptOut)
             continue;
         // The sky across the piece: a straight line through the bands.
         const double bMean = p.bo / p.bn, bSpread = p.boo - p.bo * bMean;
@@ -331,8 +372,8 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             const SymmetricCentre centre = centreThroughHole(p, c0, c1, inner);
             if (centre.ok)
             {
-                hiddenSamples.push_back({p.st / p.n, centre.centre, centre.variance});
-                tails.push_back(centre.tailImbalance);
+                measured.hiddenSamples.push_back({p.st / p.n, centre.centre, centre.variance});
+                measured.tails.push_back(centre.tailImbalance);
             }
             continue;
         }
@@ -356,48 +397,46 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         // The profile's second and third moments, for the window's width and the allowance.
         const double m2 = (p.svoo - c0 * p.soo - c1 * p.sooo) / flux;
         const double m3 = (p.svooo - c0 * p.sooo - c1 * p.soooo) / flux;
-        candidates.push_back({k, {p.st / p.n, centroid, variance}, flux, m2, m3});
-        profiles.push_back({centroid, flux, c0, c1, &p.window, &p.band, &p.windowAlong,
-                            &p.bandAlong, -reach + k * pieceLength_, pieceLength_});
+        measured.candidates.push_back({k, {p.st / p.n, centroid, variance}, flux, m2, m3});
+        measured.profiles.push_back({centroid, flux, c0, c1, &p.window, &p.band, &p.windowAlong,
+                                     &p.bandAlong, -reach + k * pieceLength_, pieceLength_});
     }
-    // Pieces that something drawn over the view (or another star's line) touches are set aside
-    // before they move the line or widen the window.
-    // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
-    const std::vector<bool> found =
-        screen ? ProfileOutliers(profiles, outer, noise_) : std::vector<bool>(profiles.size());
-    std::vector<bool> aside(found);
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        for (std::size_t j : {i - 1, i + 1})
-            if (j < candidates.size() && found[j] &&
-                std::abs(candidates[j].piece - candidates[i].piece) <= FringePieces)
-                aside[i] = true;
-    // Where most of a spike's pieces would go, the profile itself may be what changes along the
-    // spike (on frames computed from the pupil the gratings' orders break it into dots whose
-    // shape differs from piece to piece) rather than a drawing over most of it. What tells the
-    // two apart is whether the pieces would move the line: a dotted spike's pieces are centred
-    // on it all the same, a drawing's are pulled off it. So there they are taken back when
-    // their centroids agree with the line through the others.
-    if (double(std::count(aside.begin(), aside.end(), true)) >
+    return measured;
+}
+
+namespace
+{
+// Where most of a spike's pieces would go, the profile itself may be what changes along the
+// spike (on frames computed from the pupil the gratings' orders break it into dots whose shape
+// differs from piece to piece) rather than a drawing over most of it. What tells the two apart
+// is whether the pieces would move the line: a dotted spike's pieces are centred on it all the
+// same, a drawing's are pulled off it. So there they are taken back when their centroids agree
+// with the line through the others.
+void TakeBackDotted(const std::vector<ProfileSample> &candidates, std::vector<bool> &aside)
+{
+    if (double(std::count(aside.begin(), aside.end(), true)) <=
         LargestScreenedShare * double(aside.size()))
-    {
-        std::vector<ProfileSample> kept, doubted;
-        for (std::size_t i = 0; i < candidates.size(); ++i)
-            (aside[i] ? doubted : kept).push_back(candidates[i].sample);
-        // With too few pieces left to draw a line through, the screen has nothing to stand on.
-        if (kept.size() < SmallestFooting || AgreeWithLine(doubted, FitLine(kept)))
-            aside.assign(aside.size(), false);
-    }
-    // A side of the star that lost most of its pieces is covered there, unless those pieces are
-    // centred on the line through the others all the same (a dotted spike): what is left of a
-    // covered side is the drawing's fringe as likely as the spike, and would tilt the line, so
-    // the whole side goes.
-    const double ts =
-        line.ux * (keepOut.star.x - line.point.x) + line.uy * (keepOut.star.y - line.point.y);
+        return;
+    std::vector<ProfileSample> kept, doubted;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        (aside[i] ? doubted : kept).push_back(candidates[i]);
+    // With too few pieces left to draw a line through, the screen has nothing to stand on.
+    if (kept.size() < SmallestFooting || AgreeWithLine(doubted, FitLine(kept)))
+        aside.assign(aside.size(), false);
+}
+
+// A side of the star that lost most of its pieces is covered there, unless those pieces are
+// centred on the line through the others all the same (a dotted spike): what is left of a
+// covered side is the drawing's fringe as likely as the spike, and would tilt the line, so the
+// whole side goes.
+void SetAsideCoveredSides(const std::vector<ProfileSample> &candidates, double ts,
+                          std::vector<bool> &aside)
+{
     for (int side = 0; side < 2; ++side)
     {
         const auto onSide = [&](std::size_t i)
         {
-            return (candidates[i].sample.t < ts) == (side == 0);
+            return (candidates[i].t < ts) == (side == 0);
         };
         int count = 0;
         std::vector<ProfileSample> kept, doubted;
@@ -405,7 +444,7 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
         {
             if (onSide(i))
                 ++count;
-            (aside[i] && onSide(i) ? doubted : kept).push_back(candidates[i].sample);
+            (aside[i] && onSide(i) ? doubted : kept).push_back(candidates[i]);
         }
         if (count < SmallestCoveredSide || double(doubted.size()) <= CoveredSideShare * count ||
             kept.size() < SmallestFooting)
@@ -415,9 +454,52 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             if (onSide(i))
                 aside[i] = !dotted;
     }
+}
+} // namespace
+
+std::vector<bool> SpikeFitter::setAside(const Measured &measured, double outer, double ts,
+                                        bool screen) const
+{
+    const std::vector<Candidate> &candidates = measured.candidates;
+    // Pieces that something drawn over the view (or another star's line) touches are set aside
+    // before they move the line or widen the window.
+    // A drawing's faint fringe reaches the pieces next to those it covers: they go too.
+    const std::vector<bool> found =
+        screen ? ProfileOutliers(measured.profiles, outer, noise_, screenBuffers_)
+               : std::vector<bool>(measured.profiles.size());
+    std::vector<bool> aside(found);
     for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t j : {i - 1, i + 1})
+            if (j < candidates.size() && found[j] &&
+                std::abs(candidates[j].piece - candidates[i].piece) <= FringePieces)
+                aside[i] = true;
+    std::vector<ProfileSample> placed;
+    placed.reserve(candidates.size());
+    for (const Candidate &c : candidates)
+        placed.push_back(c.sample);
+    TakeBackDotted(placed, aside);
+    SetAsideCoveredSides(placed, ts, aside);
+    return aside;
+}
+
+SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut &keepOut,
+                                         double reach, bool screen) const
+{
+    const double inner = line.halfWidth, outer = inner + bandWidth_;
+    std::vector<Piece> &pieces = layPieces(line, keepOut, reach, screen);
+    double tFrom = -reach, tTo = reach;
+    Sampled result;
+    if (!InsideFrame(line, image_.width, image_.height, tFrom, tTo))
+        return result;
+    walk(line, keepOut, reach, tFrom, tTo, screen, pieces);
+    const Measured measured = measure(pieces, inner, reach);
+    const double ts =
+        line.ux * (keepOut.star.x - line.point.x) + line.uy * (keepOut.star.y - line.point.y);
+    const std::vector<bool> aside = setAside(measured, outer, ts, screen);
+    double widthSum = 0.0, widthWeight = 0.0, skewSum = 0.0;
+    for (std::size_t i = 0; i < measured.candidates.size(); ++i)
     {
-        const Candidate &c = candidates[i];
+        const Candidate &c = measured.candidates[i];
         if (aside[i])
         {
             const Piece &p = pieces[static_cast<std::size_t>(c.piece)];
@@ -425,23 +507,24 @@ SpikeFitter::Sampled SpikeFitter::sample(const FittedSpike &line, const KeepOut 
             result.setAsidePixels += int(p.window.size() + p.band.size());
             continue;
         }
-        samples.push_back(c.sample);
+        result.samples.push_back(c.sample);
         const double centroid = c.sample.offset;
         widthSum += c.flux * (c.m2 - centroid * centroid);
         widthWeight += c.flux;
         skewSum += c.flux * (c.m3 - 3.0 * centroid * c.m2 + 2.0 * centroid * centroid * centroid);
     }
-    result.examined = int(candidates.size());
+    result.examined = int(measured.candidates.size());
     if (widthWeight > 0.0 && widthSum > 0.0)
     {
         result.profileWidth = std::sqrt(widthSum / widthWeight);
         result.profileSkewness = skewSum / widthWeight / std::pow(result.profileWidth, 3);
     }
-    if (hiddenSamples.size() >= SmallestHiddenCount)
+    if (measured.hiddenSamples.size() >= SmallestHiddenCount)
     {
-        if (std::abs(MeanOverError(tails)) <= LopsidedTailSigmas)
+        if (std::abs(MeanOverError(measured.tails)) <= LopsidedTailSigmas)
         {
-            samples.insert(samples.end(), hiddenSamples.begin(), hiddenSamples.end());
+            result.samples.insert(result.samples.end(), measured.hiddenSamples.begin(),
+                                  measured.hiddenSamples.end());
             result.throughHoles = true;
         }
         else

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "focus/FocusImage.h"
+#include "focus/PixelKinds.h"
+#include "focus/ProfileOutliers.h"
 #include "focus/SpikeSearch.h"
 #include "focus/SymmetricProfileFit.h"
 #include "focus/WeightedLineFit.h"
@@ -75,8 +77,12 @@ class SpikeFitter
     // Without readThroughHoles, pieces with ignored pixels in their window are dropped whole.
     // `scale` is the pattern's size against an ordinary one (spikes about 1.3 px sigma): the
     // pieces, the sky's bands and the widest window grow with it.
-    SpikeFitter(const FocusImage &image, double pixelNoise, bool readThroughHoles = true,
-                double scale = 1.0);
+    // `kinds` is the frame's, shared by every fit of a reading.
+    SpikeFitter(const FocusImage &image, double pixelNoise, PixelKinds &kinds,
+                bool readThroughHoles = true, double scale = 1.0);
+    ~SpikeFitter();
+    SpikeFitter(const SpikeFitter &) = delete;
+    SpikeFitter &operator=(const SpikeFitter &) = delete;
 
     double scale() const { return scale_; }
     double pieceLength() const { return pieceLength_; }
@@ -99,8 +105,32 @@ class SpikeFitter
         int setAsidePixels = 0;
         int examined = 0; // pieces that could be measured
     };
+    // A piece that could be measured: its centroid, and its light and moments for the width.
+    struct Candidate
+    {
+        int piece;
+        ProfileSample sample;
+        double flux, m2, m3;
+    };
+    struct Measured
+    {
+        std::vector<Candidate> candidates;
+        std::vector<PieceProfile> profiles;       // the candidates' pixels, for the screen
+        std::vector<ProfileSample> hiddenSamples; // centred through a hole
+        std::vector<double> tails;                // and their tails' imbalance
+    };
     Sampled sample(const FittedSpike &line, const KeepOut &keepOut, double reach,
                    bool screen) const;
+    // The pieces of the strip, empty, in the fitter's own buffers (pieces_).
+    std::vector<Piece> &layPieces(const FittedSpike &line, const KeepOut &keepOut, double reach,
+                                  bool screen) const;
+    // Adds the strip's pixels within [tFrom, tTo) to the pieces' sums.
+    void walk(const FittedSpike &line, const KeepOut &keepOut, double reach, double tFrom,
+              double tTo, bool screen, std::vector<Piece> &pieces) const;
+    Measured measure(const std::vector<Piece> &pieces, double inner, double reach) const;
+    // Which candidates to set aside; `ts` is the star's place along the line.
+    std::vector<bool> setAside(const Measured &measured, double outer, double ts,
+                               bool screen) const;
     SymmetricCentre centreThroughHole(const Piece &piece, double c0, double c1,
                                       double halfWidth) const;
     // Near the star the whole strip (`halfWidth`, bands included) is kept out; where another
@@ -109,19 +139,13 @@ class SpikeFitter
     bool keptOut(const FittedSpike &line, double t0, double t1, double halfWidth,
                  double windowHalfWidth, const KeepOut &keepOut) const;
     bool inOtherWindow(const KeepOut &keepOut, int x, int y) const;
-
-    // Whether the pixel is hot (HotPixel), each pixel's verdict worked out once: the fit's rounds
-    // walk the same strips again and again, and the test reads all eight neighbours.
-    bool hot(int x, int y) const;
+    bool nearOther(const FittedSpike &line, double t0, double t1, double halfWidth,
+                   const KeepOut &keepOut) const;
 
     const FocusImage &image_;
-    enum : uint8_t
-    {
-        Unknown,
-        NotHot,
-        Hot
-    };
-    mutable std::vector<uint8_t> hotVerdicts_; // per pixel, made on the first question
+    PixelKinds &kinds_;
+    mutable ProfileScreenBuffers screenBuffers_;
+    mutable std::vector<Piece> pieces_; // the last fit's, their buffers kept for the next
     double noise_;
     bool readThroughHoles_;
     double scale_;

@@ -83,27 +83,30 @@ SpikeSearch::SpikeSearch(const ReducedImage &reduced, const SkyPlane &sky, doubl
 {
 }
 
-std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) const
+SpikeSearch::Annulus SpikeSearch::annulus(const Star &star) const
 {
+    Annulus a;
     const double f = reduced_.factor();
-    const double inner = star.coreRadius / f + 2.0;
-    const double outer = inner + AnnulusReach;
+    a.inner = star.coreRadius / f + 2.0;
+    a.outer = a.inner + AnnulusReach;
     // Bins cover every offset in the annulus, so that the inner loop needs no bounds checks;
     // only those within OffsetReach count.
-    const int middle = int(outer) + 2;
-    const int bins = 2 * middle + 2;
-    const int reach = std::min(int(OffsetReach * scale_ / f), middle - SideBins - 1);
-    const std::size_t part = static_cast<std::size_t>(Angles) * bins;
-    // Each bin's sum and count side by side: one cache line for both.
+    a.middle = int(a.outer) + 2;
+    a.bins = 2 * a.middle + 2;
+    a.reach = std::min(int(OffsetReach * scale_ / f), a.middle - SideBins - 1);
+    a.part = static_cast<std::size_t>(Angles) * a.bins;
+    return a;
+}
+
+// Each bin's sum and count side by side (one cache line for both), for the inner part of the
+// annulus, then the outer.
+std::vector<float> SpikeSearch::lineSums(const Star &star, const Annulus &annulus) const
+{
+    const double f = reduced_.factor();
+    const double inner = annulus.inner, outer = annulus.outer;
+    const int middle = annulus.middle, bins = annulus.bins;
+    const std::size_t part = annulus.part;
     std::vector<float> sumsAndCounts(4 * part, 0.0f);
-    auto sums = [&](std::size_t i)
-    {
-        return sumsAndCounts[2 * i];
-    };
-    auto counts = [&](std::size_t i)
-    {
-        return sumsAndCounts[2 * i + 1];
-    };
     const double split = inner + InnerPartReach;
     float cosines[Angles], sines[Angles];
     for (int a = 0; a < Angles; ++a)
@@ -152,13 +155,24 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
                 AddToBins(bins0 + lows[a], weights * value);
             }
         }
+    return sumsAndCounts;
+}
+
+std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) const
+{
+    const Annulus ring = annulus(star);
+    const std::vector<float> sumsAndCounts = lineSums(star, ring);
+    const double f = reduced_.factor();
+    const int middle = ring.middle, reach = ring.reach;
+    const std::size_t part = ring.part;
     // Each direction's best offset, as a significance over the reduced pixels' noise.
     std::vector<double> best(Angles, 0.0);
     std::vector<double> bestOffset(Angles, 0.0);
     const double noise = sky_.reducedNoise();
     auto level = [&](std::size_t i)
     {
-        return counts(i) < 4.0f ? 0.0 : sums(i) / (noise * std::sqrt(double(counts(i))));
+        const float sum = sumsAndCounts[2 * i], count = sumsAndCounts[2 * i + 1];
+        return count < 4.0f ? 0.0 : sum / (noise * std::sqrt(double(count)));
     };
     auto overSides = [&](std::size_t i)
     {
@@ -167,7 +181,7 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
     for (int a = 0; a < Angles; ++a)
         for (int b = middle - reach; b <= middle + reach; ++b)
         {
-            const std::size_t i = static_cast<std::size_t>(a) * bins + b;
+            const std::size_t i = static_cast<std::size_t>(a) * ring.bins + b;
             // Scaled so that a spike lighting both parts evenly keeps its whole line's score.
             const double s = std::sqrt(2.0) * std::min(overSides(i), overSides(i + part));
             if (s > best[a])
@@ -176,6 +190,12 @@ std::vector<SpikeSearch::Direction> SpikeSearch::directions(const Star &star) co
                 bestOffset[a] = (b - middle) * f;
             }
         }
+    return Peaks(best, bestOffset);
+}
+
+std::vector<SpikeSearch::Direction> SpikeSearch::Peaks(const std::vector<double> &best,
+                                                       const std::vector<double> &bestOffset)
+{
     // Over the typical direction, which carries the noise's own maxima and whatever of the
     // core's halo is left, both the same in every direction.
     std::vector<double> typical(best);

@@ -5,6 +5,7 @@
 #include "focus/SkyPlane.h"
 #include "focus/StarFinder.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace focus
@@ -44,7 +45,21 @@ class SpikeSearch
         double offset;       // full-resolution pixels along the normal from the star
         double significance; // noise sigmas over the typical direction
     };
+    // The annulus about the core, in reduced pixels, and the offset bins across it.
+    struct Annulus
+    {
+        double inner = 0.0, outer = 0.0;
+        int middle = 0;       // the bin of the star's own offset
+        int bins = 0;         // per direction
+        int reach = 0;        // bins either side of the middle that count
+        std::size_t part = 0; // bins of all directions, for one part of the annulus
+    };
     std::vector<Direction> directions(const Star &star) const;
+    Annulus annulus(const Star &star) const;
+    std::vector<float> lineSums(const Star &star, const Annulus &annulus) const;
+    // The directions whose best offset stands highest over its neighbours', strongest first.
+    static std::vector<Direction> Peaks(const std::vector<double> &best,
+                                        const std::vector<double> &bestOffset);
 
     const ReducedImage &reduced_;
     const SkyPlane &sky_;

@@ -178,10 +178,10 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
     const double sky = sky_.at(cx, cy);
     double top[3] = {-1e300, -1e300, -1e300};
     // Brightest first: a pixel no brighter than the third changes nothing, so only the few
-    // that would are tested for being hot.
+    // that would are tested for being usable and not hot (the value first: it settles most).
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (Usable(image_, x, y) && image_.at(x, y) > top[2] &&
+            if (image_.at(x, y) > top[2] && Usable(image_, x, y) &&
                 !HotPixel(image_, x, y, pixelNoise_))
             {
                 double v = image_.at(x, y);
@@ -194,7 +194,7 @@ ImagePoint StarFinder::centreAt(const Peak &peak) const
     double sum = 0.0, sx = 0.0, sy = 0.0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            if (Usable(image_, x, y) && image_.at(x, y) > half &&
+            if (image_.at(x, y) > half && Usable(image_, x, y) &&
                 !HotPixel(image_, x, y, pixelNoise_))
             {
                 const double wgt = std::min<double>(image_.at(x, y), ceiling) - half;
