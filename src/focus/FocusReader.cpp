@@ -6,6 +6,7 @@
 #include "focus/SkyPlane.h"
 #include "focus/SpikeFitter.h"
 #include "focus/StarFinder.h"
+#include "focus/ThreePatternReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -534,7 +535,9 @@ Outcome ReadAtScale(const FocusImage &image, double noise, int block, int scale,
 }
 } // namespace
 
-FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+namespace
+{
+FocusReading ReadOnePattern(const FocusImage &image, const ReadOptions &options)
 {
     if (!WellFormed(image))
         return Refusal(ReadingStatus::NoStar, "the image holds no pixels");
@@ -623,6 +626,18 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
                            "the pattern read at two scales gives two different focus errors");
     }
     return kept->reading;
+}
+} // namespace
+
+FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+{
+    FocusReading reading = ReadOnePattern(image, options);
+    // Lines given say which pattern to read; otherwise a frame of three patterns is read as
+    // three, never as whichever one of them came first.
+    if (!options.knownLines)
+        if (std::optional<FocusReading> three = ReadThreePatterns(image, options, reading))
+            return *three;
+    return reading;
 }
 
 } // namespace focus

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "focus/ThreePatternReading.h"
+
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,10 @@ struct FocusReading
     // Central, then the outer two in the order of phiOuter. Filled for a reading, and for a
     // refusal because too much of a spike was covered.
     std::array<SpikeSetAside, 3> setAside;
+    // A mask with three gratings, one in each third of the aperture: its three patterns, each
+    // read on its own. The focus error is then theirs together, the angles, crossing and set
+    // aside the first pattern's; when one cannot be read there is none, and this says which.
+    std::optional<ThreePatternReading> threePatterns;
 
     int setAsidePieces() const
     {

@@ -1,5 +1,7 @@
 #include "focuscli/ReportJson.h"
 
+#include "focuscli/ThreePatternWords.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +60,33 @@ QJsonObject SetAsideObject(const focus::FocusReading &r)
     return object;
 }
 
+// Each of the three patterns, in the order of their angles: its reading, or why there is none.
+QJsonArray SubPatternsArray(const focus::ThreePatternReading &three)
+{
+    QJsonArray patterns;
+    for (const focus::SubPatternReading &s : three.subPatterns)
+    {
+        QJsonObject object{{"phi_central", s.phiCentral},
+                           {"focus_error_px", Number(s.read, s.focusError)},
+                           {"focus_error_sigma_px", Number(s.read, s.focusErrorSigma)}};
+        if (!s.read)
+            object["message"] = QString::fromStdString(s.message);
+        patterns.append(object);
+    }
+    return patterns;
+}
+
+QJsonObject CollimationObject(const focus::ThreePatternReading &three)
+{
+    const focus::CollimationReading &c = three.collimation;
+    return {{"error_px", c.errorPx},
+            {"sigma_px", c.sigmaPx},
+            {"angle_deg", c.angleDeg},
+            {"collimated", c.collimated},
+            {"pattern_most_off", c.mostOff},
+            {"words", QString::fromStdString(CollimationWords(three))}};
+}
+
 } // namespace
 
 QJsonObject ReportJsonObject(const FileReport &report)
@@ -89,6 +118,14 @@ QJsonObject ReportJsonObject(const FileReport &report)
         object["verdict"] = autofocus::VerdictName(*report.verdict);
     if (r.setAsidePieces() > 0)
         object["set_aside"] = SetAsideObject(r);
+    // Only for a frame of three patterns: an ordinary mask's line stays as it was.
+    if (r.threePatterns)
+    {
+        object["sub_patterns"] = SubPatternsArray(*r.threePatterns);
+        object["collimation"] = ok && r.threePatterns->allRead
+                                    ? QJsonValue(CollimationObject(*r.threePatterns))
+                                    : QJsonValue(QJsonValue::Null);
+    }
     return object;
 }
 
