@@ -185,6 +185,10 @@ std::optional<FocusReading> ReadThreePatterns(const FocusImage &image, const Rea
         image.pixels.size() != std::size_t(image.width) * image.height ||
         (!image.ignore.empty() && image.ignore.size() != image.pixels.size()))
         return std::nullopt;
+    // A reading of an ordinary mask's frame is spared the search unless light lies where the
+    // other patterns would.
+    if (one.ok() && !OtherPatternsLit(image, one))
+        return std::nullopt;
     const NineSpikes nine = FindNineSpikes(image, options.starHint);
     if (nine.found == NineSpikes::Found::Nothing || !Explains(nine, one))
         return std::nullopt;

@@ -315,6 +315,135 @@ NineSpikes Describe(const Match &m, const std::vector<Direction> &found, const S
 }
 } // namespace
 
+namespace
+{
+// The quick look: each line summed from this far out to this far (or the frame's edge), within
+// this many pixels across for the spike and from this band on for the sky beside it.
+constexpr double LookFrom = 24.0;
+constexpr double LookTo = 200.0;
+constexpr int LookSpike = 4;
+constexpr int LookSkyFrom = 8;
+constexpr int LookSkyTo = 12;
+constexpr double LookRowStep = 2.0; // px along the line
+// A line lit stands this many sigmas over its sky, and at least this share of the reading's own
+// central spike (on ordinary frames the six lines stood at 0 to 3 sigmas, against 500 of the
+// spike's; on three-pattern ones at 150 to 260, against 220); three of the six must be lit, as
+// they are where the third pattern is covered.
+constexpr double LookScore = 5.0;
+constexpr int LookLines = 3;
+constexpr int LookCoreReach = 128; // px
+
+// The spike's light over the sky beside it, along the line through `star` at `phi`, in sigmas of
+// that difference.
+double LineSignificance(const FocusImage &image, ImagePoint star, double phi)
+{
+    const double ux = std::cos(Radians(phi)), uy = std::sin(Radians(phi));
+    std::array<double, 2 * LookSkyTo + 1> sums{};
+    std::vector<double> sky;
+    int rows = 0;
+    for (int side : {-1, 1})
+        for (double r = LookFrom; r <= LookTo; r += LookRowStep)
+        {
+            const double cx = star.x + side * r * ux, cy = star.y + side * r * uy;
+            std::array<double, 2 * LookSkyTo + 1> row{};
+            bool whole = true;
+            for (int o = -LookSkyTo; o <= LookSkyTo && whole; ++o)
+            {
+                const int x = int(std::floor(cx - o * uy)), y = int(std::floor(cy + o * ux));
+                whole =
+                    x >= 0 && y >= 0 && x < image.width && y < image.height && !image.ignored(x, y);
+                if (whole)
+                    row[std::size_t(o + LookSkyTo)] = image.at(x, y);
+            }
+            if (!whole)
+                continue;
+            double skyRow = 0.0;
+            int skyCount = 0;
+            for (int o = LookSkyFrom; o <= LookSkyTo; ++o)
+            {
+                skyRow += row[std::size_t(LookSkyTo + o)] + row[std::size_t(LookSkyTo - o)];
+                skyCount += 2;
+            }
+            sky.push_back(skyRow / skyCount);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                sums[i] += row[i] - skyRow / skyCount;
+            ++rows;
+        }
+    if (rows < 16)
+        return 0.0;
+    // The scatter of neighbouring rows' sky (free of its slow fall with the distance from the
+    // star), as the noise of one pixel against the sky beside it.
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < sky.size(); ++i)
+        steps.push_back(std::abs(sky[i] - sky[i - 1]));
+    const double noise = std::max(1e-9, 1.4826 * RobustLevelOf(steps).median / std::sqrt(2.0) *
+                                            std::sqrt(2.0 * (LookSkyTo - LookSkyFrom + 1)));
+    double best = 0.0;
+    for (int o = -LookSpike; o <= LookSpike; ++o)
+        best = std::max(best, sums[std::size_t(o + LookSkyTo)]);
+    return best / (noise * std::sqrt(double(rows)));
+}
+
+} // namespace
+
+namespace
+{
+bool OtherPatternsLitAround(const FocusImage &image, const FocusReading &one, ImagePoint star)
+{
+    // The mask lays its patterns exactly 60 degrees apart as lines and the reading's angles are
+    // good to a hundredth of a degree: the lines are summed where they must be. (A triple mixed
+    // from two patterns, theta near 20, has real lines there too: all nine are 20 degrees apart.)
+    const double own = LineSignificance(image, star, one.phiCentral);
+    int lit = 0, dark = 0;
+    for (int k = 1; k < 3; ++k)
+        for (double turn : {0.0, -one.theta, one.theta})
+        {
+            const double s = LineSignificance(image, star, one.phiCentral + 60.0 * k + turn);
+            if (s >= LookScore && s >= FaintestShare * own)
+                ++lit;
+            else
+                ++dark;
+            if (lit >= LookLines)
+                return true;
+            if (dark > 6 - LookLines)
+                return false;
+        }
+    return false;
+}
+
+// The brightest pixel within `reach` of a point that is not left out: on a three-pattern frame,
+// the star's core.
+ImagePoint Brightest(const FocusImage &image, ImagePoint near, int reach)
+{
+    const int x0 = std::max(0, int(near.x) - reach),
+              x1 = std::min(image.width, int(near.x) + reach);
+    const int y0 = std::max(0, int(near.y) - reach),
+              y1 = std::min(image.height, int(near.y) + reach);
+    ImagePoint at = near;
+    float best = -1e30f;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (image.at(x, y) > best && !image.ignored(x, y))
+            {
+                best = image.at(x, y);
+                at = {x + 0.5, y + 0.5};
+            }
+    return at;
+}
+} // namespace
+
+bool OtherPatternsLit(const FocusImage &image, const FocusReading &one)
+{
+    if (OtherPatternsLitAround(image, one, one.star))
+        return true;
+    // Nine spikes can cross where the ordinary reader takes them for a star and a pattern of
+    // its own (seen with theta 8, 57 px from the core): the lines are looked for about the
+    // brightest pixel near the reading's star too.
+    const ImagePoint core = Brightest(image, one.star, LookCoreReach);
+    return std::hypot(core.x - one.star.x, core.y - one.star.y) > 3.0 &&
+           OtherPatternsLitAround(image, one, core);
+}
+
 std::array<double, 3> ThreePatternDirections(double phi)
 {
     double first = std::fmod(phi, 60.0);

@@ -37,6 +37,11 @@ struct NineSpikes
 // directions that form three patterns with one grating angle.
 NineSpikes FindNineSpikes(const FocusImage &image, const std::optional<ImagePoint> &starHint);
 
+// Whether a frame read as an ordinary mask's shows light where the other two patterns of a
+// three-sector mask would lie (60 and 120 degrees on from the reading's lines): the quick look,
+// a few line sums at full resolution, that spares every ordinary reading the whole search.
+bool OtherPatternsLit(const FocusImage &image, const FocusReading &one);
+
 // The three directions 120 degrees apart that a central spike at `phi` (any value) belongs to,
 // the first in [0, 60): the one convention every three-pattern reading uses.
 std::array<double, 3> ThreePatternDirections(double phi);
