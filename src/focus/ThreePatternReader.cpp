@@ -187,11 +187,30 @@ std::optional<FocusReading> ReadThreePatterns(const FocusImage &image, const Rea
         return std::nullopt;
     // A reading of an ordinary mask's frame is spared the search unless light lies where the
     // other patterns would.
-    if (one.ok() && !OtherPatternsLit(image, one))
+    const bool lit = one.ok() && OtherPatternsLit(image, one);
+    if (one.ok() && !lit)
         return std::nullopt;
     const NineSpikes nine = FindNineSpikes(image, options.starHint);
     if (nine.found == NineSpikes::Found::Nothing || !Explains(nine, one))
-        return std::nullopt;
+    {
+        if (!lit)
+            return std::nullopt;
+        // The other patterns' light is there, but their lines could not be sorted out: the one
+        // read is not the whole, so there is no number.
+        FocusReading refused = Refusal(ReadingStatus::NoPattern,
+                                       "three patterns around the star (a mask with a grating in "
+                                       "each third), which could not be told apart");
+        ThreePatternReading three;
+        three.theta = one.theta;
+        const std::array<double, 3> directions = ThreePatternDirections(one.phiCentral);
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            three.subPatterns[k].phiCentral = directions[k];
+            three.subPatterns[k].message = "not told apart from the others";
+        }
+        refused.threePatterns = three;
+        return refused;
+    }
     ThreePatternReading three;
     three.theta = nine.theta;
     for (int k = 0; k < 3; ++k)

@@ -325,22 +325,24 @@ constexpr int LookSpike = 4;
 constexpr int LookSkyFrom = 8;
 constexpr int LookSkyTo = 12;
 constexpr double LookRowStep = 2.0; // px along the line
-// A line lit stands this many sigmas over its sky, and at least this share of the reading's own
-// central spike (on ordinary frames the six lines stood at 0 to 3 sigmas, against 500 of the
-// spike's; on three-pattern ones at 150 to 260, against 220); three of the six must be lit, as
-// they are where the third pattern is covered.
-constexpr double LookScore = 5.0;
+// A line lit stands this many sigmas over its sky and over what every direction shows, and at
+// least this share of the reading's own central spike. On clear ordinary frames the six lines
+// stood at 0 to 3 sigmas, against 500 of the spike's, on three-pattern ones at 100 and more; on
+// small 8-bit, JPEG and dotted ordinary pictures single lines reached 7 over the rest. Both other
+// central lines lit, or three of the six (as where the third pattern is covered), say three.
+constexpr double LookScore = 10.0;
 constexpr int LookLines = 3;
 constexpr int LookCoreReach = 128; // px
 
-// The spike's light over the sky beside it, along the line through `star` at `phi`, in sigmas of
-// that difference.
+// The spike's light over the sky beside it, along the line through `star` at `phi`, in sigmas: the
+// median over the line's rows at the best offset across it, so that hot pixels and stars that
+// the line passes through light only a few rows and count for nothing.
 double LineSignificance(const FocusImage &image, ImagePoint star, double phi)
 {
     const double ux = std::cos(Radians(phi)), uy = std::sin(Radians(phi));
-    std::array<double, 2 * LookSkyTo + 1> sums{};
+    constexpr int Across = 2 * LookSpike + 1;
+    std::array<std::vector<double>, Across> excess;
     std::vector<double> sky;
-    int rows = 0;
     for (int side : {-1, 1})
         for (double r = LookFrom; r <= LookTo; r += LookRowStep)
         {
@@ -358,51 +360,63 @@ double LineSignificance(const FocusImage &image, ImagePoint star, double phi)
             if (!whole)
                 continue;
             double skyRow = 0.0;
-            int skyCount = 0;
             for (int o = LookSkyFrom; o <= LookSkyTo; ++o)
-            {
                 skyRow += row[std::size_t(LookSkyTo + o)] + row[std::size_t(LookSkyTo - o)];
-                skyCount += 2;
-            }
-            sky.push_back(skyRow / skyCount);
-            for (std::size_t i = 0; i < row.size(); ++i)
-                sums[i] += row[i] - skyRow / skyCount;
-            ++rows;
+            skyRow /= 2.0 * (LookSkyTo - LookSkyFrom + 1);
+            sky.push_back(skyRow);
+            for (int o = -LookSpike; o <= LookSpike; ++o)
+                excess[std::size_t(o + LookSpike)].push_back(row[std::size_t(o + LookSkyTo)] -
+                                                             skyRow);
         }
-    if (rows < 16)
+    if (sky.size() < 16)
         return 0.0;
     // The scatter of neighbouring rows' sky (free of its slow fall with the distance from the
-    // star), as the noise of one pixel against the sky beside it.
+    // star), as the noise of one pixel.
     std::vector<double> steps;
     for (std::size_t i = 1; i < sky.size(); ++i)
         steps.push_back(std::abs(sky[i] - sky[i - 1]));
-    const double noise = std::max(1e-9, 1.4826 * RobustLevelOf(steps).median / std::sqrt(2.0) *
-                                            std::sqrt(2.0 * (LookSkyTo - LookSkyFrom + 1)));
+    double noise = 1.4826 * RobustLevelOf(steps).median / std::sqrt(2.0) *
+                   std::sqrt(2.0 * (LookSkyTo - LookSkyFrom + 1));
+    // An 8-bit sky is often one flat level along a line: the frame's own noise then, never zero.
+    if (!(noise > 0.0))
+        noise = PixelNoise(image);
     double best = 0.0;
-    for (int o = -LookSpike; o <= LookSpike; ++o)
-        best = std::max(best, sums[std::size_t(o + LookSkyTo)]);
-    return best / (noise * std::sqrt(double(rows)));
+    for (std::vector<double> &values : excess)
+        best = std::max(best, RobustLevelOf(values).median);
+    // A median of n values scatters 1.25 times as much as their mean.
+    return best / (1.2533 * noise / std::sqrt(double(sky.size())));
 }
 
-} // namespace
-
-namespace
-{
 bool OtherPatternsLitAround(const FocusImage &image, const FocusReading &one, ImagePoint star)
 {
     // The mask lays its patterns exactly 60 degrees apart as lines and the reading's angles are
-    // good to a hundredth of a degree: the lines are summed where they must be. (A triple mixed
-    // from two patterns, theta near 20, has real lines there too: all nine are 20 degrees apart.)
+    // good to a hundredth of a degree: the lines are summed where they must be.
     const double own = LineSignificance(image, star, one.phiCentral);
-    int lit = 0, dark = 0;
+    // What every direction shows (diffraction rings at a large scale, a JPEG's blocks), from the
+    // lines 30 degrees off the centrals, where no spike of the nine can lie: measured only once a
+    // line looks lit.
+    std::optional<double> everywhere;
+    const auto isLit = [&](double phi)
+    {
+        const double s = LineSignificance(image, star, phi);
+        if (s < LookScore || s < FaintestShare * own)
+            return false;
+        if (!everywhere)
+            everywhere = std::max({LineSignificance(image, star, one.phiCentral + 30.0),
+                                   LineSignificance(image, star, one.phiCentral + 90.0),
+                                   LineSignificance(image, star, one.phiCentral + 150.0)});
+        return s - *everywhere >= std::max(LookScore, FaintestShare * (own - *everywhere));
+    };
+    // The other two central spikes first: a triple mixed from two patterns (theta near 20) has
+    // its central line among the nine but not always its outer ones' turns.
+    const bool second = isLit(one.phiCentral + 60.0), third = isLit(one.phiCentral + 120.0);
+    if (second && third)
+        return true;
+    int lit = int(second) + int(third), dark = 2 - lit;
     for (int k = 1; k < 3; ++k)
-        for (double turn : {0.0, -one.theta, one.theta})
+        for (double turn : {-one.theta, one.theta})
         {
-            const double s = LineSignificance(image, star, one.phiCentral + 60.0 * k + turn);
-            if (s >= LookScore && s >= FaintestShare * own)
-                ++lit;
-            else
-                ++dark;
+            (isLit(one.phiCentral + 60.0 * k + turn) ? lit : dark) += 1;
             if (lit >= LookLines)
                 return true;
             if (dark > 6 - LookLines)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 using focus::FocusReading;
 using simulator::ThreePatternTruth;
@@ -90,6 +91,7 @@ class ThreePatternsTest : public QObject
     void analyticFrames();
     void pupilSimulatedFrames_data();
     void pupilSimulatedFrames();
+    void randomFramesReadWithinSigmaOrNotAtAll();
     void ordinaryMaskIsNotThreePatterns();
     void aCoveredPatternIsNamed();
     void tooFaintToRead();
@@ -217,6 +219,72 @@ void ThreePatternsTest::pupilSimulatedFrames()
         ComaTowards(rotation, std::max(sectorOut, 0), sectorOut < 0 ? 0.0 : coma, defocus), &truth);
     CheckAgainstTruth(focus::ReadFocus(image), truth, sectorOut < 0);
 #endif
+}
+
+// Frames of any turn, grating angle 6 to 20, defocus and coma either way, noise: every number given
+// (each pattern's, the mean, the collimation) lies within 3 sigma + the floor of its truth, and
+// most frames are read. Gratings under 8 degrees may be refused, never misread.
+void ThreePatternsTest::randomFramesReadWithinSigmaOrNotAtAll()
+{
+    std::mt19937_64 random(20270105);
+    const auto uniform = [&](double low, double high)
+    {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    int read = 0, readable = 0;
+    constexpr int Frames = 24;
+    for (int i = 0; i < Frames; ++i)
+    {
+        simulator::ThreePatternFrameSpec frameSpec;
+        frameSpec.mask.rotation = uniform(0.0, 360.0);
+        frameSpec.mask.theta = uniform(6.0, 20.0);
+        const double coma = uniform(0.0, 2.0), towards = uniform(0.0, 2.0 * std::numbers::pi);
+        frameSpec.wavefront = {uniform(-6.0, 6.0), coma * std::cos(towards),
+                               coma * std::sin(towards)};
+        frameSpec.star = {uniform(226.0, 286.0), uniform(226.0, 286.0)};
+        frameSpec.gain = 1.0;
+        frameSpec.readNoise = uniform(5.0, 25.0);
+        frameSpec.seed = std::uint64_t(i + 1);
+        ThreePatternTruth truth;
+        const FocusReading r =
+            focus::ReadFocus(simulator::MakeThreePatternFrame(frameSpec, &truth));
+        const bool wide = frameSpec.mask.theta >= 8.0;
+        readable += wide;
+        // Near the sign's turn (the first direction at 0 / 60 degrees) the reading may take the
+        // other branch: compared there along the truth's.
+        const double first = std::fmod(truth.patterns[0].phiCentral, 60.0);
+        if (!r.ok() || first < 1.0 || first > 59.0)
+            continue;
+        read += wide;
+        QVERIFY2(r.threePatterns,
+                 qPrintable(QString("frame %1 (turn %2, theta %3, defocus %4, coma %5) read as "
+                                    "one pattern: %6 +- %7")
+                                .arg(i)
+                                .arg(frameSpec.mask.rotation)
+                                .arg(frameSpec.mask.theta)
+                                .arg(frameSpec.wavefront.defocus)
+                                .arg(coma)
+                                .arg(r.focusError)
+                                .arg(r.focusErrorSigma)));
+        QVERIFY2(std::abs(r.focusError - truth.meanFocusError) <= 3.0 * r.focusErrorSigma + Floor,
+                 qPrintable(QString("frame %1: %2 +- %3, truth %4")
+                                .arg(i)
+                                .arg(r.focusError)
+                                .arg(r.focusErrorSigma)
+                                .arg(truth.meanFocusError)));
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            const focus::SubPatternReading &s = r.threePatterns->subPatterns[k];
+            QVERIFY(std::abs(s.focusError - truth.patterns[k].focusError) <=
+                    3.0 * s.focusErrorSigma + Floor);
+        }
+        const focus::CollimationReading &c = r.threePatterns->collimation;
+        QVERIFY(std::hypot(c.vx - truth.collimationX, c.vy - truth.collimationY) <=
+                3.0 * c.sigmaPx + Floor);
+    }
+    qInfo("%d of the %d frames with gratings of 8 degrees or more read", read, readable);
+    QVERIFY2(read >= readable * 3 / 4,
+             qPrintable(QString("%1 of %2 read").arg(read).arg(readable)));
 }
 
 // An ordinary mask's frame, in focus and out, gives the one reading it always gave.
