@@ -6,6 +6,7 @@
 #include "focus/SkyPlane.h"
 #include "focus/SpikeFitter.h"
 #include "focus/StarFinder.h"
+#include "focus/ThreePatternReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -638,9 +639,8 @@ bool ScalesDisagree(const FocusImage &image, double noise, PixelKinds &kinds,
     }
     return false;
 }
-} // namespace
 
-FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+FocusReading ReadOnePattern(const FocusImage &image, const ReadOptions &options)
 {
     if (!WellFormed(image))
         return Refusal(ReadingStatus::NoStar, RefusalCode::EmptyImage, "the image holds no pixels");
@@ -662,6 +662,18 @@ FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
         return Refusal(ReadingStatus::NoPattern, RefusalCode::ScalesDisagree,
                        "the pattern read at two scales gives two different focus errors");
     return found.kept->reading;
+}
+} // namespace
+
+FocusReading ReadFocus(const FocusImage &image, const ReadOptions &options)
+{
+    FocusReading reading = ReadOnePattern(image, options);
+    // Lines given say which pattern to read; otherwise a frame of three patterns is read as
+    // three, never as whichever one of them came first.
+    if (!options.knownLines)
+        if (std::optional<FocusReading> three = ReadThreePatterns(image, options, reading))
+            return *three;
+    return reading;
 }
 
 } // namespace focus

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "focus/ThreePatternReading.h"
+
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,11 @@ enum class RefusalCode
     SpikesDoNotCross, // the outer spikes are parallel
     ScalesDisagree,   // two scales read two different focus errors
     SpikesTooFaint,
-    SpikeCovered,        // more than half of a spike does not follow its profile
-    LopsidedWhereHidden, // a spike too lopsided to read where ignored pixels hide part of it
-    FaintWhereHidden,    // a spike too faint where ignored pixels hide part of it
+    SpikeCovered,         // more than half of a spike does not follow its profile
+    LopsidedWhereHidden,  // a spike too lopsided to read where ignored pixels hide part of it
+    FaintWhereHidden,     // a spike too faint where ignored pixels hide part of it
+    PatternsNotToldApart, // a three-sector mask's patterns whose lines could not be sorted out
+    SubPatternUnread,     // one of a three-sector mask's patterns could not be read
 };
 
 // One reading of a frame. Angles are in degrees in [0, 180), from +x towards +y; the
@@ -70,6 +75,10 @@ struct FocusReading
     // Central, then the outer two in the order of phiOuter. Filled for a reading, and for a
     // refusal because too much of a spike was covered.
     std::array<SpikeSetAside, 3> setAside;
+    // A mask with three gratings, one in each third of the aperture: its three patterns, each
+    // read on its own. The focus error is then theirs together, the angles, crossing and set
+    // aside the first pattern's; when one cannot be read there is none, and this says which.
+    std::optional<ThreePatternReading> threePatterns;
 
     int setAsidePieces() const
     {

@@ -1,5 +1,6 @@
 #include "focuscli/ReportJson.h"
 
+#include "focuscli/ThreePatternWords.h"
 #include "record/RecordJson.h"
 
 #include <QJsonDocument>
@@ -10,12 +11,21 @@ namespace focuscli
 
 QJsonObject ReportJsonObject(const FileReport &report)
 {
-    return record::RecordJson(RecordOfReport(report));
+    QJsonObject object = record::RecordJson(RecordOfReport(report));
+    // The collimation in this program's words, beside the record's codes.
+    if (object.value("collimation").isObject() && report.reading.threePatterns)
+    {
+        QJsonObject collimation = object.value("collimation").toObject();
+        collimation["words"] =
+            QString::fromStdString(CollimationWords(*report.reading.threePatterns));
+        object["collimation"] = collimation;
+    }
+    return object;
 }
 
 std::string ReportJsonLine(const FileReport &report)
 {
-    return record::RecordJsonLine(RecordOfReport(report));
+    return QJsonDocument(ReportJsonObject(report)).toJson(QJsonDocument::Compact).toStdString();
 }
 
 record::ReadingRecord FrameRecord(int frame, std::optional<int> position, const FileReport &report)

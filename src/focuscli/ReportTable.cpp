@@ -1,5 +1,7 @@
 #include "focuscli/ReportTable.h"
 
+#include "focuscli/ThreePatternWords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -52,15 +54,19 @@ std::string ReportTable::row(const FileReport &report) const
     const focus::FocusReading &r = report.reading;
     line += Printf("%+8.3f +- %-6.3f %10.3f%10.3f%10.2f%10.2f", r.focusError, r.focusErrorSigma,
                    r.phiCentral, r.theta, r.star.x, r.star.y);
+    // Three patterns' collimation at the end, after the columns.
+    const std::string collimation = r.threePatterns && r.threePatterns->allRead
+                                        ? "  [" + CollimationWords(*r.threePatterns) + "]"
+                                        : std::string();
     if (!judged_)
-        return line + HeaderWords(report.header);
+        return line + HeaderWords(report.header) + collimation;
     const std::string defocus = report.defocus ? Printf("%+9.2f +- %-8.2f", report.defocus->microns,
                                                         report.defocus->sigmaMicrons)
                                                : std::string("-");
     return line +
            Printf("  %-22s%s", defocus.c_str(),
                   report.verdict ? autofocus::VerdictName(*report.verdict) : "-") +
-           HeaderWords(report.header);
+           HeaderWords(report.header) + collimation;
 }
 
 std::string HeaderWords(const imagefiles::FrameHeader &header)

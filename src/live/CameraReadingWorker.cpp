@@ -41,6 +41,11 @@ QString CameraStatusInWords(const focus::FocusReading &reading)
     case Reason::SpikesDoNotCross:
     case Reason::ScalesDisagree:
         return QObject::tr("A star in the frame, but not the mask's three spikes: is the mask on?");
+    case Reason::PatternsNotToldApart:
+    case Reason::SubPatternUnread:
+        return QObject::tr("Three patterns around the star (a mask with a grating in each "
+                           "third), not all readable: %1")
+            .arg(QString::fromStdString(reading.message));
     default:
         break;
     }

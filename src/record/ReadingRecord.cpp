@@ -75,6 +75,10 @@ const char *ReasonCode(Reason reason)
         return "spikes_do_not_cross";
     case Reason::ScalesDisagree:
         return "scales_disagree";
+    case Reason::PatternsNotToldApart:
+        return "patterns_not_told_apart";
+    case Reason::SubPatternUnread:
+        return "sub_pattern_unread";
     case Reason::CoveredByWindow:
         return "covered_by_window";
     case Reason::Unreadable:
@@ -180,6 +184,10 @@ Reason ReasonOf(focus::RefusalCode code)
         return Reason::LopsidedUnderLine;
     case focus::RefusalCode::FaintWhereHidden:
         return Reason::FaintUnderLine;
+    case focus::RefusalCode::PatternsNotToldApart:
+        return Reason::PatternsNotToldApart;
+    case focus::RefusalCode::SubPatternUnread:
+        return Reason::SubPatternUnread;
     }
     return Reason::NoStar;
 }

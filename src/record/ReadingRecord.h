@@ -51,8 +51,10 @@ enum class Reason
     NotMaskPattern,
     SpikesDoNotCross,
     ScalesDisagree,
-    CoveredByWindow, // one of the program's own windows over the pattern
-    Unreadable,      // a file or a camera's frame that could not be read
+    PatternsNotToldApart, // a three-sector mask's patterns could not be sorted out
+    SubPatternUnread,     // one of a three-sector mask's patterns could not be read
+    CoveredByWindow,      // one of the program's own windows over the pattern
+    Unreadable,           // a file or a camera's frame that could not be read
     CaptureImpossible,
     GuideOffScreen,
     SourceSilent,

@@ -65,6 +65,38 @@ QJsonValue SetAside(const focus::FocusReading &r)
     return object;
 }
 
+// A three-sector mask's frame: each pattern, in the order of their angles, its reading or why
+// there is none. Null for an ordinary mask's.
+QJsonValue SubPatterns(const focus::FocusReading &r)
+{
+    if (!r.threePatterns)
+        return Null();
+    QJsonArray patterns;
+    for (const focus::SubPatternReading &s : r.threePatterns->subPatterns)
+    {
+        QJsonObject object{{"phi_central", s.phiCentral},
+                           {"focus_error_px", NumberIf(s.read, s.focusError)},
+                           {"focus_error_sigma_px", NumberIf(s.read, s.focusErrorSigma)}};
+        if (!s.read)
+            object["message"] = QString::fromStdString(s.message);
+        patterns.append(object);
+    }
+    return patterns;
+}
+
+// How far the three patterns disagree, when all three were read.
+QJsonValue Collimation(bool ok, const focus::FocusReading &r)
+{
+    if (!ok || !r.threePatterns || !r.threePatterns->allRead)
+        return Null();
+    const focus::CollimationReading &c = r.threePatterns->collimation;
+    return QJsonObject{{"error_px", c.errorPx},
+                       {"sigma_px", c.sigmaPx},
+                       {"angle_deg", c.angleDeg},
+                       {"collimated", c.collimated},
+                       {"pattern_most_off", c.mostOff}};
+}
+
 void AddWhere(const ReadingRecord &record, QJsonObject &object)
 {
     object["source"] = SourceCode(record.source);
@@ -102,6 +134,8 @@ void AddNumbers(const ReadingRecord &record, QJsonObject &object)
     object["view_zoom_percent"] = Optional(record.viewZoomPercent);
     object["zoom_seen_percent"] = Optional(record.zoomSeenPercent);
     object["set_aside"] = SetAside(r);
+    object["sub_patterns"] = SubPatterns(r);
+    object["collimation"] = Collimation(ok, r);
 }
 
 void AddJudgement(const ReadingRecord &record, QJsonObject &object)

@@ -2,6 +2,7 @@
 #ifdef SPARVEL_TEST_XISF
 #include "XisfFixture.h"
 #endif
+#include "simulator/ThreePatternFrame.h"
 #include "support/focus/AnalyticFrame.h"
 
 #include <QImage>
@@ -36,6 +37,7 @@ class FocusCommandLineTest : public QObject
     void seriesKeepsOneSignThroughTheTurn();
     void seriesLearnsTheNight();
     void explainDrawsWhatWasSetAside();
+    void threePatternsInJsonAndTable();
 
   private:
     struct Run
@@ -334,6 +336,71 @@ void FocusCommandLineTest::explainDrawsWhatWasSetAside()
             red += c.red() > 150 && c.green() < 120 && c.blue() < 120;
         }
     QVERIFY(red > 0);
+}
+
+// A mask with a grating in each third: collimated and not, as 16-bit PNGs. The JSON gives the three
+// patterns in the order of their angles and the collimation; the table says it in words; an
+// ordinary frame's line has neither field.
+void FocusCommandLineTest::threePatternsInJsonAndTable()
+{
+    simulator::ThreePatternFrameSpec frameSpec;
+    frameSpec.width = 400;
+    frameSpec.height = 400;
+    frameSpec.star = {201.3, 198.6};
+    frameSpec.mask.rotation = 110.0;
+    frameSpec.mask.theta = 14.0;
+    frameSpec.gain = 1.0;
+    frameSpec.readNoise = 5.0;
+    frameSpec.wavefront = {4.0, 0.0, 0.0};
+    simulator::ThreePatternTruth collimated;
+    const focus::FocusImage straight = simulator::MakeThreePatternFrame(frameSpec, &collimated);
+    QVERIFY(
+        SavePng16(CameraCounts(straight), frameSpec.width, frameSpec.height, path("three.png")));
+    frameSpec.wavefront = {4.0, 0.0, 1.5};
+    simulator::ThreePatternTruth tilted;
+    const focus::FocusImage off = simulator::MakeThreePatternFrame(frameSpec, &tilted);
+    QVERIFY(SavePng16(CameraCounts(off), frameSpec.width, frameSpec.height, path("three-off.png")));
+
+    const Run result = run({"--json", path("three.png"), path("three-off.png"), path("star.png")});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), 3);
+    const simulator::ThreePatternTruth *truths[2] = {&collimated, &tilted};
+    for (int file = 0; file < 2; ++file)
+    {
+        const QJsonObject line = QJsonDocument::fromJson(result.lines[file].toUtf8()).object();
+        QVERIFY2(line["status"] == "ok", qPrintable(result.lines[file]));
+        const simulator::ThreePatternTruth &truth = *truths[file];
+        QVERIFY(std::abs(line["focus_error_px"].toDouble() - truth.meanFocusError) <=
+                3.0 * line["focus_error_sigma_px"].toDouble() + 0.05);
+        const QJsonArray patterns = line["sub_patterns"].toArray();
+        QCOMPARE(patterns.size(), 3);
+        for (int k = 0; k < 3; ++k)
+        {
+            const QJsonObject p = patterns[k].toObject();
+            const double phi = p["phi_central"].toDouble();
+            QVERIFY(phi >= 0.0 && phi < 360.0);
+            QVERIFY(std::abs(phi - truth.patterns[k].phiCentral) < 0.5);
+            QVERIFY(std::abs(p["focus_error_px"].toDouble() - truth.patterns[k].focusError) <=
+                    3.0 * p["focus_error_sigma_px"].toDouble() + 0.05);
+        }
+        const QJsonObject c = line["collimation"].toObject();
+        QCOMPARE(c["collimated"].toBool(), file == 0);
+        QVERIFY(std::abs(c["error_px"].toDouble() -
+                         std::hypot(truth.collimationX, truth.collimationY)) <=
+                3.0 * c["sigma_px"].toDouble() + 0.05);
+        QVERIFY(c["angle_deg"].toDouble() >= 0.0 && c["angle_deg"].toDouble() < 360.0);
+    }
+    const QJsonObject ordinary = QJsonDocument::fromJson(result.lines[2].toUtf8()).object();
+    // Every line carries every field: an ordinary mask's has no patterns and no collimation.
+    QVERIFY(ordinary.value("focus_error_px").isDouble());
+    QVERIFY(ordinary.value("sub_patterns").isNull() && ordinary.value("collimation").isNull());
+
+    const Run table = run({path("three.png"), path("three-off.png")});
+    QCOMPARE(table.status, 0);
+    QVERIFY2(table.lines.value(1).contains("[collimated"), qPrintable(table.lines.join('\n')));
+    QVERIFY2(table.lines.value(2).contains("[not collimated") &&
+                 table.lines.value(2).contains("towards"),
+             qPrintable(table.lines.join('\n')));
 }
 
 void FocusCommandLineTest::seriesKeepsOneSignThroughTheTurn()
