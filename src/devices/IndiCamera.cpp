@@ -124,7 +124,7 @@ CameraFrame IndiCamera::decode(const ReceivedBlob &blob) const
 
 // The header is the better source (it knows the binning used); CCD_INFO gives the sensor's
 // own pixel, which binning enlarges.
-void IndiCamera::fillMissingOptics(autofocus::FrameOptics &optics) const
+void IndiCamera::fillMissingOptics(focus::FrameOptics &optics) const
 {
     if (optics.pixelSizeMicrons)
         return;

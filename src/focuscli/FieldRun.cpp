@@ -28,7 +28,7 @@ FieldReport ReportOn(const QString &file, const JudgingOptions &judging)
     report.height = frame.image.height;
     report.reading = field::ReadField(frame.image);
     report.map = field::FitFieldMap(report.reading.stars, frame.image.width, frame.image.height);
-    const autofocus::FrameOptics optics = OpticsFromKeywords(frame.keywords);
+    const focus::FrameOptics optics = OpticsFromKeywords(frame.keywords);
     report.scale = autofocus::OpticsScaleFrom(optics, judging.pixelSizeMicrons, judging.focalRatio);
     report.pixelSizeMicrons =
         judging.pixelSizeMicrons ? judging.pixelSizeMicrons : optics.pixelSizeMicrons;

@@ -153,13 +153,13 @@ void CameraFocusSource::StartAutofocus(CameraAutofocusRequest request)
     if (m_lineFocuser != request.devices.FocuserKey())
         m_line.reset();
     if (m_line)
-        request.expectedStepsPerPixel = m_line->stepsPerPixel();
+        request.loop.expectedStepsPerPixel = m_line->stepsPerPixel();
     // The loop carries on the sign of the frames read so far, which the slope is along.
-    request.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
+    request.loop.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
     // Measured on an earlier run, the backlash need not be measured again.
-    if (!request.backlashSteps)
+    if (!request.loop.backlashSteps)
         if (const auto remembered = BacklashMemory::Recall(request.devices.FocuserKey()))
-            request.backlashSteps = remembered->toldSteps();
+            request.loop.backlashSteps = remembered->toldSteps();
     m_loopFocuser = request.devices.FocuserKey();
     m_window->SetStaleAfterMs(kLoopNeverStale);
     emit AutofocusStarted();

@@ -191,13 +191,7 @@ void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
         emit JobEnded();
         return;
     }
-    autofocus::AutofocusOptions options;
-    options.exposureSeconds = request.exposureSeconds;
-    options.rangeSteps = request.rangeSteps;
-    options.backlashSteps = request.backlashSteps;
-    options.tolerancePx = request.tolerancePx;
-    options.expectedStepsPerPixel = request.expectedStepsPerPixel;
-    options.spikeAngle = request.spikeAngle;
+    autofocus::AutofocusOptions options = request.loop;
     options.stop = &m_halt;
     autofocus::Focuser &focuser = *m_session->focuser();
     FrameKeepingCamera camera(*m_session->camera());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autofocus/AutofocusOptions.h"
 #include "devices/DeviceSession.h"
 #include "reading/LiveReading.h"
 
@@ -32,16 +33,13 @@ struct CameraReadingRequest
     std::optional<double> exposureSeconds; // empty: listen
 };
 
-// The closed loop, as the window offers it; the loop's own defaults for the rest.
+// The closed loop, as the window offers it: the exposure, range, backlash and tolerance from
+// the panel, the slope and the spike's angle from earlier runs; the loop's own defaults for
+// the rest. The worker adds only its stop flag.
 struct CameraAutofocusRequest
 {
     DeviceChoice devices;
-    double exposureSeconds = 2.0;
-    int rangeSteps = 5000;
-    std::optional<int> backlashSteps; // empty: the focuser's own above 0, else measured
-    double tolerancePx = 0.1;
-    std::optional<double> expectedStepsPerPixel; // from an earlier run
-    std::optional<double> spikeAngle;            // whose normal the readings so far are along
+    autofocus::AutofocusOptions loop;
 };
 
 // One device in a picker: the id it is asked for by, and what the list shows.

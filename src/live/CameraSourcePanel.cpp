@@ -298,11 +298,11 @@ CameraAutofocusRequest CameraSourcePanel::AutofocusSettings() const
 {
     CameraAutofocusRequest request;
     request.devices = Devices();
-    request.exposureSeconds = m_exposure->value();
-    request.rangeSteps = m_range->value();
+    request.loop.exposureSeconds = m_exposure->value();
+    request.loop.rangeSteps = m_range->value();
     if (m_backlash->value() >= 0)
-        request.backlashSteps = m_backlash->value();
-    request.tolerancePx = m_loopTolerance->value();
+        request.loop.backlashSteps = m_backlash->value();
+    request.loop.tolerancePx = m_loopTolerance->value();
     return request;
 }
 

@@ -197,12 +197,12 @@ void CameraSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
     QCOMPARE(request.devices.server, QStringLiteral("pi.local:7624"));
     QCOMPARE(request.devices.camera, QStringLiteral("ZWO CCD"));
     QCOMPARE(request.devices.focuser, QStringLiteral("Focuser Simulator"));
-    QVERIFY(!request.backlashSteps); // auto
+    QVERIFY(!request.loop.backlashSteps); // auto
 
     Find<QSpinBox>(panel, "cameraBacklash")->setValue(400);
     focus->click();
     request = asked.at(1).at(0).value<reading::CameraAutofocusRequest>();
-    QCOMPARE(request.backlashSteps, std::optional(400));
+    QCOMPARE(request.loop.backlashSteps, std::optional(400));
 
     // Reading needs no focuser; the loop does.
     Find<QComboBox>(panel, "cameraFocuser")->setCurrentIndex(0);
