@@ -43,12 +43,12 @@ QString ExecutableDir(const char *argv0)
 
 // Loaded and made ready before any window opens, so that a missing module or a bad address
 // ends the program in a line.
-std::unique_ptr<reading::FocusReadingModule>
-PrepareFocusReading(const reading::LaunchOptions &options, const char *argv0)
+std::unique_ptr<live::FocusReadingModule> PrepareFocusReading(const reading::LaunchOptions &options,
+                                                              const char *argv0)
 {
     QString problem;
-    std::unique_ptr<reading::FocusReadingModule> module =
-        reading::LoadFocusReading(ExecutableDir(argv0), problem);
+    std::unique_ptr<live::FocusReadingModule> module =
+        live::LoadFocusReading(ExecutableDir(argv0), problem);
     if (!module)
     {
         std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.toLocal8Bit().constData());
@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     }
 
     // Only a reading loads the module, and with it the devices, capture, sound and server.
-    std::unique_ptr<reading::FocusReadingModule> readingModule;
+    std::unique_ptr<live::FocusReadingModule> readingModule;
     if (options.focusReading)
     {
         readingModule = PrepareFocusReading(options, argv[0]);

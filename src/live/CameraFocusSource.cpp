@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -49,10 +48,10 @@ QString AdviceInWords(const autofocus::FocuserAdvice &advice)
 CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
     : m_window(window), m_panel(new CameraSourcePanel(window)), m_worker(new CameraReadingWorker)
 {
-    qRegisterMetaType<reading::CameraReadingRequest>();
-    qRegisterMetaType<reading::CameraAutofocusRequest>();
-    qRegisterMetaType<reading::ServerDevices>();
-    qRegisterMetaType<reading::CameraReading>();
+    qRegisterMetaType<live::CameraReadingRequest>();
+    qRegisterMetaType<live::CameraAutofocusRequest>();
+    qRegisterMetaType<live::ServerDevices>();
+    qRegisterMetaType<live::CameraReading>();
     qRegisterMetaType<autofocus::AutofocusProgress>();
     qRegisterMetaType<autofocus::AutofocusResult>();
     window->AddSourcePanel(m_panel->SourceChoice(), m_panel);
@@ -181,7 +180,10 @@ void CameraFocusSource::FrameRead(const CameraReading &received)
         return;
     CameraReading reading = received;
     if (const std::optional<std::string> afresh = m_spikeAngle.follow(reading.live.reading))
+    {
         qInfo("sparvel-mask-guide: the sign starts afresh: %s", afresh->c_str());
+        emit SignAfresh();
+    }
     // Readings the loop takes at a new position are not averaged with those before the move.
     if (m_focusing && reading.position != m_lastPosition)
         emit FocuserMoved();
@@ -234,12 +236,10 @@ void CameraFocusSource::ShowAdvice(const focus::FocusReading &reading)
         tr("%1 focuser steps per pixel of e.").arg(std::abs(m_line->stepsPerPixel()), 0, 'f', 0);
     if (reading.ok())
     {
-        // Along the normal the slope was measured on: half a turn on, e points the other way.
-        const bool turned =
-            std::cos((reading.phiCentral - m_lineAngle) * std::numbers::pi / 180.0) < 0.0;
-        const autofocus::FocuserAdvice advice =
-            autofocus::AdviceFor(turned ? -reading.focusError : reading.focusError,
-                                 reading.focusErrorSigma, *m_line, m_window->Tolerance());
+        // Along the normal the slope was measured on.
+        const autofocus::FocuserAdvice advice = autofocus::AdviceFor(
+            focus::ErrorOnBranch(reading.focusError, reading.phiCentral, m_lineAngle),
+            reading.focusErrorSigma, *m_line, m_window->Tolerance());
         text += QStringLiteral(" ") + AdviceInWords(advice);
     }
     m_panel->ShowAdvice(text);
@@ -268,4 +268,4 @@ void CameraFocusSource::JobEnded()
     }
 }
 
-} // namespace reading
+} // namespace live

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 class FocusReadingWindow;
@@ -35,6 +35,8 @@ class CameraFocusSource : public QObject
   signals:
     void ReadingReady(const reading::LiveReading &result);
     void SourceChanged(bool camera);
+    // The sign started afresh: what was read before is on another branch, or of another star.
+    void SignAfresh();
     // The loop moved the focuser: what was read before is of another position.
     void FocuserMoved();
     // The loop starts: what was read before belongs to no position it knows of.
@@ -70,4 +72,4 @@ class CameraFocusSource : public QObject
     QString m_loopFocuser; // the focuser the loop in progress drives, by its backlash key
 };
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 
 #include <QDateTime>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -128,14 +128,14 @@ void CameraReadingWorker::OpenServer(devices::DeviceBackend backend, const QStri
 
 void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int frame,
                                     std::optional<int> position,
-                                    std::shared_ptr<const StarCrop> crop)
+                                    std::shared_ptr<const reading::StarCrop> crop)
 {
     CameraReading camera;
     camera.frame = frame;
     camera.position = position;
     camera.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
     camera.live.captured = true;
-    camera.live.unit = ErrorUnit::CameraPixels;
+    camera.live.unit = reading::ErrorUnit::CameraPixels;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
     camera.live.crop = std::move(crop);
@@ -170,7 +170,7 @@ void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
         const focus::FocusReading reading = devices::ReadCameraFrame(received).reading;
         EmitFrame(reading, frame, focuser ? focuser->position() : std::nullopt,
                   received.outcome == devices::CameraFrame::Outcome::Frame
-                      ? CropAroundStar(received.image, reading)
+                      ? reading::CropAroundStar(received.image, reading)
                       : nullptr);
     }
     emit JobEnded();
@@ -215,4 +215,4 @@ void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
     emit JobEnded();
 }
 
-} // namespace reading
+} // namespace live

@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 // The server and the devices the user picked; no focuser is an empty id. An id is what the
@@ -60,14 +60,14 @@ struct ServerDevices
 // One camera frame read: the reading as the window shows every other, and where it came from.
 struct CameraReading
 {
-    LiveReading live;
+    reading::LiveReading live;
     int frame = 0; // counted from 1 in each run
     std::optional<int> position;
 };
 
-} // namespace reading
+} // namespace live
 
-Q_DECLARE_METATYPE(reading::CameraReadingRequest)
-Q_DECLARE_METATYPE(reading::CameraAutofocusRequest)
-Q_DECLARE_METATYPE(reading::ServerDevices)
-Q_DECLARE_METATYPE(reading::CameraReading)
+Q_DECLARE_METATYPE(live::CameraReadingRequest)
+Q_DECLARE_METATYPE(live::CameraAutofocusRequest)
+Q_DECLARE_METATYPE(live::ServerDevices)
+Q_DECLARE_METATYPE(live::CameraReading)

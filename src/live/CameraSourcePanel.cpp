@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -450,4 +450,4 @@ QString CameraSourcePanel::ChosenFocuser() const
     return Devices().FocuserKey();
 }
 
-} // namespace reading
+} // namespace live

@@ -8,7 +8,7 @@
 extern "C" SparvelFocusReadingCreate sparvel_focus_reading_create;
 #endif
 
-namespace reading
+namespace live
 {
 
 #ifndef SPARVEL_READING_LINKED
@@ -60,4 +60,4 @@ std::unique_ptr<FocusReadingModule> LoadFocusReading(const QString &executableDi
 #endif
 }
 
-} // namespace reading
+} // namespace live

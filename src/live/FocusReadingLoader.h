@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace reading
+namespace live
 {
 
 // Where the program looks for the reading module, first to last: beside the executable (a
@@ -18,4 +18,4 @@ QStringList FocusReadingModulePaths(const QString &executableDir);
 std::unique_ptr<FocusReadingModule> LoadFocusReading(const QString &executableDir,
                                                      QString &problem);
 
-} // namespace reading
+} // namespace live

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 FocusReadingService::FocusReadingService() = default;
@@ -66,12 +66,12 @@ std::unique_ptr<QObject> FocusReadingService::Start(guide::GuideState &guide,
     return reading;
 }
 
-} // namespace reading
+} // namespace live
 
-extern "C" Q_DECL_EXPORT reading::FocusReadingModule *
+extern "C" Q_DECL_EXPORT live::FocusReadingModule *
 sparvel_focus_reading_create(int interfaceVersion)
 {
-    if (interfaceVersion != reading::FocusReadingInterface)
+    if (interfaceVersion != live::FocusReadingInterface)
         return nullptr;
-    return new reading::FocusReadingService;
+    return new live::FocusReadingService;
 }

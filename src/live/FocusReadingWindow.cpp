@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -84,8 +84,8 @@ QWidget *FocusReadingWindow::BuildReadout()
     // Wide enough from the start for the widest number and unit: the window keeps its size.
     m_digits->setMinimumWidth(
         m_digits->fontMetrics().horizontalAdvance(QStringLiteral("-88.88 ± 8.88")));
-    m_unitLabel->setMinimumWidth(
-        m_unitLabel->fontMetrics().horizontalAdvance(UnitName(ErrorUnit::CameraPixels) + "  "));
+    m_unitLabel->setMinimumWidth(m_unitLabel->fontMetrics().horizontalAdvance(
+        UnitName(reading::ErrorUnit::CameraPixels) + "  "));
     auto *number = new QHBoxLayout;
     number->addStretch(1);
     number->addWidget(m_digits);
@@ -116,7 +116,7 @@ QWidget *FocusReadingWindow::BuildControls()
     m_tolerance->setObjectName(QStringLiteral("tolerance"));
     form->addRow(tr("In focus within"), m_tolerance);
     form->addRow(BuildViewZoom(box));
-    SetUnit(ErrorUnit::ScreenPixels);
+    SetUnit(reading::ErrorUnit::ScreenPixels);
 
     auto *buttons = new QHBoxLayout;
     m_turn = new QPushButton(tr("&Turn guide onto spike"), box);
@@ -181,7 +181,7 @@ double FocusReadingWindow::ViewZoom() const
 }
 
 // Offered while the pattern shows another zoom than the one set; gone once they agree.
-void FocusReadingWindow::ShowZoomSeen(const LiveReading &result)
+void FocusReadingWindow::ShowZoomSeen(const reading::LiveReading &result)
 {
     if (!m_screenRead || !result.captured || !result.reading.ok())
         return;
@@ -197,7 +197,7 @@ void FocusReadingWindow::ShowZoomSeen(const LiveReading &result)
     m_useZoomSeen->setVisible(offer);
 }
 
-void FocusReadingWindow::SetUnit(ErrorUnit unit)
+void FocusReadingWindow::SetUnit(reading::ErrorUnit unit)
 {
     m_unit = unit;
     m_tolerance->setSuffix(QStringLiteral(" ") + UnitName(unit));
@@ -219,12 +219,12 @@ double FocusReadingWindow::Tolerance() const
     return m_tolerance->value();
 }
 
-void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &history,
-                              std::optional<double> mean)
+void FocusReadingWindow::Show(const reading::LiveReading &result,
+                              const reading::ReadingHistory &history, std::optional<double> mean)
 {
     // A source that stopped sends nothing more: its silence is no news, and not shown as
     // waiting.
-    if (result.source == SourceState::Stopped)
+    if (result.source == reading::SourceState::Stopped)
         m_sinceReading.invalidate();
     else
         m_sinceReading.start();
@@ -233,7 +233,7 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
     ShowZoomSeen(result);
     if (result.crop)
         m_frameView->Show(result.crop, result.capturedAtMs);
-    else if (result.source == SourceState::Stopped)
+    else if (result.source == reading::SourceState::Stopped)
         m_frameView->ShowEnded(StatusInWords(result));
     if (!result.captureMethod.isEmpty())
         m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
@@ -290,7 +290,7 @@ void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
         m_verdict->setText(tr("no reading"));
         palette = this->palette();
     }
-    else if (ReadingHistory::InFocus(mean, Tolerance()))
+    else if (reading::ReadingHistory::InFocus(mean, Tolerance()))
     {
         m_verdict->setText(tr("IN FOCUS"));
         palette.setColor(QPalette::Window, QColor(40, 160, 70));
@@ -426,7 +426,7 @@ void FocusReadingWindow::SetScreenRead(bool screen)
     GrowToFit(this);
     m_zoomSeen->setVisible(false);
     m_useZoomSeen->setVisible(false);
-    SetUnit(screen ? ErrorUnit::ScreenPixels : ErrorUnit::CameraPixels);
+    SetUnit(screen ? reading::ErrorUnit::ScreenPixels : reading::ErrorUnit::CameraPixels);
     m_sinceReading.invalidate();
     if (screen && m_captureImpossible)
         ShowNoNumber(m_whyCaptureImpossible);
@@ -444,4 +444,4 @@ void FocusReadingWindow::closeEvent(QCloseEvent *event)
     emit Closed();
 }
 
-} // namespace reading
+} // namespace live

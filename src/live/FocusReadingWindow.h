@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-namespace reading
+namespace live
 {
 
 class FocusPlot;
@@ -30,7 +30,8 @@ class FocusReadingWindow : public QWidget
     explicit FocusReadingWindow(QWidget *parent = nullptr);
 
     // A reading just made; mean is over the last AverageCount() readings.
-    void Show(const LiveReading &result, const ReadingHistory &history, std::optional<double> mean);
+    void Show(const reading::LiveReading &result, const reading::ReadingHistory &history,
+              std::optional<double> mean);
     // No reading can be made at all in this session.
     void ShowCaptureImpossible(const QString &why);
     void ShowLog(const QString &path, const QString &error);
@@ -80,8 +81,8 @@ class FocusReadingWindow : public QWidget
     QWidget *BuildReadout();
     QWidget *BuildControls();
     QWidget *BuildViewZoom(QWidget *parent);
-    void ShowZoomSeen(const LiveReading &result);
-    void SetUnit(ErrorUnit unit);
+    void ShowZoomSeen(const reading::LiveReading &result);
+    void SetUnit(reading::ErrorUnit unit);
     void ShowNoNumber(const QString &status);
     void ShowVerdict(std::optional<double> mean);
     void CheckStale();
@@ -101,7 +102,7 @@ class FocusReadingWindow : public QWidget
     QLabel *m_zoomSeen = nullptr;
     QPushButton *m_useZoomSeen = nullptr;
     int m_zoomSeenPercent = 0;
-    ErrorUnit m_unit = ErrorUnit::ScreenPixels;
+    reading::ErrorUnit m_unit = reading::ErrorUnit::ScreenPixels;
     QLabel *m_log = nullptr;
     FocusPlot *m_plot = nullptr;
     QSpinBox *m_count = nullptr;
@@ -120,4 +121,4 @@ class FocusReadingWindow : public QWidget
     QHBoxLayout *m_sourceRow = nullptr;
 };
 
-} // namespace reading
+} // namespace live

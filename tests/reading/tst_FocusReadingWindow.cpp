@@ -19,8 +19,8 @@
 #include <atomic>
 #include <cmath>
 
-using reading::FocusReadingWindow;
-using reading::LiveFocusReading;
+using live::FocusReadingWindow;
+using live::LiveFocusReading;
 using reading::LiveReading;
 using reading::ReadingHistory;
 
@@ -254,7 +254,7 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
         auto *sound = live.Window()->findChild<QCheckBox *>(QStringLiteral("sound"));
         QVERIFY(sound);
         QVERIFY(!sound->isChecked());
-        if (!reading::SoundOutput::Available())
+        if (!live::SoundOutput::Available())
         {
             QVERIFY(!sound->isEnabled());
             Form1->close();
@@ -266,7 +266,7 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
         AppFixture::ProcessEvents();
     }
     QVERIFY(QSettings(QStringLiteral("Sparvel"), QStringLiteral("sparvel-mask-guide"))
-                .value(QLatin1String(reading::FocusCuesBar::SoundSetting))
+                .value(QLatin1String(live::FocusCuesBar::SoundSetting))
                 .toBool());
     LiveFocusReading again(app.guideState, AppFixture::Windows(), nullptr, QString(), QString());
     QVERIFY(again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->isChecked());

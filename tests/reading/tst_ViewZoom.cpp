@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cmath>
 
-using reading::FocusReadingWindow;
-using reading::LiveFocusReading;
+using live::FocusReadingWindow;
+using live::LiveFocusReading;
 
 namespace
 {
