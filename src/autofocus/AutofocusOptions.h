@@ -1,5 +1,7 @@
 #pragma once
 
+#include "focus/FocusTolerance.h"
+
 #include <atomic>
 #include <optional>
 
@@ -21,7 +23,7 @@ struct AutofocusOptions
     // measures it is this long: the largest play a measurement can find.
     int backlashProbeSteps = 1000;
     // Focused when a fresh reading at the fitted zero is within this of zero.
-    double tolerancePx = 0.1;
+    double tolerancePx = focus::DefaultTolerancePx;
     double exposureSeconds = 2.0;
     // Hard limit on exposures, repeats and averages included.
     int maxExposures = 12;

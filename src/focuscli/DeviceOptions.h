@@ -37,7 +37,7 @@ struct DeviceOptions
     int frames = 1;
     std::optional<int> backlashSteps; // empty: auto (the focuser's own above 0, else measured)
     int rangeSteps = 5000;
-    double tolerancePx = 0.1;
+    double tolerancePx = focus::DefaultTolerancePx;
     bool toleranceGiven = false; // then each frame gets a verdict too
     std::optional<double> pixelSizeMicrons;
     std::optional<double> focalRatio;

@@ -45,8 +45,10 @@ QString AdviceInWords(const autofocus::FocuserAdvice &advice)
 }
 } // namespace
 
-CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
-    : m_window(window), m_panel(new CameraSourcePanel(window)), m_worker(new CameraReadingWorker)
+CameraFocusSource::CameraFocusSource(FocusReadingWindow *window,
+                                     const reading::ReadingSettings &settings)
+    : m_window(window), m_settings(settings), m_panel(new CameraSourcePanel(window)),
+      m_worker(new CameraReadingWorker)
 {
     qRegisterMetaType<live::CameraReadingRequest>();
     qRegisterMetaType<live::CameraAutofocusRequest>();
@@ -239,7 +241,7 @@ void CameraFocusSource::ShowAdvice(const focus::FocusReading &reading)
         // Along the normal the slope was measured on.
         const autofocus::FocuserAdvice advice = autofocus::AdviceFor(
             focus::ErrorOnBranch(reading.focusError, reading.phiCentral, m_lineAngle),
-            reading.focusErrorSigma, *m_line, m_window->Tolerance());
+            reading.focusErrorSigma, *m_line, m_settings.Tolerance());
         text += QStringLiteral(" ") + AdviceInWords(advice);
     }
     m_panel->ShowAdvice(text);

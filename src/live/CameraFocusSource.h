@@ -3,6 +3,7 @@
 #include "autofocus/AutofocusLoop.h"
 #include "focus/SignContinuity.h"
 #include "live/CameraRequests.h"
+#include "reading/ReadingSettings.h"
 
 #include <QObject>
 #include <QThread>
@@ -23,7 +24,8 @@ class CameraFocusSource : public QObject
     Q_OBJECT
 
   public:
-    explicit CameraFocusSource(FocusReadingWindow *window);
+    // The focuser advice judges by `settings`' tolerance.
+    CameraFocusSource(FocusReadingWindow *window, const reading::ReadingSettings &settings);
     // Halts whatever the devices are doing and waits for the thread; nothing arrives after.
     ~CameraFocusSource() override;
 
@@ -55,6 +57,7 @@ class CameraFocusSource : public QObject
     void ShowBacklashNote(const QString &focuser);
 
     FocusReadingWindow *m_window;
+    const reading::ReadingSettings &m_settings;
     CameraSourcePanel *m_panel;
     QThread m_thread;
     CameraReadingWorker *m_worker;

@@ -187,7 +187,7 @@ QWidget *CameraSourcePanel::BuildAutofocus()
     m_loopTolerance->setRange(0.01, 5.0);
     m_loopTolerance->setDecimals(2);
     m_loopTolerance->setSingleStep(0.05);
-    m_loopTolerance->setValue(0.1);
+    m_loopTolerance->setValue(focus::DefaultTolerancePx);
     m_loopTolerance->setPrefix(QStringLiteral("± "));
     m_loopTolerance->setSuffix(tr(" px"));
     form->addRow(tr("Loop range"), m_range);

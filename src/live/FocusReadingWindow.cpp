@@ -39,8 +39,11 @@ QLabel *LabelWithPointSize(double factor, bool bold, QWidget *parent)
 }
 } // namespace
 
-FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+FocusReadingWindow::FocusReadingWindow(reading::ReadingSettings &settings, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings)
 {
+    m_settings.SetViewZoom(
+        QSettings(SettingsOrganisation(), SettingsProgram()).value(kZoomKey, 100).toInt() / 100.0);
     setWindowTitle(tr("Focus Reading"));
     setAttribute(Qt::WA_QuitOnClose, false);
     auto *layout = new QVBoxLayout(this);
@@ -55,6 +58,22 @@ FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     connect(&m_staleCheck, &QTimer::timeout, this, &FocusReadingWindow::CheckStale);
     m_staleCheck.start();
     ShowNoNumber(tr("Waiting for the first reading."));
+    m_subscription = m_settings.Subscribe([this](reading::SettingChange) { ShowSettings(); });
+}
+
+FocusReadingWindow::~FocusReadingWindow()
+{
+    m_settings.Unsubscribe(m_subscription);
+}
+
+// What the settings hold, changed here or elsewhere; a control's own rounding is not written
+// back.
+void FocusReadingWindow::ShowSettings()
+{
+    const QSignalBlocker count(m_count), tolerance(m_tolerance), zoom(m_zoom);
+    m_count->setValue(m_settings.MeanCount());
+    m_tolerance->setValue(m_settings.Tolerance());
+    m_zoom->setValue(qRound(m_settings.ViewZoom() * 100));
 }
 
 QWidget *FocusReadingWindow::BuildReadout()
@@ -65,6 +84,7 @@ QWidget *FocusReadingWindow::BuildReadout()
     m_digits = LabelWithPointSize(3.2, true, box);
     m_digits->setObjectName(QStringLiteral("focusError"));
     m_mean = LabelWithPointSize(1.3, false, box);
+    m_mean->setObjectName(QStringLiteral("mean"));
     m_verdict = LabelWithPointSize(1.6, true, box);
     m_verdict->setObjectName(QStringLiteral("verdict"));
     m_verdict->setAutoFillBackground(true);
@@ -103,15 +123,21 @@ QWidget *FocusReadingWindow::BuildControls()
     auto *form = new QFormLayout(box);
     form->setContentsMargins(0, 0, 0, 0);
     m_count = new QSpinBox(box);
-    m_count->setRange(1, 600);
-    m_count->setValue(10);
+    m_count->setRange(reading::ReadingSettings::MinMeanCount,
+                      reading::ReadingSettings::MaxMeanCount);
+    m_count->setValue(m_settings.MeanCount());
     m_count->setSuffix(tr(" readings"));
+    connect(m_count, &QSpinBox::valueChanged, this,
+            [this](int count) { m_settings.SetMeanCount(count); });
     form->addRow(tr("Mean of the last"), m_count);
     m_tolerance = new QDoubleSpinBox(box);
-    m_tolerance->setRange(0.01, 10.0);
+    m_tolerance->setRange(reading::ReadingSettings::MinTolerance,
+                          reading::ReadingSettings::MaxTolerance);
     m_tolerance->setDecimals(2);
     m_tolerance->setSingleStep(0.05);
-    m_tolerance->setValue(0.2);
+    m_tolerance->setValue(m_settings.Tolerance());
+    connect(m_tolerance, &QDoubleSpinBox::valueChanged, this,
+            [this](double tolerance) { m_settings.SetTolerance(tolerance); });
     m_tolerance->setPrefix(QStringLiteral("± "));
     m_tolerance->setObjectName(QStringLiteral("tolerance"));
     form->addRow(tr("In focus within"), m_tolerance);
@@ -145,8 +171,7 @@ QWidget *FocusReadingWindow::BuildViewZoom(QWidget *parent)
     m_zoom->setRange(10, 3200);
     m_zoom->setSingleStep(25);
     m_zoom->setSuffix(QStringLiteral(" %"));
-    m_zoom->setValue(
-        QSettings(SettingsOrganisation(), SettingsProgram()).value(kZoomKey, 100).toInt());
+    m_zoom->setValue(qRound(m_settings.ViewZoom() * 100));
     m_zoom->setToolTip(tr("The zoom your camera program shows the frame at. The screen's "
                           "readings are divided by it, so that the verdict is in camera "
                           "pixels."));
@@ -170,14 +195,9 @@ QWidget *FocusReadingWindow::BuildViewZoom(QWidget *parent)
                 QSettings(SettingsOrganisation(), SettingsProgram()).setValue(kZoomKey, percent);
                 m_zoomSeen->setVisible(false);
                 m_useZoomSeen->setVisible(false);
-                emit ViewZoomChanged(ViewZoom());
+                m_settings.SetViewZoom(percent / 100.0);
             });
     return m_zoomRow;
-}
-
-double FocusReadingWindow::ViewZoom() const
-{
-    return m_zoom->value() / 100.0;
 }
 
 // Offered while the pattern shows another zoom than the one set; gone once they agree.
@@ -209,16 +229,6 @@ void FocusReadingWindow::AddSection(QWidget *section)
     layout()->addWidget(section);
 }
 
-int FocusReadingWindow::AverageCount() const
-{
-    return m_count->value();
-}
-
-double FocusReadingWindow::Tolerance() const
-{
-    return m_tolerance->value();
-}
-
 void FocusReadingWindow::Show(const reading::LiveReading &result,
                               const reading::ReadingHistory &history, std::optional<double> mean)
 {
@@ -237,7 +247,7 @@ void FocusReadingWindow::Show(const reading::LiveReading &result,
         m_frameView->ShowEnded(StatusInWords(result));
     if (!result.captureMethod.isEmpty())
         m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
-    m_plot->Show(history, result.capturedAtMs, Tolerance());
+    m_plot->Show(history, result.capturedAtMs, m_settings.Tolerance());
     const focus::FocusReading &r = result.reading;
     if (!result.captured || !r.ok())
     {
@@ -278,7 +288,7 @@ void FocusReadingWindow::ShowNoNumber(const QString &status)
 
 void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
 {
-    const int count = AverageCount();
+    const int count = m_settings.MeanCount();
     m_mean->setText(mean ? tr("mean of the last %1: %2 %3")
                                .arg(count)
                                .arg(*mean, 0, 'f', 2)
@@ -290,7 +300,7 @@ void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
         m_verdict->setText(tr("no reading"));
         palette = this->palette();
     }
-    else if (reading::ReadingHistory::InFocus(mean, Tolerance()))
+    else if (reading::ReadingHistory::InFocus(mean, m_settings.Tolerance()))
     {
         m_verdict->setText(tr("IN FOCUS"));
         palette.setColor(QPalette::Window, QColor(40, 160, 70));

@@ -69,7 +69,7 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
                                    std::unique_ptr<capture::ScreenCapture> capture,
                                    const QString &whyNoCapture, const QString &logPath)
     : m_guide(guide), m_guideWindows(std::move(windows)),
-      m_window(std::make_unique<FocusReadingWindow>())
+      m_window(std::make_unique<FocusReadingWindow>(m_settings))
 {
     connect(m_window.get(), &FocusReadingWindow::Closed, this, &LiveFocusReading::Stop);
     connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
@@ -77,8 +77,12 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
     connect(m_window.get(), &FocusReadingWindow::WentSilent, this, &LiveFocusReading::WentSilent);
     // Readings in another unit are not plotted or averaged with these.
-    connect(m_window.get(), &FocusReadingWindow::ViewZoomChanged, this,
-            [this] { m_history.Clear(); });
+    m_settings.Subscribe(
+        [this](reading::SettingChange change)
+        {
+            if (change == reading::SettingChange::ViewZoom)
+                m_history.Clear();
+        });
     m_cues = new FocusCues(this);
     m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
@@ -122,7 +126,7 @@ LiveFocusReading::~LiveFocusReading()
 void LiveFocusReading::AddCameraSource()
 {
 #ifdef SPARVEL_HAVE_CAMERA_WINDOW
-    m_camera = std::make_unique<CameraFocusSource>(m_window.get());
+    m_camera = std::make_unique<CameraFocusSource>(m_window.get(), m_settings);
     connect(m_camera.get(), &CameraFocusSource::ReadingReady, this, &LiveFocusReading::Received);
     // One source's readings are not plotted or averaged with the other's, nor the loop's
     // readings at one position with those at another.
@@ -265,7 +269,7 @@ void LiveFocusReading::InCurrentUnit(reading::LiveReading &result) const
     if (!ScreenChosen())
         result.unit = reading::ErrorUnit::CameraPixels;
     else
-        ToCameraPixels(result, m_window->ViewZoom());
+        ToCameraPixels(result, m_settings.ViewZoom());
 }
 
 void LiveFocusReading::SourceStopped(const QString &why)
@@ -313,15 +317,15 @@ void LiveFocusReading::Record(const reading::LiveReading &result, bool show)
         m_history.RestartMean();
     m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
                   result.reading.phiCentral);
-    const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
+    const std::optional<double> mean = m_history.MeanOfLast(m_settings.MeanCount());
     if (show)
         m_window->Show(result, m_history, mean);
-    m_cues->Received(result, mean, m_window->Tolerance());
+    m_cues->Received(result, mean, m_settings.Tolerance());
     const bool picture = PublishPicture(result);
     if (m_publish)
     {
         QJsonObject reading =
-            LiveReadingJson(result, mean, m_window->AverageCount(), m_window->Tolerance());
+            LiveReadingJson(result, mean, m_settings.MeanCount(), m_settings.Tolerance());
         reading["frame"] = picture;
         const QString direction = m_cues->KnownDirection();
         reading["which_way_in"] = direction.isEmpty() ? QJsonValue() : QJsonValue(direction);

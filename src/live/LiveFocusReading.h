@@ -7,6 +7,7 @@
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
+#include "reading/ReadingSettings.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -78,6 +79,8 @@ class LiveFocusReading : public QObject
 
     guide::GuideState &m_guide;
     GuideWindows m_guideWindows;
+    // Before the window, which edits it, and the sources, which read it.
+    reading::ReadingSettings m_settings;
     std::unique_ptr<FocusReadingWindow> m_window;
     std::unique_ptr<reading::ReadingSession> m_session;
     FocusCues *m_cues = nullptr;

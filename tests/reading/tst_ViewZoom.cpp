@@ -207,8 +207,9 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
     QVERIFY(lines.at(lines.size() - 2).endsWith(",camera px,400"));
 
     // Remembered for the next run.
-    FocusReadingWindow next;
-    QCOMPARE(next.ViewZoom(), 4.0);
+    reading::ReadingSettings settings;
+    FocusReadingWindow next(settings);
+    QCOMPARE(settings.ViewZoom(), 4.0);
 }
 
 QTEST_MAIN(ViewZoomTest)
