@@ -112,6 +112,12 @@ bool CameraReadingWorker::StartJob(const DeviceChoice &devices)
     return true;
 }
 
+bool CameraReadingWorker::StartJobOn(const DeviceChoice &devices)
+{
+    return StartJob(devices) &&
+           Report(m_session->prepare(devices.camera.toStdString(), devices.focuser.toStdString()));
+}
+
 void CameraReadingWorker::OpenServer(devices::DeviceBackend backend, const QString &server)
 {
     if (StartJob({backend, server, {}, {}}))
@@ -147,9 +153,7 @@ void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int fram
 // without it.
 void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
 {
-    if (!StartJob(request.devices) ||
-        !Report(m_session->prepare(request.devices.camera.toStdString(),
-                                   request.devices.focuser.toStdString())))
+    if (!StartJobOn(request.devices))
     {
         emit JobEnded();
         return;
@@ -184,9 +188,7 @@ void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
         emit JobEnded();
         return;
     }
-    if (!StartJob(request.devices) ||
-        !Report(m_session->prepare(request.devices.camera.toStdString(),
-                                   request.devices.focuser.toStdString())))
+    if (!StartJobOn(request.devices))
     {
         emit JobEnded();
         return;

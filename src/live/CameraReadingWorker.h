@@ -45,6 +45,8 @@ class CameraReadingWorker : public QObject
 
   private:
     bool StartJob(const DeviceChoice &devices);
+    // The job's camera and focuser prepared too; false, with the problem told, when not.
+    bool StartJobOn(const DeviceChoice &devices);
     bool UseServer(devices::DeviceBackend backend, const QString &server);
     bool Report(const devices::DeviceStatus &status);
     void EmitFrame(const focus::FocusReading &reading, int frame, std::optional<int> position,
