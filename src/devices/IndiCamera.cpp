@@ -110,7 +110,7 @@ CameraFrame IndiCamera::waitForFrame(std::chrono::milliseconds wait, bool silenc
                                                          std::to_string(wait.count() / 1000) +
                                                          " s of the exposure's start");
     const DeviceError error = connection_.explain(end, device_, "the frame from '" + device_ + "'");
-    lastWaitFault_ = error.kind;
+    lastWaitFault_ = error.code;
     return Failure(CameraFrame::Outcome::Failed, error.message);
 }
 

@@ -29,17 +29,14 @@ std::string FocusReadingService::Prepare(const FocusReadingRequest &request)
     if (request.serveAt.isEmpty())
         return {};
 #ifdef SPARVEL_HAVE_SERVE
-    std::string problem;
-    const std::optional<serve::ServeAddress> address =
-        serve::ParseServeAddress(request.serveAt.toStdString(), problem);
+    const auto address = serve::ParseServeAddress(request.serveAt.toStdString());
     if (!address)
-        return problem;
+        return address.error().message;
     m_server = std::make_unique<serve::ReadingServer>(*address, m_board);
-    problem = m_server->start();
-    if (!problem.empty())
+    if (const auto failure = m_server->start())
     {
         m_server.reset();
-        return problem;
+        return failure->message;
     }
     std::fprintf(stderr, "sparvel-mask-guide: %s\n", serve::ListeningNotice(*address).c_str());
     return {};

@@ -30,8 +30,8 @@ class ReadingServer
     ReadingServer(const ReadingServer &) = delete;
     ReadingServer &operator=(const ReadingServer &) = delete;
 
-    // Binds every address and starts answering; what went wrong, in one line, or empty.
-    std::string start();
+    // Binds every address and starts answering; empty, or why it cannot.
+    result::Status<ServeError> start();
     // Closes the streams and the listening sockets. A client still holding a connection
     // after a short grace is left to the process's end rather than waited for.
     void stop();

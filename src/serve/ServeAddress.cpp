@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace serve
 {
@@ -46,17 +47,16 @@ std::string ServeAddress::text() const
     return shown + ":" + std::to_string(port);
 }
 
-std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::string &problem)
+result::Result<ServeAddress, AddressError> ParseServeAddress(const std::string &text)
 {
     std::string host, portText;
     const std::optional<int> port =
         SplitHostPort(text, host, portText) ? net::ParsePort(portText) : std::nullopt;
     if (!port)
-    {
-        problem = "--serve wants PORT or ADDRESS:PORT, such as 8080 or 192.168.1.20:8080; got '" +
-                  text + "'";
-        return std::nullopt;
-    }
+        return AddressError{AddressFault::NotAPort,
+                            "--serve wants PORT or ADDRESS:PORT, such as 8080 or "
+                            "192.168.1.20:8080; got '" +
+                                text + "'"};
     ServeAddress address;
     address.port = *port;
     if (host.empty())
@@ -72,11 +72,10 @@ std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::stri
     // Numeric only: a name could resolve to anything, and the warning must say what is open.
     const QHostAddress parsed(QString::fromStdString(host));
     if (parsed.isNull())
-    {
-        problem =
-            "--serve wants a numeric address (such as 0.0.0.0 or 192.168.1.20); got '" + host + "'";
-        return std::nullopt;
-    }
+        return AddressError{AddressFault::NotNumeric,
+                            "--serve wants a numeric address (such as 0.0.0.0 or 192.168.1.20); "
+                            "got '" +
+                                host + "'"};
     address.hosts = {parsed.toString().toStdString()};
     address.loopbackOnly = parsed.isLoopback();
     return address;

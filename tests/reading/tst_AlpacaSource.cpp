@@ -229,7 +229,7 @@ void AlpacaSourceTest::sessionFailuresAreTyped()
     else
         QVERIFY(!session.camera() && !session.focuser()); // nothing left half prepared
     QVERIFY(problem);
-    QCOMPARE(problem->kind, kind);
+    QCOMPARE(problem->code, kind);
     QVERIFY2(problem->message.find(words.toStdString()) != std::string::npos,
              problem->message.c_str());
 }
