@@ -17,50 +17,37 @@ double Kept(double value, double now, double low, double high)
 
 int ReadingSettings::Subscribe(Observer observer)
 {
-    const int subscription = m_nextSubscription++;
-    m_observers.emplace_back(subscription, std::move(observer));
-    return subscription;
+    return m_observers.Subscribe(std::move(observer));
 }
 
 void ReadingSettings::Unsubscribe(int subscription)
 {
-    std::erase_if(m_observers,
-                  [subscription](const auto &entry) { return entry.first == subscription; });
+    m_observers.Unsubscribe(subscription);
 }
 
 void ReadingSettings::SetTolerance(double tolerance)
 {
-    const double kept = Kept(tolerance, m_tolerance, MinTolerance, MaxTolerance);
-    if (kept == m_tolerance)
-        return;
-    m_tolerance = kept;
-    Report(SettingChange::Tolerance);
+    Store(m_tolerance, Kept(tolerance, m_tolerance, MinTolerance, MaxTolerance),
+          SettingChange::Tolerance);
 }
 
 void ReadingSettings::SetMeanCount(int count)
 {
-    const int kept = std::clamp(count, MinMeanCount, MaxMeanCount);
-    if (kept == m_meanCount)
-        return;
-    m_meanCount = kept;
-    Report(SettingChange::MeanCount);
+    Store(m_meanCount, std::clamp(count, MinMeanCount, MaxMeanCount), SettingChange::MeanCount);
 }
 
 void ReadingSettings::SetViewZoom(double zoom)
 {
-    const double kept = Kept(zoom, m_viewZoom, MinViewZoom, MaxViewZoom);
-    if (kept == m_viewZoom)
-        return;
-    m_viewZoom = kept;
-    Report(SettingChange::ViewZoom);
+    Store(m_viewZoom, Kept(zoom, m_viewZoom, MinViewZoom, MaxViewZoom), SettingChange::ViewZoom);
 }
 
-void ReadingSettings::Report(SettingChange change)
+template <typename Value>
+void ReadingSettings::Store(Value &setting, Value kept, SettingChange change)
 {
-    // A copy: an observer may unsubscribe while it is told.
-    const auto observers = m_observers;
-    for (const auto &[subscription, observer] : observers)
-        observer(change);
+    if (kept == setting)
+        return;
+    setting = kept;
+    m_observers.Tell(change);
 }
 
 } // namespace reading

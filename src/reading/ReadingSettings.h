@@ -1,10 +1,7 @@
 #pragma once
 
 #include "focus/FocusTolerance.h"
-
-#include <functional>
-#include <utility>
-#include <vector>
+#include "notify/Observers.h"
 
 namespace reading
 {
@@ -25,7 +22,7 @@ enum class SettingChange
 class ReadingSettings
 {
   public:
-    using Observer = std::function<void(SettingChange)>;
+    using Observer = notify::Observers<SettingChange>::Observer;
 
     static constexpr double MinTolerance = 0.01;
     static constexpr double MaxTolerance = 10.0;
@@ -52,13 +49,13 @@ class ReadingSettings
     void SetViewZoom(double zoom);
 
   private:
-    void Report(SettingChange change);
+    // Keeps `kept` and tells of it, when it is new.
+    template <typename Value> void Store(Value &setting, Value kept, SettingChange change);
 
     double m_tolerance = focus::DefaultTolerancePx;
     int m_meanCount = 10;
     double m_viewZoom = 1.0;
-    int m_nextSubscription = 1;
-    std::vector<std::pair<int, Observer>> m_observers;
+    notify::Observers<SettingChange> m_observers;
 };
 
 } // namespace reading
