@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -46,14 +47,14 @@ QString ExecutableDir(const char *argv0)
 std::unique_ptr<live::FocusReadingModule> PrepareFocusReading(const reading::LaunchOptions &options,
                                                               const char *argv0)
 {
-    QString problem;
-    std::unique_ptr<live::FocusReadingModule> module =
-        live::LoadFocusReading(ExecutableDir(argv0), problem);
-    if (!module)
+    auto loaded = live::LoadFocusReading(ExecutableDir(argv0));
+    if (!loaded)
     {
-        std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.toLocal8Bit().constData());
+        std::fprintf(stderr, "sparvel-mask-guide: %s\n",
+                     loaded.error().message.toLocal8Bit().constData());
         return nullptr;
     }
+    std::unique_ptr<live::FocusReadingModule> module = std::move(loaded).value();
     const std::string trouble =
         module->Prepare({options.logPath, options.serveAt, options.verbose});
     if (!trouble.empty())

@@ -8,11 +8,12 @@
 namespace result
 {
 
-// Why a call failed: a code the caller decides on, and one line a user reads.
-template <typename Code> struct Error
+// Why a call failed: a code the caller decides on, and one line a user reads, in the string
+// type of the layer it crosses.
+template <typename Code, typename Text = std::string> struct Error
 {
     Code code{};
-    std::string message;
+    Text message;
 };
 
 // A value, or the error that kept it from being had. `E` is Error<Code>, or a type built on
