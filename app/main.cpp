@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -43,17 +44,17 @@ QString ExecutableDir(const char *argv0)
 
 // Loaded and made ready before any window opens, so that a missing module or a bad address
 // ends the program in a line.
-std::unique_ptr<reading::FocusReadingModule>
-PrepareFocusReading(const reading::LaunchOptions &options, const char *argv0)
+std::unique_ptr<live::FocusReadingModule> PrepareFocusReading(const reading::LaunchOptions &options,
+                                                              const char *argv0)
 {
-    QString problem;
-    std::unique_ptr<reading::FocusReadingModule> module =
-        reading::LoadFocusReading(ExecutableDir(argv0), problem);
-    if (!module)
+    auto loaded = live::LoadFocusReading(ExecutableDir(argv0));
+    if (!loaded)
     {
-        std::fprintf(stderr, "sparvel-mask-guide: %s\n", problem.toLocal8Bit().constData());
+        std::fprintf(stderr, "sparvel-mask-guide: %s\n",
+                     loaded.error().message.toLocal8Bit().constData());
         return nullptr;
     }
+    std::unique_ptr<live::FocusReadingModule> module = std::move(loaded).value();
     const std::string trouble =
         module->Prepare({options.logPath, options.serveAt, options.verbose});
     if (!trouble.empty())
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
     }
 
     // Only a reading loads the module, and with it the devices, capture, sound and server.
-    std::unique_ptr<reading::FocusReadingModule> readingModule;
+    std::unique_ptr<live::FocusReadingModule> readingModule;
     if (options.focusReading)
     {
         readingModule = PrepareFocusReading(options, argv[0]);

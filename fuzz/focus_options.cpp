@@ -52,10 +52,9 @@ void CheckServeAddress(const QString &serveAt)
         return;
     Require(!serveAt.trimmed().isEmpty(), "--serve has a value");
 #ifdef SPARVEL_FUZZ_SERVE
-    std::string problem;
-    const std::optional<serve::ServeAddress> address =
-        serve::ParseServeAddress(serveAt.toStdString(), problem);
-    Require(address.has_value() != !problem.empty(), "an address, or the reason there is none");
+    const auto address = serve::ParseServeAddress(serveAt.toStdString());
+    Require(address.ok() || !address.error().message.empty(),
+            "an address, or the reason there is none");
     if (address)
         Require(address->port > 0 && address->port <= 65535 && !address->hosts.empty(),
                 "an address has a port and a host");

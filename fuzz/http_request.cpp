@@ -65,8 +65,7 @@ RunningServer &Server()
         address.port = made->port;
         address.loopbackOnly = true;
         made->server = std::make_unique<serve::ReadingServer>(address, made->board);
-        const std::string problem = made->server->start();
-        fuzzinput::Require(problem.empty(), "the server listens on loopback");
+        fuzzinput::Require(!made->server->start(), "the server listens on loopback");
         return made;
     }();
     return *running;

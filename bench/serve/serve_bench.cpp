@@ -101,12 +101,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const int port = argc > 1 ? std::atoi(argv[1]) : 38555;
-    std::string problem;
     serve::ReadingBoard board;
-    serve::ReadingServer server(*serve::ParseServeAddress(std::to_string(port), problem), board);
-    if (const std::string failure = server.start(); !failure.empty())
+    serve::ReadingServer server(*serve::ParseServeAddress(std::to_string(port)), board);
+    if (const auto failure = server.start())
     {
-        std::fprintf(stderr, "%s\n", failure.c_str());
+        std::fprintf(stderr, "%s\n", failure->message.c_str());
         return 1;
     }
     std::atomic<bool> stop{false};

@@ -684,11 +684,9 @@ void AutofocusLoop::inMicrometres(const AutofocusSample &sample)
 {
     std::optional<OpticsScale> scale = OpticsScaleFrom(
         result_.optics, options_.pixelSizeMicrons, options_.focalRatio, options_.wavelengthMicrons);
-    if (!scale)
-        return;
-    scale->obstruction = options_.obstruction;
-    result_.defocus =
-        DefocusUnits(*scale).convert(sample.focusErrorPx, sample.sigmaPx, sample.thetaDegrees);
+    if (scale)
+        scale->obstruction = options_.obstruction;
+    result_.defocus = DefocusOf(scale, sample.focusErrorPx, sample.sigmaPx, sample.thetaDegrees);
 }
 
 } // namespace autofocus

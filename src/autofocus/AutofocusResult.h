@@ -85,8 +85,8 @@ struct AutofocusResult
     std::vector<AutofocusSample> samples;
     // When the loop measured the backlash itself.
     std::optional<BacklashMeasurement> backlash;
-    int overshootSteps = 0; // past the backlash on every approach, as used at the end
-    FrameOptics optics;     // what the last exposure said of the optics
+    int overshootSteps = 0;    // past the backlash on every approach, as used at the end
+    focus::FrameOptics optics; // what the last exposure said of the optics
     // The last reading where the focuser was left, in micrometres at the focal plane and
     // against the critical focus zone, when the pixel size and the focal ratio are known.
     std::optional<Defocus> defocus;

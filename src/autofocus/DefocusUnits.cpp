@@ -11,7 +11,7 @@ namespace
 constexpr double VerdictSigmas = 2.0;
 } // namespace
 
-std::optional<OpticsScale> OpticsScaleFrom(const FrameOptics &optics,
+std::optional<OpticsScale> OpticsScaleFrom(const focus::FrameOptics &optics,
                                            std::optional<double> pixelSizeMicrons,
                                            std::optional<double> focalRatio,
                                            double wavelengthMicrons)
@@ -80,6 +80,14 @@ Defocus DefocusUnits::convert(double focusErrorPx, double sigmaPx, double thetaD
     else
         defocus.verdict = Defocus::Verdict::CannotTell;
     return defocus;
+}
+
+std::optional<Defocus> DefocusOf(const std::optional<OpticsScale> &scale, double focusErrorPx,
+                                 double sigmaPx, double thetaDegrees)
+{
+    if (!scale)
+        return std::nullopt;
+    return DefocusUnits(*scale).convert(focusErrorPx, sigmaPx, thetaDegrees);
 }
 
 } // namespace autofocus

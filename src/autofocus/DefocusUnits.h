@@ -20,7 +20,7 @@ struct OpticsScale
 
 // The scale from the options where given, else from the frame's header or the camera;
 // nothing when the pixel size or the focal ratio is not known.
-std::optional<OpticsScale> OpticsScaleFrom(const FrameOptics &optics,
+std::optional<OpticsScale> OpticsScaleFrom(const focus::FrameOptics &optics,
                                            std::optional<double> pixelSizeMicrons,
                                            std::optional<double> focalRatio,
                                            double wavelengthMicrons = 0.55);
@@ -67,5 +67,10 @@ class DefocusUnits
   private:
     OpticsScale scale_;
 };
+
+// e and its sigma at the focal plane, for the spikes' half-angle theta the reading measured;
+// nothing when the scale is not known. Every reading is turned into micrometres here.
+std::optional<Defocus> DefocusOf(const std::optional<OpticsScale> &scale, double focusErrorPx,
+                                 double sigmaPx, double thetaDegrees);
 
 } // namespace autofocus

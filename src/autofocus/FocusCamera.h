@@ -1,20 +1,12 @@
 #pragma once
 
 #include "focus/FocusReading.h"
+#include "focus/FrameOptics.h"
 
-#include <optional>
 #include <string>
 
 namespace autofocus
 {
-
-// What the frame's header or the camera says of the optics, when it says anything.
-struct FrameOptics
-{
-    std::optional<double> pixelSizeMicrons;
-    std::optional<double> focalLengthMillimetres;
-    std::optional<double> apertureMillimetres;
-};
 
 // One exposure taken and read. `Failed` is a device or connection fault (the loop stops at
 // once); a frame that gives no reading is `Read` with a reading whose status says why.
@@ -28,11 +20,11 @@ struct Exposure
     };
     Outcome outcome = Outcome::Failed;
     focus::FocusReading reading;
-    FrameOptics optics;
+    focus::FrameOptics optics;
     std::string message; // why it failed, naming the device or server that did not answer
 };
 
-// A camera that takes one exposure and reads it: INDI now, other backends later.
+// A camera that takes one exposure and reads it: INDI, Alpaca or a test's stand-in.
 class FocusCamera
 {
   public:

@@ -26,7 +26,7 @@ struct MoveResult
     std::string message;
 };
 
-// A motorised focuser with absolute positions: INDI now, other backends later.
+// A motorised focuser with absolute positions: INDI, Alpaca or a test's stand-in.
 class Focuser
 {
   public:

@@ -217,31 +217,46 @@ AlpacaReply AlpacaClient::management(const QString &what)
 
 AlpacaReply AlpacaClient::send(const Call &call)
 {
-    // Halting a focuser comes from the thread that caught the signal: it gets a manager of
-    // its own, as Qt's network objects belong to one thread.
     std::unique_ptr<QNetworkAccessManager> local;
-    QNetworkAccessManager *manager = manager_.get();
-    if (QThread::currentThread() != manager_->thread())
-    {
-        local = std::make_unique<QNetworkAccessManager>();
-        local->setProxy(QNetworkProxy::NoProxy);
-        manager = local.get();
-    }
     QNetworkRequest request = call.request;
     request.setTransferTimeout(int(call.timeout.count()));
-    QNetworkReply *reply = manager->sendCustomRequest(request, call.verb, call.body);
+    QNetworkReply *reply =
+        managerOfThisThread(local).sendCustomRequest(request, call.verb, call.body);
+    const Waited waited = waitFor(*reply, call);
+    AlpacaReply answer = judge(*reply, call, waited);
+    reply->deleteLater();
+    if (answer.ok() && call.json)
+        return ReadAlpacaJson({call.subject, call.activity, call.protocol}, std::move(answer));
+    return answer;
+}
+
+// Halting a focuser comes from the thread that caught the signal: it gets a manager of its
+// own, as Qt's network objects belong to one thread.
+QNetworkAccessManager &
+AlpacaClient::managerOfThisThread(std::unique_ptr<QNetworkAccessManager> &local)
+{
+    if (QThread::currentThread() == manager_->thread())
+        return *manager_;
+    local = std::make_unique<QNetworkAccessManager>();
+    local->setProxy(QNetworkProxy::NoProxy);
+    return *local;
+}
+
+// Until the reply is complete, too large, stopped or out of time.
+AlpacaClient::Waited AlpacaClient::waitFor(QNetworkReply &reply, const Call &call)
+{
     const std::uint64_t stopsAtStart = stops_;
     const QDeadlineTimer deadline(call.timeout.count());
-    bool tooLarge = false;
+    Waited waited;
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&reply, &QNetworkReply::downloadProgress, &loop,
                      [&](qint64 received, qint64 total)
                      {
                          if (received > call.largestBytes || total > call.largestBytes)
                          {
-                             tooLarge = true;
-                             reply->abort();
+                             waited.tooLarge = true;
+                             reply.abort();
                          }
                      });
     QTimer poll;
@@ -249,68 +264,74 @@ AlpacaReply AlpacaClient::send(const Call &call)
                      [&]
                      {
                          if (stops_ != stopsAtStart || deadline.hasExpired())
-                             reply->abort();
+                             reply.abort();
                      });
     poll.start(kPollMs);
-    if (!reply->isFinished())
+    if (!reply.isFinished())
         loop.exec();
     poll.stop();
+    waited.stopped = stops_ != stopsAtStart;
+    waited.expired = deadline.hasExpired();
+    return waited;
+}
 
+// The reply's body, or the fault in the user's words with the protocol's for --verbose.
+AlpacaReply AlpacaClient::judge(QNetworkReply &reply, const Call &call, const Waited &waited)
+{
     AlpacaReply answer;
     const std::string lost = "the Alpaca server at " + server_.text() + " went away";
     const std::string during = " while " + call.activity;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto fail = [&](DeviceFault fault, std::string message, std::string detail)
     {
         answer.fault = fault;
         answer.problem =
             std::move(message) + WithDetail(call.protocol + (detail.empty() ? "" : ": " + detail));
     };
-    if (stops_ != stopsAtStart)
+    const QNetworkReply::NetworkError error = reply.error();
+    if (waited.stopped)
     {
         answer.fault = DeviceFault::Stopped;
         answer.problem = "stopped";
     }
-    else if (tooLarge)
+    else if (waited.tooLarge)
         fail(DeviceFault::BadReply,
              call.subject + " sent more than any answer could hold (over " +
                  std::to_string(call.largestBytes) + " bytes)" + during,
              "");
-    else if (deadline.hasExpired() || reply->error() == QNetworkReply::OperationCanceledError ||
-             reply->error() == QNetworkReply::TimeoutError)
+    else if (waited.expired || error == QNetworkReply::OperationCanceledError ||
+             error == QNetworkReply::TimeoutError)
         fail(DeviceFault::NoAnswer,
              call.subject + " did not answer within " + Seconds(call.timeout) + during, "");
-    else if (reply->error() == QNetworkReply::ConnectionRefusedError)
+    else if (error == QNetworkReply::ConnectionRefusedError)
         fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
              answered_ ? lost + during : "nothing answers at " + server_.text(),
              "connection refused");
-    else if (reply->error() == QNetworkReply::RemoteHostClosedError && answered_)
+    else if (error == QNetworkReply::RemoteHostClosedError && answered_)
         fail(DeviceFault::ServerLost, lost + during, "the connection closed");
-    else if (reply->error() == QNetworkReply::HostNotFoundError)
+    else if (error == QNetworkReply::HostNotFoundError)
         fail(DeviceFault::Unreachable, "the host '" + server_.host + "' is not known", "");
     // Alpaca answers a device number it does not have with 400 (or 404 from some servers);
     // the server's own words say which.
     else if ((status == 400 || status == 404) && call.device)
         fail(DeviceFault::NoSuchDevice,
-             call.subject + " is not on the server" + ReplyFirstLine(reply->readAll()),
+             call.subject + " is not on the server" + ReplyFirstLine(reply.readAll()),
              "HTTP " + std::to_string(status));
     else if (status != 0 && status != 200)
-        fail(DeviceFault::BadReply, call.subject + " failed" + during + ReplyFirstLine(reply->readAll()),
+        fail(DeviceFault::BadReply,
+             call.subject + " failed" + during + ReplyFirstLine(reply.readAll()),
              "HTTP " + std::to_string(status));
-    else if (reply->error() != QNetworkReply::NoError)
+    else if (error != QNetworkReply::NoError)
         fail(answered_ ? DeviceFault::ServerLost : DeviceFault::Unreachable,
              (answered_ ? lost + during : "cannot reach " + server_.text()) + " (" +
-                 reply->errorString().toStdString() + ")",
+                 reply.errorString().toStdString() + ")",
              "");
     else
     {
         answered_ = true;
-        answer.body = reply->readAll();
-        answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        answer.body = reply.readAll();
+        answer.contentType = reply.header(QNetworkRequest::ContentTypeHeader).toString();
     }
-    reply->deleteLater();
-    if (answer.ok() && call.json)
-        return ReadAlpacaJson({call.subject, call.activity, call.protocol}, std::move(answer));
     return answer;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace devices
 {
@@ -77,7 +78,17 @@ class AlpacaClient
         bool json = true;
         bool device = false; // a device's path, not management's
     };
+    // How the wait for a reply ended, when not by the reply itself.
+    struct Waited
+    {
+        bool stopped = false;  // stop() was called meanwhile
+        bool tooLarge = false; // more bytes came than the call may take
+        bool expired = false;  // the call's timeout passed
+    };
     AlpacaReply send(const Call &call);
+    QNetworkAccessManager &managerOfThisThread(std::unique_ptr<QNetworkAccessManager> &local);
+    Waited waitFor(QNetworkReply &reply, const Call &call);
+    AlpacaReply judge(QNetworkReply &reply, const Call &call, const Waited &waited);
     Call deviceCall(const AlpacaDevice &device, const QString &method, AlpacaParameters parameters,
                     QByteArray verb);
     QUrl url(const QString &path, const AlpacaParameters &query) const;

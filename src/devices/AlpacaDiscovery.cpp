@@ -42,25 +42,20 @@ std::optional<ServerAddress> ReadAnswer(const QNetworkDatagram &datagram)
 
 } // namespace
 
-std::vector<ServerAddress> AlpacaDiscovery::findServers(const std::optional<QHostAddress> &address,
-                                                        int discoveryPort,
-                                                        std::chrono::milliseconds wait,
-                                                        std::string &problem)
+DeviceResult<std::vector<ServerAddress>>
+AlpacaDiscovery::findServers(const std::optional<QHostAddress> &address, int discoveryPort,
+                             std::chrono::milliseconds wait)
 {
     QUdpSocket socket;
     const QHostAddress target = address.value_or(QHostAddress(QHostAddress::Broadcast));
     const bool ipv6 = target.protocol() == QAbstractSocket::IPv6Protocol;
     if (!socket.bind(ipv6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
-    {
-        problem = "cannot open a UDP socket: " + socket.errorString().toStdString();
-        return {};
-    }
+        return DeviceError{DeviceFault::Unreachable,
+                           "cannot open a UDP socket: " + socket.errorString().toStdString()};
     if (socket.writeDatagram(QByteArray("alpacadiscovery1"), target, quint16(discoveryPort)) < 0)
-    {
-        problem = "cannot send the discovery datagram to " + target.toString().toStdString() +
-                  ": " + socket.errorString().toStdString();
-        return {};
-    }
+        return DeviceError{DeviceFault::Unreachable, "cannot send the discovery datagram to " +
+                                                         target.toString().toStdString() + ": " +
+                                                         socket.errorString().toStdString()};
     std::vector<ServerAddress> servers;
     const QDeadlineTimer end(wait.count());
     while (!end.hasExpired() && !(address && !servers.empty()))

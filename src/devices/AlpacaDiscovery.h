@@ -30,11 +30,11 @@ class AlpacaDiscovery
     static constexpr int kDiscoveryPort = 32227;
 
     // Asks `address` (the local network by broadcast when empty) and gathers the answers for
-    // `wait`; a single address ends the wait at its answer. The reason in `problem` when no
-    // datagram could be sent.
-    static std::vector<ServerAddress> findServers(const std::optional<QHostAddress> &address,
-                                                  int discoveryPort, std::chrono::milliseconds wait,
-                                                  std::string &problem);
+    // `wait`; a single address ends the wait at its answer. Unreachable when no datagram
+    // could be sent.
+    static DeviceResult<std::vector<ServerAddress>>
+    findServers(const std::optional<QHostAddress> &address, int discoveryPort,
+                std::chrono::milliseconds wait);
 
     // The server's devices, or why it did not say.
     static DeviceResult<std::vector<AlpacaConfiguredDevice>>

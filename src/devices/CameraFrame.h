@@ -1,7 +1,7 @@
 #pragma once
 
-#include "autofocus/FocusCamera.h"
 #include "focus/FocusImage.h"
+#include "focus/FrameOptics.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ struct CameraFrame
     };
     Outcome outcome = Outcome::Failed;
     focus::FocusImage image;
-    autofocus::FrameOptics optics;
+    focus::FrameOptics optics;
     std::string message;
 };
 

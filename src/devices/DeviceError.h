@@ -1,9 +1,9 @@
 #pragma once
 
+#include "result/Result.h"
+
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 
 namespace devices
 {
@@ -25,31 +25,17 @@ enum class DeviceFault
     Stopped,        // a stop was asked for
 };
 
-struct DeviceError
+// The message is one line, naming the device or the server.
+struct DeviceError : result::Error<DeviceFault>
 {
-    DeviceFault kind = DeviceFault::DeviceReported;
-    std::string message; // one line, naming the device or the server
-
-    bool stopped() const { return kind == DeviceFault::Stopped; }
+    bool stopped() const { return code == DeviceFault::Stopped; }
 };
 
 // The end of a step that gives nothing back: empty when it succeeded.
-using DeviceStatus = std::optional<DeviceError>;
+using DeviceStatus = result::Status<DeviceError>;
 
 // A value, or the error that kept it from being had.
-template <typename T> class DeviceResult
-{
-  public:
-    DeviceResult(T value) : content_(std::move(value)) {}
-    DeviceResult(DeviceError error) : content_(std::move(error)) {}
-
-    bool ok() const { return std::holds_alternative<T>(content_); }
-    const T &value() const { return std::get<T>(content_); }
-    const DeviceError &error() const { return std::get<DeviceError>(content_); }
-
-  private:
-    std::variant<T, DeviceError> content_;
-};
+template <typename T> using DeviceResult = result::Result<T, DeviceError>;
 
 inline DeviceError Stopped()
 {

@@ -12,8 +12,7 @@ namespace devices
 
 int DefaultPort(DeviceBackend backend)
 {
-    // indiserver's own default; the port ASCOM Remote and most Alpaca devices use.
-    return backend == DeviceBackend::Indi ? 7624 : 11111;
+    return backend == DeviceBackend::Indi ? kIndiDefaultPort : kAlpacaDefaultPort;
 }
 
 std::string BackendName(DeviceBackend backend)

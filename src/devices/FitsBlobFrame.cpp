@@ -25,9 +25,7 @@ CameraFrame FitsBlobFrame(const std::string &device, const std::string &format, 
     }
     frame.outcome = CameraFrame::Outcome::Frame;
     frame.image = read.frame.image;
-    frame.optics.pixelSizeMicrons = read.optics.pixelSizeMicrons;
-    frame.optics.focalLengthMillimetres = read.optics.focalLengthMillimetres;
-    frame.optics.apertureMillimetres = read.optics.apertureMillimetres;
+    frame.optics = read.optics;
     return frame;
 }
 

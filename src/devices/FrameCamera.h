@@ -9,7 +9,7 @@ namespace devices
 {
 
 // A camera that hands over its frames: exposing them itself, or listening while another
-// program exposes. Each backend (INDI now, ASCOM Alpaca later) implements the frame side; the
+// program exposes. Each backend (INDI, ASCOM Alpaca) implements the frame side; the
 // reading of a frame is the same for all.
 class FrameCamera : public autofocus::FocusCamera
 {

@@ -110,7 +110,7 @@ CameraFrame IndiCamera::waitForFrame(std::chrono::milliseconds wait, bool silenc
                                                          std::to_string(wait.count() / 1000) +
                                                          " s of the exposure's start");
     const DeviceError error = connection_.explain(end, device_, "the frame from '" + device_ + "'");
-    lastWaitFault_ = error.kind;
+    lastWaitFault_ = error.code;
     return Failure(CameraFrame::Outcome::Failed, error.message);
 }
 
@@ -124,7 +124,7 @@ CameraFrame IndiCamera::decode(const ReceivedBlob &blob) const
 
 // The header is the better source (it knows the binning used); CCD_INFO gives the sensor's
 // own pixel, which binning enlarges.
-void IndiCamera::fillMissingOptics(autofocus::FrameOptics &optics) const
+void IndiCamera::fillMissingOptics(focus::FrameOptics &optics) const
 {
     if (optics.pixelSizeMicrons)
         return;

@@ -31,7 +31,7 @@ class IndiCamera : public FrameCamera
   private:
     CameraFrame waitForFrame(std::chrono::milliseconds wait, bool silenceIsFailure);
     CameraFrame decode(const ReceivedBlob &blob) const;
-    void fillMissingOptics(autofocus::FrameOptics &optics) const;
+    void fillMissingOptics(focus::FrameOptics &optics) const;
 
     IndiConnection &connection_;
     std::string device_;

@@ -6,6 +6,10 @@
 namespace devices
 {
 
+// indiserver's own default; the port ASCOM Remote and most Alpaca devices use.
+constexpr int kIndiDefaultPort = 7624;
+constexpr int kAlpacaDefaultPort = 11111;
+
 // Where a device server listens: "HOST", "HOST:PORT" or "[IPv6]:PORT".
 struct ServerAddress
 {

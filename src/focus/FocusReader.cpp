@@ -3,6 +3,7 @@
 #include "focus/FocusGeometry.h"
 #include "focus/ReducedImage.h"
 #include "focus/RobustStatistics.h"
+#include "focus/SignContinuity.h"
 #include "focus/SkyPlane.h"
 #include "focus/SpikeFitter.h"
 #include "focus/StarFinder.h"
@@ -449,14 +450,10 @@ class PatternMeasurement
     int scale_;
 };
 
-// A reading's focus error along the normal of the central angle phi (its sign flips when its own
-// central angle lies on the other side of 0/180).
+// A reading's focus error along the normal of the central angle phi.
 double FocusErrorAlong(const FocusReading &reading, double phi)
 {
-    const double a = reading.phiCentral * std::numbers::pi / 180.0,
-                 b = phi * std::numbers::pi / 180.0;
-    const double alignment = std::sin(a) * std::sin(b) + std::cos(a) * std::cos(b);
-    return alignment < 0.0 ? -reading.focusError : reading.focusError;
+    return ErrorOnBranch(reading.focusError, reading.phiCentral, phi);
 }
 
 // Two readings of one frame agree within ScalesAgreeSigmas of their difference plus the slack

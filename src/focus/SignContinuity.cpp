@@ -33,6 +33,17 @@ void OuterBesideCentral(FocusReading &reading)
 }
 } // namespace
 
+long HalfTurnsToward(double phi, double reference)
+{
+    const double halves = std::floor((reference - phi) / 180.0 + 0.5);
+    return std::isfinite(halves) ? static_cast<long>(halves) : 0;
+}
+
+double ErrorOnBranch(double focusError, double phi, double reference)
+{
+    return HalfTurnsToward(phi, reference) % 2 != 0 ? -focusError : focusError;
+}
+
 void SignContinuity::reset()
 {
     reference_.reset();
@@ -70,7 +81,7 @@ std::optional<std::string> SignContinuity::follow(FocusReading &reading,
     std::optional<std::string> afresh;
     if (reference_)
     {
-        const long halves = std::lround((*reference_ - reading.phiCentral) / 180.0);
+        const long halves = HalfTurnsToward(reading.phiCentral, *reference_);
         const double turn = reading.phiCentral + 180.0 * static_cast<double>(halves) - *reference_;
         afresh = whyAfresh(turn, seconds);
         if (!afresh)

@@ -8,6 +8,16 @@
 namespace focus
 {
 
+// The half turns k that put the angle phi on the branch phi + k * 180 nearest `reference`.
+// Exactly a quarter turn apart, where neither branch is nearer, k is rounded up. 0 for an
+// angle that is not finite.
+long HalfTurnsToward(double phi, double reference);
+
+// A focus error measured along the normal of phi, as measured along the normal of the branch
+// nearest `reference`: the normal, and with it the error's sign, turns over with every half
+// turn. Every reading is put on its series' branch by this.
+double ErrorOnBranch(double focusError, double phi, double reference);
+
 // One frame cannot tell the central spike at phi from the same spike at phi + 180 degrees,
 // which gives the same picture with the opposite sign of e; the reader picks phi in
 // [0, 180). A series of frames from one telescope can tell them apart: each reading is put

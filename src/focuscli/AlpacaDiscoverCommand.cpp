@@ -66,11 +66,10 @@ int AlpacaDiscoverCommand::run(const QStringList &addresses, bool json)
         address = host;
         port = parsed->port;
     }
-    std::string failure;
-    const std::vector<devices::ServerAddress> servers =
-        devices::AlpacaDiscovery::findServers(address, port, kAnswerWait, failure);
-    if (!failure.empty())
-        return problem(failure);
+    const auto found = devices::AlpacaDiscovery::findServers(address, port, kAnswerWait);
+    if (!found)
+        return problem(found.error().message);
+    const std::vector<devices::ServerAddress> &servers = found.value();
     if (servers.empty())
     {
         err_ << "sparvel-focus: no Alpaca server answered "

@@ -1,14 +1,12 @@
 #include "focuscli/AutofocusRun.h"
 
 #include "autofocus/AutofocusLoop.h"
-#include "autofocus/DefocusUnits.h"
 #include "focuscli/FocusCommand.h"
 #include "focuscli/StopSignal.h"
 #include "record/ReadingRecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -61,22 +59,7 @@ std::string ProgressJsonLine(const autofocus::AutofocusProgress &progress)
     return Compact(ProgressJsonObject(progress));
 }
 
-// The defocus at the focal plane, when the pixel size and the focal ratio are known.
-std::optional<autofocus::Defocus> DefocusOf(const autofocus::AutofocusResult &result,
-                                            const DeviceOptions &options, double thetaDegrees)
-{
-    if (!result.hasReading)
-        return std::nullopt;
-    const std::optional<autofocus::OpticsScale> scale =
-        autofocus::OpticsScaleFrom(result.optics, options.pixelSizeMicrons, options.focalRatio);
-    if (!scale)
-        return std::nullopt;
-    return autofocus::DefocusUnits(*scale).convert(result.focusErrorPx, result.sigmaPx,
-                                                   thetaDegrees);
-}
-
-std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
-                            double thetaDegrees)
+std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const DeviceOptions &options)
 {
     QJsonObject object;
     const bool measureOnly = options.mode == DeviceOptions::Mode::MeasureBacklash;
@@ -95,7 +78,7 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
     }
     if (result.line)
         object["steps_per_px"] = result.line->stepsPerPixel();
-    if (const auto defocus = DefocusOf(result, options, thetaDegrees))
+    if (const auto &defocus = result.defocus)
     {
         object["defocus_um"] = defocus->microns;
         object["critical_zone_um"] = defocus->criticalZoneMicrons;
@@ -104,8 +87,7 @@ std::string SummaryJsonLine(const autofocus::AutofocusResult &result, const Devi
     return Compact(object);
 }
 
-std::string SummaryTableLine(const autofocus::AutofocusResult &result, const DeviceOptions &options,
-                             double thetaDegrees)
+std::string SummaryTableLine(const autofocus::AutofocusResult &result)
 {
     if (result.outcome == autofocus::AutofocusResult::Outcome::Measured && result.backlash)
         return Printf("backlash measured: %.0f +- %.0f steps (%d exposures; the focuser is back "
@@ -122,7 +104,7 @@ std::string SummaryTableLine(const autofocus::AutofocusResult &result, const Dev
     if (result.backlash)
         line += Printf(", backlash measured: %.0f +- %.0f steps", result.backlash->steps,
                        result.backlash->sigmaSteps);
-    if (const auto defocus = DefocusOf(result, options, thetaDegrees))
+    if (const auto &defocus = result.defocus)
         line += Printf(", defocus %+.1f um (critical zone %.1f um)", defocus->microns,
                        defocus->criticalZoneMicrons);
     // Focused or measured says it all; otherwise the loop's reason follows.
@@ -133,17 +115,6 @@ std::string SummaryTableLine(const autofocus::AutofocusResult &result, const Dev
     return line;
 }
 
-autofocus::AutofocusOptions LoopOptions(const DeviceOptions &options, const std::atomic<bool> &stop)
-{
-    autofocus::AutofocusOptions loop;
-    loop.rangeSteps = options.rangeSteps;
-    loop.backlashSteps = options.backlashSteps; // empty: the loop asks the focuser, or measures
-    loop.tolerancePx = options.tolerancePx;
-    loop.exposureSeconds = options.exposureSeconds;
-    loop.stop = &stop;
-    return loop;
-}
-
 } // namespace
 
 int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
@@ -151,20 +122,15 @@ int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
                  const DeviceOptions &options, std::ostream &out, std::ostream &err,
                  const ReadingSink &readings)
 {
-    std::atomic<bool> stop{false};
-    autofocus::AutofocusLoop loop(camera, focuser, LoopOptions(options, stop));
+    autofocus::AutofocusLoop loop(camera, focuser, options.loopOptions());
     const bool measureOnly = options.mode == DeviceOptions::Mode::MeasureBacklash;
     if (!options.json)
         out << Printf("%8s %10s  %-18s  %-11s %-12s %s", "EXPOSURE", "POSITION",
                       "ERROR +- SIGMA (px)", "STATUS", "STEP", "MESSAGE")
             << "\n";
-    // The summary's defocus uses the spikes' half-angle as the last reading measured it.
-    double theta = 20.0;
     loop.onProgress(
         [&](const autofocus::AutofocusProgress &progress)
         {
-            if (progress.reading.ok())
-                theta = progress.reading.theta;
             out << (options.json ? ProgressJsonLine(progress) : ProgressTableLine(progress))
                 << "\n";
             out.flush();
@@ -173,19 +139,11 @@ int RunAutofocus(autofocus::FocusCamera &camera, autofocus::Focuser &focuser,
         });
     autofocus::AutofocusResult result;
     {
-        // The loop sees the flag before its next step; abort() halts the motion and ends the
-        // wait in progress now.
-        StopSignal signal(
-            [&]
-            {
-                stop = true;
-                focuser.abort();
-            });
+        // The loop stops before its next step, and the motion and the wait in progress end now.
+        StopSignal signal([&] { loop.requestStop(); });
         result = measureOnly ? loop.measureBacklash() : loop.run();
     }
-    out << (options.json ? SummaryJsonLine(result, options, theta)
-                         : SummaryTableLine(result, options, theta))
-        << "\n";
+    out << (options.json ? SummaryJsonLine(result, options) : SummaryTableLine(result)) << "\n";
     out.flush();
     if (result.outcome == autofocus::AutofocusResult::Outcome::Focused ||
         result.outcome == autofocus::AutofocusResult::Outcome::Measured)

@@ -175,6 +175,18 @@ std::optional<QString> DeviceOptionSet::readMeasureMode(const QCommandLineParser
     return std::nullopt;
 }
 
+autofocus::AutofocusOptions DeviceOptions::loopOptions() const
+{
+    autofocus::AutofocusOptions loop;
+    loop.rangeSteps = rangeSteps;
+    loop.backlashSteps = backlashSteps; // empty: the loop asks the focuser, or measures
+    loop.tolerancePx = tolerancePx;
+    loop.exposureSeconds = exposureSeconds;
+    loop.pixelSizeMicrons = pixelSizeMicrons;
+    loop.focalRatio = focalRatio;
+    return loop;
+}
+
 std::optional<QString> DeviceOptionSet::readNumbers(const QCommandLineParser &parser,
                                                     DeviceOptions &options) const
 {

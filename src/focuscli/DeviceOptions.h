@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autofocus/AutofocusOptions.h"
 #include "focuscli/ReadingJudge.h"
 #include "record/ReadingRecord.h"
 
@@ -48,6 +49,8 @@ struct DeviceOptions
         return {toleranceGiven ? std::optional(tolerancePx) : std::nullopt, pixelSizeMicrons,
                 focalRatio};
     }
+    // The closed loop's options, the optics among them for the result in micrometres.
+    autofocus::AutofocusOptions loopOptions() const;
 };
 
 // The command line's device options: registered on the parser beside the file options, and

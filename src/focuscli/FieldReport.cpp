@@ -36,9 +36,7 @@ std::string Format(const char *format, double a, double b = 0.0, double c = 0.0,
 std::optional<autofocus::Defocus>
 Microns(const field::MapValue &v, const std::optional<autofocus::OpticsScale> &scale, double theta)
 {
-    if (!scale)
-        return std::nullopt;
-    return autofocus::DefocusUnits(*scale).convert(v.focusError, v.sigma, theta);
+    return autofocus::DefocusOf(scale, v.focusError, v.sigma, theta);
 }
 
 QJsonObject ValueJson(const field::MapValue &v, const std::optional<autofocus::OpticsScale> &scale,

@@ -35,7 +35,7 @@ void PrintJsonLine(std::ostream &out, const QJsonObject &object)
 }
 
 FieldReport FieldReportOn(const std::string &label, const focus::FocusImage &image,
-                          const autofocus::FrameOptics &optics, const JudgingOptions &judging,
+                          const focus::FrameOptics &optics, const JudgingOptions &judging,
                           std::optional<double> focuserPosition)
 {
     FieldReport report;

@@ -40,7 +40,7 @@ using FieldSink = std::function<void(const QJsonObject &, const field::PictureCo
 
 // One frame's stars and map; `label` names it in the report.
 FieldReport FieldReportOn(const std::string &label, const focus::FocusImage &image,
-                          const autofocus::FrameOptics &optics, const JudgingOptions &judging,
+                          const focus::FrameOptics &optics, const JudgingOptions &judging,
                           std::optional<double> focuserPosition);
 // One map over the frames that could be read, with the px per step, the side of focus and the
 // screws' turns when the frames and the settings tell them.

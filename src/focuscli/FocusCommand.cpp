@@ -145,16 +145,14 @@ int FocusCommand::runServed(const QString &serveAt,
                             const std::function<int(const ReadingSink &)> &run)
 {
 #ifdef SPARVEL_HAVE_SERVE
-    std::string problem;
-    const std::optional<serve::ServeAddress> address =
-        serve::ParseServeAddress(serveAt.toStdString(), problem);
+    const auto address = serve::ParseServeAddress(serveAt.toStdString());
     if (!address)
-        return usageError(QString::fromStdString("--serve " + problem));
+        return usageError(QString::fromStdString("--serve " + address.error().message));
     serve::ReadingBoard board;
     serve::ReadingServer server(*address, board);
-    if (const std::string failure = server.start(); !failure.empty())
+    if (const auto failure = server.start())
     {
-        err_ << "sparvel-focus: " << failure << "\n";
+        err_ << "sparvel-focus: " << failure->message << "\n";
         return kUnreadableOrBadUsage;
     }
     say_("sparvel-focus: " + serve::ListeningNotice(*address));
@@ -171,18 +169,16 @@ int FocusCommand::runServedFields(const QString &serveAt,
                                   const std::function<int(const FieldSink &)> &run)
 {
 #ifdef SPARVEL_HAVE_SERVE
-    std::string problem;
-    const std::optional<serve::ServeAddress> address =
-        serve::ParseServeAddress(serveAt.toStdString(), problem);
+    const auto address = serve::ParseServeAddress(serveAt.toStdString());
     if (!address)
-        return usageError(QString::fromStdString(problem));
+        return usageError(QString::fromStdString("--serve " + address.error().message));
     serve::ReadingBoard board;
     serve::FieldBoard fields;
     serve::ReadingServer server(*address, board);
     server.serveFields(fields);
-    if (const std::string failure = server.start(); !failure.empty())
+    if (const auto failure = server.start())
     {
-        err_ << "sparvel-focus: " << failure << "\n";
+        err_ << "sparvel-focus: " << failure->message << "\n";
         return kUnreadableOrBadUsage;
     }
     say_("sparvel-focus: " + serve::ListeningNotice(*address));

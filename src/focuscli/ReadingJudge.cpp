@@ -29,9 +29,9 @@ std::optional<double> PositiveNumber(const std::map<std::string, std::string> &k
 
 } // namespace
 
-autofocus::FrameOptics OpticsFromKeywords(const std::map<std::string, std::string> &keywords)
+focus::FrameOptics OpticsFromKeywords(const std::map<std::string, std::string> &keywords)
 {
-    autofocus::FrameOptics optics;
+    focus::FrameOptics optics;
     optics.pixelSizeMicrons = PositiveNumber(keywords, "XPIXSZ");
     optics.focalLengthMillimetres = PositiveNumber(keywords, "FOCALLEN");
     optics.apertureMillimetres = PositiveNumber(keywords, "APTDIA");
@@ -49,16 +49,15 @@ autofocus::Defocus::Verdict ToleranceVerdict(double focusErrorPx, double sigmaPx
     return autofocus::Defocus::Verdict::CannotTell;
 }
 
-void Judge(FileReport &report, const autofocus::FrameOptics &optics, const JudgingOptions &options)
+void Judge(FileReport &report, const focus::FrameOptics &optics, const JudgingOptions &options)
 {
     report.tolerancePx = options.tolerancePx;
     if (!report.hasReading())
         return;
     const focus::FocusReading &r = report.reading;
-    if (const std::optional<autofocus::OpticsScale> scale =
-            autofocus::OpticsScaleFrom(optics, options.pixelSizeMicrons, options.focalRatio))
-        report.defocus =
-            autofocus::DefocusUnits(*scale).convert(r.focusError, r.focusErrorSigma, r.theta);
+    report.defocus = autofocus::DefocusOf(
+        autofocus::OpticsScaleFrom(optics, options.pixelSizeMicrons, options.focalRatio),
+        r.focusError, r.focusErrorSigma, r.theta);
     if (options.tolerancePx)
         report.verdict = ToleranceVerdict(r.focusError, r.focusErrorSigma, *options.tolerancePx);
     else if (report.defocus)

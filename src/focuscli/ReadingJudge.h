@@ -25,7 +25,7 @@ struct JudgingOptions
 
 // What a FITS or XISF header says of the optics: XPIXSZ (um), FOCALLEN and APTDIA (mm); a
 // value that is not a positive number is as good as absent.
-autofocus::FrameOptics OpticsFromKeywords(const std::map<std::string, std::string> &keywords);
+focus::FrameOptics OpticsFromKeywords(const std::map<std::string, std::string> &keywords);
 
 // Within the tolerance with room for two sigmas, outside it by as much, or cannot tell.
 autofocus::Defocus::Verdict ToleranceVerdict(double focusErrorPx, double sigmaPx,
@@ -35,6 +35,6 @@ autofocus::Defocus::Verdict ToleranceVerdict(double focusErrorPx, double sigmaPx
 // focal ratio are known, from the options or the frame) and its verdict: against the
 // tolerance when one is given, else against the critical focus zone when the micrometres
 // are known.
-void Judge(FileReport &report, const autofocus::FrameOptics &optics, const JudgingOptions &options);
+void Judge(FileReport &report, const focus::FrameOptics &optics, const JudgingOptions &options);
 
 } // namespace focuscli

@@ -7,15 +7,12 @@ namespace guide
 
 int GuideState::Subscribe(Observer observer)
 {
-    const int subscription = m_nextSubscription++;
-    m_observers.emplace_back(subscription, std::move(observer));
-    return subscription;
+    return m_observers.Subscribe(std::move(observer));
 }
 
 void GuideState::Unsubscribe(int subscription)
 {
-    std::erase_if(m_observers,
-                  [subscription](const auto &entry) { return entry.first == subscription; });
+    m_observers.Unsubscribe(subscription);
 }
 
 void GuideState::SetSizeStep(int step)
@@ -73,9 +70,7 @@ void GuideState::PutAway()
 // A copy, so that an observer may unsubscribe (or subscribe another) while being told.
 void GuideState::Report(GuideChange change)
 {
-    const auto observers = m_observers;
-    for (const auto &[subscription, observer] : observers)
-        observer(change);
+    m_observers.Tell(change);
 }
 
 } // namespace guide

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Colour.h"
+#include "notify/Observers.h"
 
 #include <functional>
 #include <utility>
@@ -36,7 +37,7 @@ enum class GuideChange
 class GuideState
 {
   public:
-    using Observer = std::function<void(GuideChange)>;
+    using Observer = notify::Observers<GuideChange>::Observer;
 
     static constexpr int MinSizeStep = 0;
     static constexpr int MaxSizeStep = 100;
@@ -87,8 +88,7 @@ class GuideState
     int m_nudgeDirection = 0;
     bool m_nudging = false;
     bool m_putAway = false;
-    int m_nextSubscription = 1;
-    std::vector<std::pair<int, Observer>> m_observers;
+    notify::Observers<GuideChange> m_observers;
 };
 
 } // namespace guide

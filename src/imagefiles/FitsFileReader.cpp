@@ -394,9 +394,9 @@ std::optional<double> PositiveKeyword(OpenFitsFile &fits, const char *keyword)
     return value;
 }
 
-FitsOptics ReadOptics(OpenFitsFile &fits)
+focus::FrameOptics ReadOptics(OpenFitsFile &fits)
 {
-    FitsOptics optics;
+    focus::FrameOptics optics;
     optics.pixelSizeMicrons = PositiveKeyword(fits, "XPIXSZ");
     optics.focalLengthMillimetres = PositiveKeyword(fits, "FOCALLEN");
     optics.apertureMillimetres = PositiveKeyword(fits, "APTDIA");
@@ -422,7 +422,7 @@ ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize)
         return result;
     // The optics as the header gives them, checked, under their own names (beside whatever
     // else of the header is kept), for the micrometres.
-    const FitsOptics optics = ReadOptics(fits);
+    const focus::FrameOptics optics = ReadOptics(fits);
     const auto keep = [&result](const char *name, const std::optional<double> &value)
     {
         if (value)

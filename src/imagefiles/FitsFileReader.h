@@ -1,11 +1,11 @@
 #pragma once
 
+#include "focus/FrameOptics.h"
 #include "imagefiles/ImageFileResult.h"
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace imagefiles
 {
@@ -17,18 +17,10 @@ namespace imagefiles
 // `fileSize` lets a truncated file be told before its data is read.
 ImageFileResult ReadFitsFile(const QString &path, std::int64_t fileSize);
 
-// What the header says of the optics (XPIXSZ, FOCALLEN, APTDIA), where it says it sensibly.
-struct FitsOptics
-{
-    std::optional<double> pixelSizeMicrons;
-    std::optional<double> focalLengthMillimetres;
-    std::optional<double> apertureMillimetres;
-};
-
 struct FitsMemoryResult
 {
     ImageFileResult frame;
-    FitsOptics optics;
+    focus::FrameOptics optics; // XPIXSZ, FOCALLEN, APTDIA, where the header says them sensibly
 };
 
 // The same for a FITS file held in memory, such as a camera's frame sent over the network:

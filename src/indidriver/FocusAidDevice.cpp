@@ -1,6 +1,7 @@
 #include "indidriver/FocusAidDevice.h"
 
 #include "indidriver/DeviceTexts.h"
+#include "devices/ServerAddress.h"
 #include "indidriver/ServerFrameListener.h"
 #include "indidriver/SnoopedBlob.h"
 #include "indidriver/StderrLineClipper.h"
@@ -19,8 +20,6 @@ namespace
 constexpr const char *kOptionsTab = "Options";
 constexpr const char *kReadingTab = "Main Control";
 constexpr const char *kDefaultCamera = "CCD Simulator";
-constexpr const char *kDefaultServer = "localhost:7624";
-constexpr int kDefaultPort = 7624;
 constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
 enum OpticsElement
@@ -119,7 +118,9 @@ void FocusAidDevice::initSettings()
     IUFillText(&activeCcdText_[0], "ACTIVE_CCD", "Camera", kDefaultCamera);
     IUFillTextVector(&activeDevices_, activeCcdText_, 1, getDeviceName(), "ACTIVE_DEVICES",
                      "Snoop devices", kOptionsTab, IP_RW, 60, IPS_IDLE);
-    IUFillText(&serverText_[0], "ADDRESS", "This server (host:port)", kDefaultServer);
+    const std::string defaultServer =
+        devices::ServerAddress{"localhost", devices::kIndiDefaultPort}.text();
+    IUFillText(&serverText_[0], "ADDRESS", "This server (host:port)", defaultServer.c_str());
     IUFillTextVector(&server_, serverText_, 1, getDeviceName(), "FOCUS_SERVER", "INDI server",
                      kOptionsTab, IP_RW, 60, IPS_IDLE);
     IUFillNumber(&opticsNumbers_[kPixelSize], "PIXEL_SIZE_UM", "Pixel size (um, 0: camera's)",
@@ -250,7 +251,7 @@ bool FocusAidDevice::ISNewText(const char *dev, const char *name, char *texts[],
         const std::string before = serverText_[0].text ? serverText_[0].text : "";
         IUUpdateText(&server_, texts, names, n);
         const bool valid =
-            devices::ParseServerAddress(serverText_[0].text, kDefaultPort).has_value();
+            devices::ParseServerAddress(serverText_[0].text, devices::kIndiDefaultPort).has_value();
         server_.s = valid ? IPS_OK : IPS_ALERT;
         if (!valid)
             IUSaveText(&serverText_[0], before.c_str());
@@ -397,8 +398,8 @@ void FocusAidDevice::readBlob(XMLEle *root)
 
 void FocusAidDevice::listenAsClient()
 {
-    const std::optional<devices::ServerAddress> address =
-        devices::ParseServerAddress(serverText_[0].text ? serverText_[0].text : "", kDefaultPort);
+    const std::optional<devices::ServerAddress> address = devices::ParseServerAddress(
+        serverText_[0].text ? serverText_[0].text : "", devices::kIndiDefaultPort);
     if (!listener_)
     {
         ClipStderrLines(); // the client's complaints would otherwise end the driver's log
@@ -435,9 +436,10 @@ void FocusAidDevice::publish(const SeriesReading &reading)
     readingNumbers_[kPhi].value = ok ? r.phiCentral : kNoNumber;
     readingNumbers_[kMean].value = reading.mean.value_or(kNoNumber);
     readingNumbers_[kMeanSigma].value = reading.meanSigma.value_or(kNoNumber);
-    readingNumbers_[kDefocus].value = reading.defocus ? reading.defocus->microns : kNoNumber;
+    readingNumbers_[kDefocus].value =
+        reading.report.defocus ? reading.report.defocus->microns : kNoNumber;
     readingNumbers_[kDefocusSigma].value =
-        reading.defocus ? reading.defocus->sigmaMicrons : kNoNumber;
+        reading.report.defocus ? reading.report.defocus->sigmaMicrons : kNoNumber;
     readingNumbers_[kFrame].value = framesRead_;
     reading_.s = ok ? IPS_OK : IPS_ALERT;
 

@@ -2,6 +2,7 @@
 
 #include "autofocus/ReadingAverage.h"
 #include "devices/FrameCamera.h"
+#include "focuscli/ReadingJudge.h"
 
 #include <algorithm>
 
@@ -72,25 +73,14 @@ SeriesReading FrameSeriesReader::read(const devices::CameraFrame &frame)
     takeIntoMean(reading);
     if (!reading.hasReading())
         return reading;
-    if (const std::optional<autofocus::OpticsScale> scale =
-            autofocus::OpticsScaleFrom(frame.optics, pixelSizeMicrons_, focalRatio_))
-    {
-        const focus::FocusReading &r = reading.report.reading;
-        reading.defocus =
-            autofocus::DefocusUnits(*scale).convert(r.focusError, r.focusErrorSigma, r.theta);
-    }
+    // As the command line judges a frame, without a tolerance.
+    focuscli::Judge(reading.report, frame.optics, {std::nullopt, pixelSizeMicrons_, focalRatio_});
     return reading;
 }
 
 record::ReadingRecord RecordOfSeries(const SeriesReading &reading, int frame)
 {
-    focuscli::FileReport report = reading.report;
-    if (reading.defocus)
-    {
-        report.defocus = reading.defocus;
-        report.verdict = reading.defocus->verdict;
-    }
-    record::ReadingRecord read = focuscli::RecordOfReport(report, record::Source::Camera);
+    record::ReadingRecord read = focuscli::RecordOfReport(reading.report, record::Source::Camera);
     read.file.clear();
     read.frame = frame;
     read.meanPx = reading.mean;

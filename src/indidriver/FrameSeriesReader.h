@@ -1,6 +1,5 @@
 #pragma once
 
-#include "autofocus/DefocusUnits.h"
 #include "devices/CameraFrame.h"
 #include "focus/SignContinuity.h"
 #include "focuscli/FileReport.h"
@@ -16,16 +15,16 @@ namespace indidriver
 // frame gave a reading; otherwise `reason` says why, in the command line's words.
 struct SeriesReading
 {
-    focuscli::FileReport report; // the reading on the series' branch, its sign kept
-    std::string reason;          // "no_star: ...", empty when there is a reading
+    // The reading on the series' branch, its sign kept; its defocus in micrometres when both
+    // the pixel size and the focal ratio are known.
+    focuscli::FileReport report;
+    std::string reason; // "no_star: ...", empty when there is a reading
     std::optional<std::string> signAfresh;
     // Over the last frames (see setMeanFrames) since the sign last started afresh; none when
     // none of them gave a reading, so that a lost star leaves no old mean standing.
     std::optional<double> mean;
     std::optional<double> meanSigma;
     int meanCount = 0;
-    // When both the pixel size and the focal ratio are known.
-    std::optional<autofocus::Defocus> defocus;
 
     bool hasReading() const { return report.hasReading(); }
 };

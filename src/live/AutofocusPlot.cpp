@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -119,4 +119,4 @@ void AutofocusPlot::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace reading
+} // namespace live

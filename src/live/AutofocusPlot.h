@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace reading
+namespace live
 {
 
 // The closed loop as it goes: each reading's e against the focuser's position with its
@@ -45,4 +45,4 @@ class AutofocusPlot : public QWidget
     std::optional<int> m_final;
 };
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QStringList>
 
-namespace reading
+namespace live
 {
 
 // Device names may hold anything, '/' too: percent-encoded they stay one key.
@@ -40,4 +40,4 @@ void BacklashMemory::Keep(const QString &focuser, const RememberedBacklash &back
                                             QString::number(backlash.sigmaSteps)});
 }
 
-} // namespace reading
+} // namespace live

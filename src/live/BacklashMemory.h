@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 // A focuser's backlash as the loop last measured it, in steps.
@@ -28,4 +28,4 @@ class BacklashMemory
     static QString Key(const QString &focuser);
 };
 
-} // namespace reading
+} // namespace live

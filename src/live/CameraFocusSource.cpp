@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -46,14 +45,16 @@ QString AdviceInWords(const autofocus::FocuserAdvice &advice)
 }
 } // namespace
 
-CameraFocusSource::CameraFocusSource(FocusReadingWindow *window)
-    : m_window(window), m_panel(new CameraSourcePanel(window)), m_worker(new CameraReadingWorker)
+CameraFocusSource::CameraFocusSource(FocusReadingWindow *window,
+                                     const reading::ReadingSettings &settings)
+    : m_window(window), m_settings(settings), m_panel(new CameraSourcePanel(window)),
+      m_worker(new CameraReadingWorker)
 {
-    qRegisterMetaType<reading::CameraReadingRequest>();
-    qRegisterMetaType<reading::CameraAutofocusRequest>();
-    qRegisterMetaType<reading::ServerDevices>();
-    qRegisterMetaType<reading::CameraReading>();
-    qRegisterMetaType<reading::CameraField>();
+    qRegisterMetaType<live::CameraReadingRequest>();
+    qRegisterMetaType<live::CameraAutofocusRequest>();
+    qRegisterMetaType<live::ServerDevices>();
+    qRegisterMetaType<live::CameraReading>();
+    qRegisterMetaType<live::CameraField>();
     qRegisterMetaType<autofocus::AutofocusProgress>();
     qRegisterMetaType<autofocus::AutofocusResult>();
     window->AddSourcePanel(m_panel->SourceChoice(), m_panel);
@@ -158,13 +159,13 @@ void CameraFocusSource::StartAutofocus(CameraAutofocusRequest request)
     if (m_lineFocuser != request.devices.FocuserKey())
         m_line.reset();
     if (m_line)
-        request.expectedStepsPerPixel = m_line->stepsPerPixel();
+        request.loop.expectedStepsPerPixel = m_line->stepsPerPixel();
     // The loop carries on the sign of the frames read so far, which the slope is along.
-    request.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
+    request.loop.spikeAngle = m_line ? std::optional(m_lineAngle) : m_spikeAngle.reference();
     // Measured on an earlier run, the backlash need not be measured again.
-    if (!request.backlashSteps)
+    if (!request.loop.backlashSteps)
         if (const auto remembered = BacklashMemory::Recall(request.devices.FocuserKey()))
-            request.backlashSteps = remembered->toldSteps();
+            request.loop.backlashSteps = remembered->toldSteps();
     m_loopFocuser = request.devices.FocuserKey();
     m_window->SetStaleAfterMs(kLoopNeverStale);
     emit AutofocusStarted();
@@ -186,7 +187,10 @@ void CameraFocusSource::FrameRead(const CameraReading &received)
         return;
     CameraReading reading = received;
     if (const std::optional<std::string> afresh = m_spikeAngle.follow(reading.live.reading))
+    {
         qInfo("sparvel-mask-guide: the sign starts afresh: %s", afresh->c_str());
+        emit SignAfresh();
+    }
     // Readings the loop takes at a new position are not averaged with those before the move.
     if (m_focusing && reading.position != m_lastPosition)
         emit FocuserMoved();
@@ -239,12 +243,10 @@ void CameraFocusSource::ShowAdvice(const focus::FocusReading &reading)
         tr("%1 focuser steps per pixel of e.").arg(std::abs(m_line->stepsPerPixel()), 0, 'f', 0);
     if (reading.ok())
     {
-        // Along the normal the slope was measured on: half a turn on, e points the other way.
-        const bool turned =
-            std::cos((reading.phiCentral - m_lineAngle) * std::numbers::pi / 180.0) < 0.0;
-        const autofocus::FocuserAdvice advice =
-            autofocus::AdviceFor(turned ? -reading.focusError : reading.focusError,
-                                 reading.focusErrorSigma, *m_line, m_window->Tolerance());
+        // Along the normal the slope was measured on.
+        const autofocus::FocuserAdvice advice = autofocus::AdviceFor(
+            focus::ErrorOnBranch(reading.focusError, reading.phiCentral, m_lineAngle),
+            reading.focusErrorSigma, *m_line, m_settings.Tolerance());
         text += QStringLiteral(" ") + AdviceInWords(advice);
     }
     m_panel->ShowAdvice(text);
@@ -273,4 +275,4 @@ void CameraFocusSource::JobEnded()
     }
 }
 
-} // namespace reading
+} // namespace live

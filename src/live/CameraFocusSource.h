@@ -3,12 +3,13 @@
 #include "autofocus/AutofocusLoop.h"
 #include "focus/SignContinuity.h"
 #include "live/CameraRequests.h"
+#include "reading/ReadingSettings.h"
 
 #include <QObject>
 #include <QThread>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 class FocusReadingWindow;
@@ -23,7 +24,8 @@ class CameraFocusSource : public QObject
     Q_OBJECT
 
   public:
-    explicit CameraFocusSource(FocusReadingWindow *window);
+    // The focuser advice judges by `settings`' tolerance.
+    CameraFocusSource(FocusReadingWindow *window, const reading::ReadingSettings &settings);
     // Halts whatever the devices are doing and waits for the thread; nothing arrives after.
     ~CameraFocusSource() override;
 
@@ -35,6 +37,8 @@ class CameraFocusSource : public QObject
   signals:
     void ReadingReady(const reading::LiveReading &result);
     void SourceChanged(bool camera);
+    // The sign started afresh: what was read before is on another branch, or of another star.
+    void SignAfresh();
     // The loop moved the focuser: what was read before is of another position.
     void FocuserMoved();
     // The loop starts: what was read before belongs to no position it knows of.
@@ -42,7 +46,7 @@ class CameraFocusSource : public QObject
     // No more frames come: the reading or the loop ended (why: the failure, or what ended).
     void ReadingEnded(const QString &why);
     // A frame read as a field, when the user asked for fields.
-    void FieldReady(const reading::CameraField &field);
+    void FieldReady(const live::CameraField &field);
 
   private:
     void Connect(devices::DeviceBackend backend, const QString &server);
@@ -55,6 +59,7 @@ class CameraFocusSource : public QObject
     void ShowBacklashNote(const QString &focuser);
 
     FocusReadingWindow *m_window;
+    const reading::ReadingSettings &m_settings;
     CameraSourcePanel *m_panel;
     QThread m_thread;
     CameraReadingWorker *m_worker;
@@ -72,4 +77,4 @@ class CameraFocusSource : public QObject
     QString m_loopFocuser; // the focuser the loop in progress drives, by its backlash key
 };
 
-} // namespace reading
+} // namespace live

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -127,6 +127,12 @@ bool CameraReadingWorker::StartJob(const DeviceChoice &devices)
     return true;
 }
 
+bool CameraReadingWorker::StartJobOn(const DeviceChoice &devices)
+{
+    return StartJob(devices) &&
+           Report(m_session->prepare(devices.camera.toStdString(), devices.focuser.toStdString()));
+}
+
 void CameraReadingWorker::OpenServer(devices::DeviceBackend backend, const QString &server)
 {
     if (StartJob({backend, server, {}, {}}))
@@ -143,14 +149,14 @@ void CameraReadingWorker::OpenServer(devices::DeviceBackend backend, const QStri
 
 void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int frame,
                                     std::optional<int> position,
-                                    std::shared_ptr<const StarCrop> crop)
+                                    std::shared_ptr<const reading::StarCrop> crop)
 {
     CameraReading camera;
     camera.frame = frame;
     camera.position = position;
     camera.live.capturedAtMs = QDateTime::currentMSecsSinceEpoch();
     camera.live.captured = true;
-    camera.live.unit = ErrorUnit::CameraPixels;
+    camera.live.unit = reading::ErrorUnit::CameraPixels;
     camera.live.reading = reading;
     camera.live.statusWords = CameraStatusInWords(reading);
     camera.live.origin = record::Source::Camera;
@@ -165,9 +171,7 @@ void CameraReadingWorker::EmitFrame(const focus::FocusReading &reading, int fram
 // without it.
 void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
 {
-    if (!StartJob(request.devices) ||
-        !Report(m_session->prepare(request.devices.camera.toStdString(),
-                                   request.devices.focuser.toStdString())))
+    if (!StartJobOn(request.devices))
     {
         emit JobEnded();
         return;
@@ -189,7 +193,7 @@ void CameraReadingWorker::ReadFrames(const CameraReadingRequest &request)
         const std::optional<int> position = focuser ? focuser->position() : std::nullopt;
         const bool decoded = received.outcome == devices::CameraFrame::Outcome::Frame;
         EmitFrame(reading, frame, position,
-                  decoded ? CropAroundStar(received.image, reading) : nullptr);
+                  decoded ? reading::CropAroundStar(received.image, reading) : nullptr);
         if (request.readFields && decoded)
             EmitField(received.image, frame, position);
     }
@@ -217,20 +221,12 @@ void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
         emit JobEnded();
         return;
     }
-    if (!StartJob(request.devices) ||
-        !Report(m_session->prepare(request.devices.camera.toStdString(),
-                                   request.devices.focuser.toStdString())))
+    if (!StartJobOn(request.devices))
     {
         emit JobEnded();
         return;
     }
-    autofocus::AutofocusOptions options;
-    options.exposureSeconds = request.exposureSeconds;
-    options.rangeSteps = request.rangeSteps;
-    options.backlashSteps = request.backlashSteps;
-    options.tolerancePx = request.tolerancePx;
-    options.expectedStepsPerPixel = request.expectedStepsPerPixel;
-    options.spikeAngle = request.spikeAngle;
+    autofocus::AutofocusOptions options = request.loop;
     options.stop = &m_halt;
     autofocus::Focuser &focuser = *m_session->focuser();
     FrameKeepingCamera camera(*m_session->camera());
@@ -254,4 +250,4 @@ void CameraReadingWorker::RunAutofocus(const CameraAutofocusRequest &request)
     emit JobEnded();
 }
 
-} // namespace reading
+} // namespace live

@@ -11,7 +11,7 @@
 Q_DECLARE_METATYPE(autofocus::AutofocusProgress)
 Q_DECLARE_METATYPE(autofocus::AutofocusResult)
 
-namespace reading
+namespace live
 {
 
 // Lives on a thread of its own and makes every call to the device server there: they block,
@@ -32,24 +32,26 @@ class CameraReadingWorker : public QObject
 
   public slots:
     void OpenServer(devices::DeviceBackend backend, const QString &server);
-    void ReadFrames(const reading::CameraReadingRequest &request);
-    void RunAutofocus(const reading::CameraAutofocusRequest &request);
+    void ReadFrames(const live::CameraReadingRequest &request);
+    void RunAutofocus(const live::CameraAutofocusRequest &request);
 
   signals:
-    void ServerOpened(const reading::ServerDevices &devices);
+    void ServerOpened(const live::ServerDevices &devices);
     void Problem(const QString &message);
-    void FrameRead(const reading::CameraReading &reading);
-    void FieldRead(const reading::CameraField &field);
+    void FrameRead(const live::CameraReading &reading);
+    void FieldRead(const live::CameraField &field);
     void AutofocusStep(const autofocus::AutofocusProgress &progress);
     void AutofocusEnded(const autofocus::AutofocusResult &result);
     void JobEnded();
 
   private:
     bool StartJob(const DeviceChoice &devices);
+    // The job's camera and focuser prepared too; false, with the problem told, when not.
+    bool StartJobOn(const DeviceChoice &devices);
     bool UseServer(devices::DeviceBackend backend, const QString &server);
     bool Report(const devices::DeviceStatus &status);
     void EmitFrame(const focus::FocusReading &reading, int frame, std::optional<int> position,
-                   std::shared_ptr<const StarCrop> crop);
+                   std::shared_ptr<const reading::StarCrop> crop);
     void EmitField(const focus::FocusImage &image, int frame, std::optional<int> position);
 
     std::mutex m_mutex; // guards the two pointers below against Halt() from another thread
@@ -62,4 +64,4 @@ class CameraReadingWorker : public QObject
 // What a user reads for a camera frame without a reading, by its reason.
 QString CameraStatusInWords(const focus::FocusReading &reading);
 
-} // namespace reading
+} // namespace live

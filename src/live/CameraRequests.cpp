@@ -1,6 +1,6 @@
 #include "live/CameraRequests.h"
 
-namespace reading
+namespace live
 {
 
 QString DeviceChoice::FocuserKey() const
@@ -10,4 +10,4 @@ QString DeviceChoice::FocuserKey() const
     return QStringLiteral("Alpaca %1 focuser %2").arg(server, focuser);
 }
 
-} // namespace reading
+} // namespace live

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autofocus/AutofocusOptions.h"
 #include "devices/DeviceSession.h"
 #include "focus/DefaultTolerance.h"
 #include "field/FieldMap.h"
@@ -11,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 // The server and the devices the user picked; no focuser is an empty id. An id is what the
@@ -36,16 +37,13 @@ struct CameraReadingRequest
     bool readFields = false;               // every star of each frame too, and the sensor's map
 };
 
-// The closed loop, as the window offers it; the loop's own defaults for the rest.
+// The closed loop, as the window offers it: the exposure, range, backlash and tolerance from
+// the panel, the slope and the spike's angle from earlier runs; the loop's own defaults for
+// the rest. The worker adds only its stop flag.
 struct CameraAutofocusRequest
 {
     DeviceChoice devices;
-    double exposureSeconds = 2.0;
-    int rangeSteps = 5000;
-    std::optional<int> backlashSteps; // empty: the focuser's own above 0, else measured
-    double tolerancePx = focus::DefaultTolerancePx;
-    std::optional<double> expectedStepsPerPixel; // from an earlier run
-    std::optional<double> spikeAngle;            // whose normal the readings so far are along
+    autofocus::AutofocusOptions loop;
 };
 
 // One device in a picker: the id it is asked for by, and what the list shows.
@@ -66,7 +64,7 @@ struct ServerDevices
 // One camera frame read: the reading as the window shows every other, and where it came from.
 struct CameraReading
 {
-    LiveReading live;
+    reading::LiveReading live;
     int frame = 0; // counted from 1 in each run
     std::optional<int> position;
 };
@@ -81,10 +79,10 @@ struct CameraField
     field::FieldMap map;
 };
 
-} // namespace reading
+} // namespace live
 
-Q_DECLARE_METATYPE(reading::CameraField)
-Q_DECLARE_METATYPE(reading::CameraReadingRequest)
-Q_DECLARE_METATYPE(reading::CameraAutofocusRequest)
-Q_DECLARE_METATYPE(reading::ServerDevices)
-Q_DECLARE_METATYPE(reading::CameraReading)
+Q_DECLARE_METATYPE(live::CameraField)
+Q_DECLARE_METATYPE(live::CameraReadingRequest)
+Q_DECLARE_METATYPE(live::CameraAutofocusRequest)
+Q_DECLARE_METATYPE(live::ServerDevices)
+Q_DECLARE_METATYPE(live::CameraReading)

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -324,11 +324,11 @@ CameraAutofocusRequest CameraSourcePanel::AutofocusSettings() const
 {
     CameraAutofocusRequest request;
     request.devices = Devices();
-    request.exposureSeconds = m_exposure->value();
-    request.rangeSteps = m_range->value();
+    request.loop.exposureSeconds = m_exposure->value();
+    request.loop.rangeSteps = m_range->value();
     if (m_backlash->value() >= 0)
-        request.backlashSteps = m_backlash->value();
-    request.tolerancePx = m_loopTolerance->value();
+        request.loop.backlashSteps = m_backlash->value();
+    request.loop.tolerancePx = m_loopTolerance->value();
     return request;
 }
 
@@ -476,4 +476,4 @@ QString CameraSourcePanel::ChosenFocuser() const
     return Devices().FocuserKey();
 }
 
-} // namespace reading
+} // namespace live

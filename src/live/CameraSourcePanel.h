@@ -16,7 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-namespace reading
+namespace live
 {
 
 class AutofocusPlot;
@@ -71,8 +71,8 @@ class CameraSourcePanel : public QWidget
     void SourceChosen(bool camera);
     void FolderChosen(bool chosen);
     void ConnectRequested(devices::DeviceBackend backend, const QString &server);
-    void ReadingRequested(const reading::CameraReadingRequest &request);
-    void AutofocusRequested(const reading::CameraAutofocusRequest &request);
+    void ReadingRequested(const live::CameraReadingRequest &request);
+    void AutofocusRequested(const live::CameraAutofocusRequest &request);
     void StopRequested();
     void FocuserChosen(const QString &focuserKey); // empty: none
 
@@ -113,4 +113,4 @@ class CameraSourcePanel : public QWidget
     Activity m_activity = Activity::Idle;
 };
 
-} // namespace reading
+} // namespace live

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -213,4 +213,4 @@ void FieldPanel::ShowAdvice()
     m_advice->setText(tr("Turns to square:\n") + lines.join('\n'));
 }
 
-} // namespace reading
+} // namespace live

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-namespace reading
+namespace live
 {
 
 // A window beside the reading for a camera's frames read as fields: the map's picture and its
@@ -50,4 +50,4 @@ class FieldPanel : public QWidget
     int m_referenceCount = 0; // the map the next turn is measured from
 };
 
-} // namespace reading
+} // namespace live

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -23,8 +23,8 @@ FocusCues::FocusCues(QObject *parent) : QObject(parent)
     m_bar = new FocusCuesBar(SoundOutput::Available());
     connect(m_bar, &FocusCuesBar::SoundSwitched, this, &FocusCues::SwitchSound);
     connect(m_bar, &FocusCuesBar::TeachRequested, this, &FocusCues::Teach);
-    m_bar->ShowDirection(DirectionInWords(m_teacher, TurnTeacher::Advice::None, std::nullopt),
-                         false);
+    m_bar->ShowDirection(
+        DirectionInWords(m_teacher, reading::TurnTeacher::Advice::None, std::nullopt), false);
     // The sound falls silent on its own when the readings stop coming.
     m_soundWatch.setInterval(200);
     connect(&m_soundWatch, &QTimer::timeout, this, &FocusCues::PlayCurrentCue);
@@ -37,11 +37,12 @@ FocusCues::~FocusCues()
     Stop();
 }
 
-void FocusCues::Received(const LiveReading &result, std::optional<double> mean, double tolerance)
+void FocusCues::Received(const reading::LiveReading &result, std::optional<double> mean,
+                         double tolerance)
 {
     const bool hasNumber = result.captured && result.reading.ok();
     m_lastMs = Now();
-    m_tone.Update(m_lastMs, FocusTone::CueFor(hasNumber, mean, tolerance));
+    m_tone.Update(m_lastMs, reading::FocusTone::CueFor(hasNumber, mean, tolerance));
     PlayCurrentCue();
     m_teacher.Add(m_lastMs, hasNumber ? std::optional(result.reading.focusError) : std::nullopt,
                   result.reading.focusErrorSigma, result.reading.phiCentral);
@@ -50,17 +51,17 @@ void FocusCues::Received(const LiveReading &result, std::optional<double> mean, 
 
 namespace
 {
-std::optional<record::WhichWay> WayOf(TurnTeacher::Advice advice)
+std::optional<record::WhichWay> WayOf(reading::TurnTeacher::Advice advice)
 {
     switch (advice)
     {
-    case TurnTeacher::Advice::Inward:
+    case reading::TurnTeacher::Advice::Inward:
         return record::WhichWay::Inward;
-    case TurnTeacher::Advice::Outward:
+    case reading::TurnTeacher::Advice::Outward:
         return record::WhichWay::Outward;
-    case TurnTeacher::Advice::Hold:
+    case reading::TurnTeacher::Advice::Hold:
         return record::WhichWay::Hold;
-    case TurnTeacher::Advice::None:
+    case reading::TurnTeacher::Advice::None:
         break;
     }
     return std::nullopt;
@@ -69,12 +70,12 @@ std::optional<record::WhichWay> WayOf(TurnTeacher::Advice advice)
 
 void FocusCues::ShowDirection(std::optional<double> mean, double phi, double tolerance)
 {
-    const TurnTeacher::Advice advice = m_teacher.AdviceFor(mean, phi, tolerance);
+    const reading::TurnTeacher::Advice advice = m_teacher.AdviceFor(mean, phi, tolerance);
     const QString words = DirectionInWords(m_teacher, advice, mean);
-    const bool taught = m_teacher.CurrentState() == TurnTeacher::State::Taught;
+    const bool taught = m_teacher.CurrentState() == reading::TurnTeacher::State::Taught;
     m_knownDirection = taught ? words : QString();
     m_knownWay = taught ? WayOf(advice) : std::nullopt;
-    m_bar->ShowDirection(words, m_teacher.CurrentState() != TurnTeacher::State::Untaught);
+    m_bar->ShowDirection(words, m_teacher.CurrentState() != reading::TurnTeacher::State::Untaught);
 }
 
 void FocusCues::PlayCurrentCue()
@@ -105,8 +106,8 @@ void FocusCues::SwitchSound(bool on)
 void FocusCues::Teach()
 {
     m_teacher.StartTeaching(Now());
-    m_bar->ShowDirection(DirectionInWords(m_teacher, TurnTeacher::Advice::None, std::nullopt),
-                         true);
+    m_bar->ShowDirection(
+        DirectionInWords(m_teacher, reading::TurnTeacher::Advice::None, std::nullopt), true);
 }
 
 void FocusCues::Stop()
@@ -115,4 +116,4 @@ void FocusCues::Stop()
     m_sound->Stop();
 }
 
-} // namespace reading
+} // namespace live

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 class FocusCuesBar;
@@ -26,7 +26,7 @@ class FocusCues : public QObject
 
     // For the reading window; made here, owned by whoever lays it out.
     FocusCuesBar *Bar() const { return m_bar; }
-    void Received(const LiveReading &result, std::optional<double> mean, double tolerance);
+    void Received(const reading::LiveReading &result, std::optional<double> mean, double tolerance);
     void Stop();
     // Which way to turn, in words, once the user has taught which way is in; empty before.
     QString KnownDirection() const { return m_knownDirection; }
@@ -41,12 +41,12 @@ class FocusCues : public QObject
 
     FocusCuesBar *m_bar = nullptr;
     SoundOutput *m_sound = nullptr;
-    FocusTone m_tone;
-    TurnTeacher m_teacher;
+    reading::FocusTone m_tone;
+    reading::TurnTeacher m_teacher;
     QTimer m_soundWatch;
     std::int64_t m_lastMs = 0;
     QString m_knownDirection;
     std::optional<record::WhichWay> m_knownWay;
 };
 
-} // namespace reading
+} // namespace live

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 
-namespace reading
+namespace live
 {
 
 FocusCuesBar::FocusCuesBar(bool soundAvailable, QWidget *parent) : QWidget(parent)
@@ -63,4 +63,4 @@ void FocusCuesBar::ShowDirection(const QString &text, bool prominent)
     m_direction->setText(text);
 }
 
-} // namespace reading
+} // namespace live

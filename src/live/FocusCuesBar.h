@@ -6,7 +6,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-namespace reading
+namespace live
 {
 
 // The reading window's row for focusing without looking at the screen: the sound switch
@@ -38,4 +38,4 @@ class FocusCuesBar : public QWidget
     QLabel *m_direction = nullptr;
 };
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 FocusPlot::FocusPlot(QWidget *parent) : QWidget(parent)
@@ -13,7 +13,7 @@ FocusPlot::FocusPlot(QWidget *parent) : QWidget(parent)
     setMinimumSize(240, 120);
 }
 
-void FocusPlot::Show(const ReadingHistory &history, std::int64_t nowMs, double tolerance)
+void FocusPlot::Show(const reading::ReadingHistory &history, std::int64_t nowMs, double tolerance)
 {
     m_samples.assign(history.Samples().begin(), history.Samples().end());
     m_nowMs = nowMs;
@@ -26,7 +26,7 @@ void FocusPlot::Show(const ReadingHistory &history, std::int64_t nowMs, double t
 double FocusPlot::Scale() const
 {
     double largest = 3.0 * m_tolerance;
-    for (const HistorySample &s : m_samples)
+    for (const reading::HistorySample &s : m_samples)
         if (s.focusError)
             largest = std::max(largest, std::abs(*s.focusError) * 1.1);
     return largest;
@@ -45,7 +45,8 @@ void FocusPlot::paintEvent(QPaintEvent *)
     };
     const auto xOf = [&](std::int64_t t)
     {
-        return area.right() - double(m_nowMs - t) / double(ReadingHistory::SpanMs) * area.width();
+        return area.right() -
+               double(m_nowMs - t) / double(reading::ReadingHistory::SpanMs) * area.width();
     };
 
     painter.fillRect(
@@ -66,9 +67,9 @@ void FocusPlot::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor(30, 90, 200), 2));
     QPainterPath path;
     bool drawing = false;
-    for (const HistorySample &s : m_samples)
+    for (const reading::HistorySample &s : m_samples)
     {
-        if (!s.focusError || m_nowMs - s.timeMs > ReadingHistory::SpanMs)
+        if (!s.focusError || m_nowMs - s.timeMs > reading::ReadingHistory::SpanMs)
         {
             drawing = false;
             continue;
@@ -85,4 +86,4 @@ void FocusPlot::paintEvent(QPaintEvent *)
     painter.drawRect(area);
 }
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-namespace reading
+namespace live
 {
 
 // The focus error over the last minute, newest on the right, with the tolerance band around
@@ -17,7 +17,7 @@ class FocusPlot : public QWidget
   public:
     explicit FocusPlot(QWidget *parent = nullptr);
 
-    void Show(const ReadingHistory &history, std::int64_t nowMs, double tolerance);
+    void Show(const reading::ReadingHistory &history, std::int64_t nowMs, double tolerance);
     QSize sizeHint() const override { return {360, 160}; }
 
   protected:
@@ -26,9 +26,9 @@ class FocusPlot : public QWidget
   private:
     double Scale() const;
 
-    std::vector<HistorySample> m_samples;
+    std::vector<reading::HistorySample> m_samples;
     std::int64_t m_nowMs = 0;
     double m_tolerance = focus::DefaultTolerancePx;
 };
 
-} // namespace reading
+} // namespace live

@@ -8,7 +8,7 @@
 extern "C" SparvelFocusReadingCreate sparvel_focus_reading_create;
 #endif
 
-namespace reading
+namespace live
 {
 
 #ifndef SPARVEL_READING_LINKED
@@ -21,14 +21,16 @@ QStringList FocusReadingModulePaths(const QString &executableDir)
 }
 #endif
 
-std::unique_ptr<FocusReadingModule> LoadFocusReading(const QString &executableDir, QString &problem)
+result::Result<std::unique_ptr<FocusReadingModule>, LoadError>
+LoadFocusReading(const QString &executableDir)
 {
 #ifdef SPARVEL_READING_LINKED
     // Linked into the executable, where a separate library would complicate the build.
     (void)executableDir;
     std::unique_ptr<FocusReadingModule> linked(sparvel_focus_reading_create(FocusReadingInterface));
     if (!linked)
-        problem = QStringLiteral("the focus reading does not match this program");
+        return LoadError{LoadFault::OtherVersion,
+                         QStringLiteral("the focus reading does not match this program")};
     return linked;
 #else
     const QStringList paths = FocusReadingModulePaths(executableDir);
@@ -42,22 +44,24 @@ std::unique_ptr<FocusReadingModule> LoadFocusReading(const QString &executableDi
             library->resolve(SparvelFocusReadingCreateName));
         if (!create)
         {
-            problem = QStringLiteral("cannot load the focus reading from %1: %2")
-                          .arg(path, library->errorString());
+            const QString why = library->errorString();
             delete library;
-            return nullptr;
+            return LoadError{
+                LoadFault::CannotLoad,
+                QStringLiteral("cannot load the focus reading from %1: %2").arg(path, why)};
         }
         std::unique_ptr<FocusReadingModule> module(create(FocusReadingInterface));
         if (!module)
-            problem = QStringLiteral("the focus reading in %1 was built for another version of "
-                                     "this program")
-                          .arg(path);
+            return LoadError{LoadFault::OtherVersion,
+                             QStringLiteral("the focus reading in %1 was built for another "
+                                            "version of this program")
+                                 .arg(path)};
         return module;
     }
-    problem = QStringLiteral("the focus reading is not installed (looked for %1)")
-                  .arg(paths.join(QStringLiteral(" and ")));
-    return nullptr;
+    return LoadError{LoadFault::NotInstalled,
+                     QStringLiteral("the focus reading is not installed (looked for %1)")
+                         .arg(paths.join(QStringLiteral(" and ")))};
 #endif
 }
 
-} // namespace reading
+} // namespace live

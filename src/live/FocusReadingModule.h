@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace reading
+namespace live
 {
 
 // What a start with --focus-reading asks for.
@@ -40,9 +40,9 @@ class FocusReadingModule
 // against other ones.
 inline constexpr int FocusReadingInterface = 2;
 
-} // namespace reading
+} // namespace live
 
 // The module's one entry point: a new reading for a program of `interfaceVersion`, or null
 // when the module was built against other classes.
-extern "C" using SparvelFocusReadingCreate = reading::FocusReadingModule * (int interfaceVersion);
+extern "C" using SparvelFocusReadingCreate = live::FocusReadingModule * (int interfaceVersion);
 inline constexpr const char *SparvelFocusReadingCreateName = "sparvel_focus_reading_create";

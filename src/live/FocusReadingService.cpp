@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace reading
+namespace live
 {
 
 FocusReadingService::FocusReadingService() = default;
@@ -29,18 +29,15 @@ std::string FocusReadingService::Prepare(const FocusReadingRequest &request)
     if (request.serveAt.isEmpty())
         return {};
 #ifdef SPARVEL_HAVE_SERVE
-    std::string problem;
-    const std::optional<serve::ServeAddress> address =
-        serve::ParseServeAddress(request.serveAt.toStdString(), problem);
+    const auto address = serve::ParseServeAddress(request.serveAt.toStdString());
     if (!address)
-        return "--serve " + problem;
+        return "--serve " + address.error().message;
     m_server = std::make_unique<serve::ReadingServer>(*address, m_board);
     m_server->serveFields(m_fields);
-    problem = m_server->start();
-    if (!problem.empty())
+    if (const auto failure = m_server->start())
     {
         m_server.reset();
-        return problem;
+        return failure->message;
     }
     std::fprintf(stderr, "sparvel-mask-guide: %s\n", serve::ListeningNotice(*address).c_str());
     return {};
@@ -69,12 +66,12 @@ std::unique_ptr<QObject> FocusReadingService::Start(guide::GuideState &guide,
     return reading;
 }
 
-} // namespace reading
+} // namespace live
 
-extern "C" Q_DECL_EXPORT reading::FocusReadingModule *
+extern "C" Q_DECL_EXPORT live::FocusReadingModule *
 sparvel_focus_reading_create(int interfaceVersion)
 {
-    if (interfaceVersion != reading::FocusReadingInterface)
+    if (interfaceVersion != live::FocusReadingInterface)
         return nullptr;
-    return new reading::FocusReadingService;
+    return new live::FocusReadingService;
 }

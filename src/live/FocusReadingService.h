@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace reading
+namespace live
 {
 
 // The module's side of FocusReadingModule: the screen reading, and the server it feeds.
@@ -30,4 +30,4 @@ class FocusReadingService : public FocusReadingModule
 #endif
 };
 
-} // namespace reading
+} // namespace live

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -40,8 +40,11 @@ QLabel *LabelWithPointSize(double factor, bool bold, QWidget *parent)
 }
 } // namespace
 
-FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+FocusReadingWindow::FocusReadingWindow(reading::ReadingSettings &settings, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings)
 {
+    m_settings.SetViewZoom(
+        QSettings(SettingsOrganisation(), SettingsProgram()).value(kZoomKey, 100).toInt() / 100.0);
     setWindowTitle(tr("Focus Reading"));
     setAttribute(Qt::WA_QuitOnClose, false);
     auto *layout = new QVBoxLayout(this);
@@ -56,6 +59,22 @@ FocusReadingWindow::FocusReadingWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     connect(&m_staleCheck, &QTimer::timeout, this, &FocusReadingWindow::CheckStale);
     m_staleCheck.start();
     ShowNoNumber(tr("Waiting for the first reading."));
+    m_subscription = m_settings.Subscribe([this](reading::SettingChange) { ShowSettings(); });
+}
+
+FocusReadingWindow::~FocusReadingWindow()
+{
+    m_settings.Unsubscribe(m_subscription);
+}
+
+// What the settings hold, changed here or elsewhere; a control's own rounding is not written
+// back.
+void FocusReadingWindow::ShowSettings()
+{
+    const QSignalBlocker count(m_count), tolerance(m_tolerance), zoom(m_zoom);
+    m_count->setValue(m_settings.MeanCount());
+    m_tolerance->setValue(m_settings.Tolerance());
+    m_zoom->setValue(qRound(m_settings.ViewZoom() * 100));
 }
 
 QWidget *FocusReadingWindow::BuildReadout()
@@ -66,6 +85,7 @@ QWidget *FocusReadingWindow::BuildReadout()
     m_digits = LabelWithPointSize(3.2, true, box);
     m_digits->setObjectName(QStringLiteral("focusError"));
     m_mean = LabelWithPointSize(1.3, false, box);
+    m_mean->setObjectName(QStringLiteral("mean"));
     m_verdict = LabelWithPointSize(1.6, true, box);
     m_verdict->setObjectName(QStringLiteral("verdict"));
     m_verdict->setAutoFillBackground(true);
@@ -85,8 +105,8 @@ QWidget *FocusReadingWindow::BuildReadout()
     // Wide enough from the start for the widest number and unit: the window keeps its size.
     m_digits->setMinimumWidth(
         m_digits->fontMetrics().horizontalAdvance(QStringLiteral("-88.88 ± 8.88")));
-    m_unitLabel->setMinimumWidth(
-        m_unitLabel->fontMetrics().horizontalAdvance(UnitName(ErrorUnit::CameraPixels) + "  "));
+    m_unitLabel->setMinimumWidth(m_unitLabel->fontMetrics().horizontalAdvance(
+        UnitName(reading::ErrorUnit::CameraPixels) + "  "));
     auto *number = new QHBoxLayout;
     number->addStretch(1);
     number->addWidget(m_digits);
@@ -104,20 +124,26 @@ QWidget *FocusReadingWindow::BuildControls()
     auto *form = new QFormLayout(box);
     form->setContentsMargins(0, 0, 0, 0);
     m_count = new QSpinBox(box);
-    m_count->setRange(1, 600);
-    m_count->setValue(10);
+    m_count->setRange(reading::ReadingSettings::MinMeanCount,
+                      reading::ReadingSettings::MaxMeanCount);
+    m_count->setValue(m_settings.MeanCount());
     m_count->setSuffix(tr(" readings"));
+    connect(m_count, &QSpinBox::valueChanged, this,
+            [this](int count) { m_settings.SetMeanCount(count); });
     form->addRow(tr("Mean of the last"), m_count);
     m_tolerance = new QDoubleSpinBox(box);
-    m_tolerance->setRange(0.01, 10.0);
+    m_tolerance->setRange(reading::ReadingSettings::MinTolerance,
+                          reading::ReadingSettings::MaxTolerance);
     m_tolerance->setDecimals(2);
     m_tolerance->setSingleStep(0.05);
-    m_tolerance->setValue(record::DefaultTolerancePx);
+    m_tolerance->setValue(m_settings.Tolerance());
+    connect(m_tolerance, &QDoubleSpinBox::valueChanged, this,
+            [this](double tolerance) { m_settings.SetTolerance(tolerance); });
     m_tolerance->setPrefix(QStringLiteral("± "));
     m_tolerance->setObjectName(QStringLiteral("tolerance"));
     form->addRow(tr("In focus within"), m_tolerance);
     form->addRow(BuildViewZoom(box));
-    SetUnit(ErrorUnit::ScreenPixels);
+    SetUnit(reading::ErrorUnit::ScreenPixels);
 
     auto *buttons = new QHBoxLayout;
     m_turn = new QPushButton(tr("&Turn guide onto spike"), box);
@@ -146,8 +172,7 @@ QWidget *FocusReadingWindow::BuildViewZoom(QWidget *parent)
     m_zoom->setRange(10, 3200);
     m_zoom->setSingleStep(25);
     m_zoom->setSuffix(QStringLiteral(" %"));
-    m_zoom->setValue(
-        QSettings(SettingsOrganisation(), SettingsProgram()).value(kZoomKey, 100).toInt());
+    m_zoom->setValue(qRound(m_settings.ViewZoom() * 100));
     m_zoom->setToolTip(tr("The zoom your camera program shows the frame at. The screen's "
                           "readings are divided by it, so that the verdict is in camera "
                           "pixels."));
@@ -171,18 +196,13 @@ QWidget *FocusReadingWindow::BuildViewZoom(QWidget *parent)
                 QSettings(SettingsOrganisation(), SettingsProgram()).setValue(kZoomKey, percent);
                 m_zoomSeen->setVisible(false);
                 m_useZoomSeen->setVisible(false);
-                emit ViewZoomChanged(ViewZoom());
+                m_settings.SetViewZoom(percent / 100.0);
             });
     return m_zoomRow;
 }
 
-double FocusReadingWindow::ViewZoom() const
-{
-    return m_zoom->value() / 100.0;
-}
-
 // Offered while the pattern shows another zoom than the one set; gone once they agree.
-void FocusReadingWindow::ShowZoomSeen(const LiveReading &result)
+void FocusReadingWindow::ShowZoomSeen(const reading::LiveReading &result)
 {
     if (!m_screenRead || !result.captured || !result.reading.ok())
         return;
@@ -198,7 +218,7 @@ void FocusReadingWindow::ShowZoomSeen(const LiveReading &result)
     m_useZoomSeen->setVisible(offer);
 }
 
-void FocusReadingWindow::SetUnit(ErrorUnit unit)
+void FocusReadingWindow::SetUnit(reading::ErrorUnit unit)
 {
     m_unit = unit;
     m_tolerance->setSuffix(QStringLiteral(" ") + UnitName(unit));
@@ -210,22 +230,12 @@ void FocusReadingWindow::AddSection(QWidget *section)
     layout()->addWidget(section);
 }
 
-int FocusReadingWindow::AverageCount() const
-{
-    return m_count->value();
-}
-
-double FocusReadingWindow::Tolerance() const
-{
-    return m_tolerance->value();
-}
-
-void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &history,
-                              std::optional<double> mean)
+void FocusReadingWindow::Show(const reading::LiveReading &result,
+                              const reading::ReadingHistory &history, std::optional<double> mean)
 {
     // A source that stopped sends nothing more: its silence is no news, and not shown as
     // waiting.
-    if (result.source == SourceState::Stopped)
+    if (result.source == reading::SourceState::Stopped)
         m_sinceReading.invalidate();
     else
         m_sinceReading.start();
@@ -234,11 +244,11 @@ void FocusReadingWindow::Show(const LiveReading &result, const ReadingHistory &h
     ShowZoomSeen(result);
     if (result.crop)
         m_frameView->Show(result.crop, result.capturedAtMs);
-    else if (result.source == SourceState::Stopped)
+    else if (result.source == reading::SourceState::Stopped)
         m_frameView->ShowEnded(StatusInWords(result));
     if (!result.captureMethod.isEmpty())
         m_method->setText(tr("Screen read through %1").arg(result.captureMethod));
-    m_plot->Show(history, result.capturedAtMs, Tolerance());
+    m_plot->Show(history, result.capturedAtMs, m_settings.Tolerance());
     const focus::FocusReading &r = result.reading;
     if (!result.captured || !r.ok())
     {
@@ -279,7 +289,7 @@ void FocusReadingWindow::ShowNoNumber(const QString &status)
 
 void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
 {
-    const int count = AverageCount();
+    const int count = m_settings.MeanCount();
     m_mean->setText(mean ? tr("mean of the last %1: %2 %3")
                                .arg(count)
                                .arg(*mean, 0, 'f', 2)
@@ -291,7 +301,7 @@ void FocusReadingWindow::ShowVerdict(std::optional<double> mean)
         m_verdict->setText(tr("no reading"));
         palette = this->palette();
     }
-    else if (ReadingHistory::InFocus(mean, Tolerance()))
+    else if (reading::ReadingHistory::InFocus(mean, m_settings.Tolerance()))
     {
         m_verdict->setText(tr("IN FOCUS"));
         palette.setColor(QPalette::Window, QColor(40, 160, 70));
@@ -427,7 +437,7 @@ void FocusReadingWindow::SetScreenRead(bool screen)
     GrowToFit(this);
     m_zoomSeen->setVisible(false);
     m_useZoomSeen->setVisible(false);
-    SetUnit(screen ? ErrorUnit::ScreenPixels : ErrorUnit::CameraPixels);
+    SetUnit(screen ? reading::ErrorUnit::ScreenPixels : reading::ErrorUnit::CameraPixels);
     m_sinceReading.invalidate();
     if (screen && m_captureImpossible)
         ShowNoNumber(m_whyCaptureImpossible);
@@ -445,4 +455,4 @@ void FocusReadingWindow::closeEvent(QCloseEvent *event)
     emit Closed();
 }
 
-} // namespace reading
+} // namespace live

@@ -2,6 +2,7 @@
 
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
+#include "reading/ReadingSettings.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -13,7 +14,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-namespace reading
+namespace live
 {
 
 class FocusPlot;
@@ -21,30 +22,25 @@ class FrameView;
 
 // The "Focus Reading" window: the focus error in large digits, the mean of the last readings
 // and the verdict, the last minute as a plot, the central spike's angle, and in plain words
-// why there is no reading when there is none.
+// why there is no reading when there is none. Its controls edit `settings` (the mean's count,
+// the tolerance, the view zoom, remembered between runs), and show what they hold.
 class FocusReadingWindow : public QWidget
 {
     Q_OBJECT
 
   public:
-    explicit FocusReadingWindow(QWidget *parent = nullptr);
+    explicit FocusReadingWindow(reading::ReadingSettings &settings, QWidget *parent = nullptr);
+    ~FocusReadingWindow() override;
 
-    // A reading just made; mean is over the last AverageCount() readings.
-    void Show(const LiveReading &result, const ReadingHistory &history, std::optional<double> mean);
+    // A reading just made; mean is over the last settings' MeanCount() readings.
+    void Show(const reading::LiveReading &result, const reading::ReadingHistory &history,
+              std::optional<double> mean);
     // No reading can be made at all in this session.
     void ShowCaptureImpossible(const QString &why);
     void ShowLog(const QString &path, const QString &error);
 
     // A further row of the window's own, below its controls (cues, other sources).
     void AddSection(QWidget *section);
-
-    int AverageCount() const;
-    // In the unit of the readings shown: screen pixels, or camera pixels once the view zoom
-    // turns them into those.
-    double Tolerance() const;
-    // The zoom the viewer shows the camera's frame at, as the user set it (1 = 100 %, the
-    // default); remembered between runs. Only the screen's readings are divided by it.
-    double ViewZoom() const;
 
     // A reading older than this is no longer shown as current.
     static constexpr int StaleAfterMs = 1000;
@@ -66,7 +62,6 @@ class FocusReadingWindow : public QWidget
     void SetScreenRead(bool screen);
 
   signals:
-    void ViewZoomChanged(double zoom);
     // The last reading has just grown too old to be shown as current (once per reading).
     void WentSilent(double seconds);
     void TurnGuideRequested(double phiCentral);
@@ -80,13 +75,16 @@ class FocusReadingWindow : public QWidget
     QWidget *BuildReadout();
     QWidget *BuildControls();
     QWidget *BuildViewZoom(QWidget *parent);
-    void ShowZoomSeen(const LiveReading &result);
-    void SetUnit(ErrorUnit unit);
+    void ShowZoomSeen(const reading::LiveReading &result);
+    void ShowSettings();
+    void SetUnit(reading::ErrorUnit unit);
     void ShowNoNumber(const QString &status);
     void ShowVerdict(std::optional<double> mean);
     void CheckStale();
     void ChooseLogFile();
 
+    reading::ReadingSettings &m_settings;
+    int m_subscription = 0;
     QLabel *m_digits = nullptr;
     QLabel *m_unitLabel = nullptr;
     QLabel *m_mean = nullptr;
@@ -101,7 +99,7 @@ class FocusReadingWindow : public QWidget
     QLabel *m_zoomSeen = nullptr;
     QPushButton *m_useZoomSeen = nullptr;
     int m_zoomSeenPercent = 0;
-    ErrorUnit m_unit = ErrorUnit::ScreenPixels;
+    reading::ErrorUnit m_unit = reading::ErrorUnit::ScreenPixels;
     QLabel *m_log = nullptr;
     FocusPlot *m_plot = nullptr;
     QSpinBox *m_count = nullptr;
@@ -120,4 +118,4 @@ class FocusReadingWindow : public QWidget
     QHBoxLayout *m_sourceRow = nullptr;
 };
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 #include "live/FolderSourcePanel.h"
 #include "live/NightWindow.h"
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -18,7 +18,7 @@ FolderFocusSource::FolderFocusSource(FocusReadingWindow *window, CameraSourcePan
     : m_window(window), m_panel(new FolderSourcePanel(window)),
       m_night(std::make_unique<NightWindow>()), m_worker(new FolderReadingWorker)
 {
-    qRegisterMetaType<reading::FolderFrame>();
+    qRegisterMetaType<live::FolderFrame>();
     window->AddSourceControls(m_panel);
     choice->OfferFolder();
     m_worker->moveToThread(&m_thread);
@@ -124,7 +124,10 @@ void FolderFocusSource::FrameRead(const FolderFrame &received)
         return;
     FolderFrame frame = received;
     if (const std::optional<std::string> afresh = m_spikeAngle.follow(frame.live.reading))
+    {
         qInfo("sparvel-mask-guide: the sign starts afresh: %s", afresh->c_str());
+        emit SignAfresh();
+    }
     ++m_framesRead;
     m_panel->ShowLastFrame(tr("Last: %1").arg(frame.live.statusWords));
     const focus::FocusReading &r = frame.live.reading;
@@ -154,4 +157,4 @@ void FolderFocusSource::ShowNight()
     m_night->activateWindow();
 }
 
-} // namespace reading
+} // namespace live

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace reading
+namespace live
 {
 
 class CameraSourcePanel;
@@ -37,6 +37,8 @@ class FolderFocusSource : public QObject
   signals:
     void ReadingReady(const reading::LiveReading &result);
     void SourceChanged();
+    // The sign started afresh: what was read before is on another branch, or of another star.
+    void SignAfresh();
     // No more frames come: the user stopped watching the folder.
     void WatchEnded();
 
@@ -59,4 +61,4 @@ class FolderFocusSource : public QObject
     int m_framesRead = 0;
 };
 
-} // namespace reading
+} // namespace live

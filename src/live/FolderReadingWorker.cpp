@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-namespace reading
+namespace live
 {
 
 FolderReadingWorker::FolderReadingWorker() = default;
@@ -46,8 +46,8 @@ void FolderReadingWorker::Read(const QString &path)
         frame.header = imagefiles::ReadFrameHeader(file.keywords);
         frame.live.captured = true;
         frame.live.reading = focus::ReadFocus(file.image, focus::ReadOptions{});
-        frame.live.unit = ErrorUnit::CameraPixels;
-        frame.live.crop = CropAroundStar(file.image, frame.live.reading);
+        frame.live.unit = reading::ErrorUnit::CameraPixels;
+        frame.live.crop = reading::CropAroundStar(file.image, frame.live.reading);
     }
     else
     {
@@ -81,4 +81,4 @@ QString FolderFrameWords(const FolderFrame &frame)
                                    : QString::fromStdString(message));
 }
 
-} // namespace reading
+} // namespace live

@@ -13,7 +13,7 @@ namespace watch
 class FolderWatcher;
 }
 
-namespace reading
+namespace live
 {
 
 // One frame saved into the watched folder, as read: its file, what its header says and the
@@ -22,7 +22,7 @@ struct FolderFrame
 {
     QString path;
     imagefiles::FrameHeader header;
-    LiveReading live;
+    reading::LiveReading live;
 };
 
 // Watches a folder on a thread of its own and reads each frame saved there once it is
@@ -42,7 +42,7 @@ class FolderReadingWorker : public QObject
   signals:
     void Watching(const QString &folder);
     void Problem(const QString &message);
-    void FrameRead(const reading::FolderFrame &frame);
+    void FrameRead(const live::FolderFrame &frame);
 
   private:
     void Read(const QString &path);
@@ -53,6 +53,6 @@ class FolderReadingWorker : public QObject
 // The line under the number for a frame from the folder: its name, what its header says.
 QString FolderFrameWords(const FolderFrame &frame);
 
-} // namespace reading
+} // namespace live
 
-Q_DECLARE_METATYPE(reading::FolderFrame)
+Q_DECLARE_METATYPE(live::FolderFrame)

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace reading
+namespace live
 {
 
 FolderSourcePanel::FolderSourcePanel(QWidget *parent) : QWidget(parent)
@@ -113,4 +113,4 @@ void FolderSourcePanel::ChooseFolder()
         m_folder->setText(QDir::toNativeSeparators(folder));
 }
 
-} // namespace reading
+} // namespace live

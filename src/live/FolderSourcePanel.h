@@ -6,7 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace reading
+namespace live
 {
 
 // For a folder as the reading's source: the folder, Watch and Stop, what was read last, and
@@ -43,4 +43,4 @@ class FolderSourcePanel : public QWidget
     QLabel *m_nightSummary = nullptr;
 };
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace reading
+namespace live
 {
 
 // The loop's camera, keeping the part of each frame around the star for the window: the loop
@@ -17,11 +17,11 @@ class FrameKeepingCamera : public autofocus::FocusCamera
 
     autofocus::Exposure expose(double seconds) override;
     // The last frame's crop; null when it gave none (a failure, an undecodable frame).
-    std::shared_ptr<const StarCrop> LastCrop() const { return m_last; }
+    std::shared_ptr<const reading::StarCrop> LastCrop() const { return m_last; }
 
   private:
     devices::FrameCamera &m_camera;
-    std::shared_ptr<const StarCrop> m_last;
+    std::shared_ptr<const reading::StarCrop> m_last;
 };
 
-} // namespace reading
+} // namespace live

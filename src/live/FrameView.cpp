@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -26,9 +26,9 @@ FrameView::FrameView(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout;
     m_stretch = new QComboBox(this);
     m_stretch->setObjectName(QStringLiteral("frameStretch"));
-    m_stretch->addItem(tr("Auto stretch"), int(Stretch::Auto));
-    m_stretch->addItem(tr("Linear"), int(Stretch::Linear));
-    m_stretch->addItem(tr("Logarithmic"), int(Stretch::Log));
+    m_stretch->addItem(tr("Auto stretch"), int(reading::Stretch::Auto));
+    m_stretch->addItem(tr("Linear"), int(reading::Stretch::Linear));
+    m_stretch->addItem(tr("Logarithmic"), int(reading::Stretch::Log));
     m_zoom = new QComboBox(this);
     m_zoom->setObjectName(QStringLiteral("frameZoom"));
     // How many of the frame's pixels the picture spans: fewer is closer.
@@ -56,12 +56,12 @@ FrameView::FrameView(QWidget *parent) : QWidget(parent)
     Redraw();
 }
 
-Stretch FrameView::ChosenStretch() const
+reading::Stretch FrameView::ChosenStretch() const
 {
-    return Stretch(m_stretch->currentData().toInt());
+    return reading::Stretch(m_stretch->currentData().toInt());
 }
 
-void FrameView::Show(std::shared_ptr<const StarCrop> crop, std::int64_t capturedAtMs)
+void FrameView::Show(std::shared_ptr<const reading::StarCrop> crop, std::int64_t capturedAtMs)
 {
     m_crop = std::move(crop);
     m_time = QDateTime::fromMSecsSinceEpoch(capturedAtMs).toString(QStringLiteral("HH:mm:ss"));
@@ -93,11 +93,12 @@ void FrameView::Redraw()
         m_picture->setText(tr("no frame"));
         return;
     }
-    const std::shared_ptr<const StarCrop> shown = Narrowed(m_crop, m_zoom->currentData().toInt());
+    const std::shared_ptr<const reading::StarCrop> shown =
+        Narrowed(m_crop, m_zoom->currentData().toInt());
     const int scale = ScaleToFit(*shown, m_picture->size() * m_picture->devicePixelRatioF());
     QPixmap pixmap = QPixmap::fromImage(DrawnPicture(*shown, ChosenStretch(), scale));
     pixmap.setDevicePixelRatio(m_picture->devicePixelRatioF());
     m_picture->setPixmap(pixmap);
 }
 
-} // namespace reading
+} // namespace live

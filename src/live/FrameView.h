@@ -9,7 +9,7 @@
 class QComboBox;
 class QLabel;
 
-namespace reading
+namespace live
 {
 
 // The camera's frame around the star as the window shows it: stretched (auto, linear or log),
@@ -23,10 +23,10 @@ class FrameView : public QWidget
     explicit FrameView(QWidget *parent = nullptr);
 
     // A frame's crop and when it was read; null: no frame to show.
-    void Show(std::shared_ptr<const StarCrop> crop, std::int64_t capturedAtMs);
+    void Show(std::shared_ptr<const reading::StarCrop> crop, std::int64_t capturedAtMs);
     // The picture stays to be looked at, marked as no longer current; why in its tooltip.
     void ShowEnded(const QString &why);
-    Stretch ChosenStretch() const;
+    reading::Stretch ChosenStretch() const;
 
   private:
     void Redraw();
@@ -35,9 +35,9 @@ class FrameView : public QWidget
     QComboBox *m_zoom = nullptr;
     QLabel *m_picture = nullptr;
     QLabel *m_caption = nullptr;
-    std::shared_ptr<const StarCrop> m_crop;
+    std::shared_ptr<const reading::StarCrop> m_crop;
     QString m_text;
     QString m_time; // when the frame shown was read
 };
 
-} // namespace reading
+} // namespace live

@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QWidget>
 
-namespace reading
+namespace live
 {
 
 // A wrapped message of more lines needs more height than the window's minimum tells (Qt sizes
@@ -19,4 +19,4 @@ inline void GrowToFit(QWidget *window)
         window->resize(window->width(), needed);
 }
 
-} // namespace reading
+} // namespace live

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace reading
+namespace live
 {
 
 // The guide's two windows, as the reading needs them: where the guide is and what of the
@@ -17,4 +17,4 @@ struct GuideWindows
     std::function<QRegion()> overlayShape;
 };
 
-} // namespace reading
+} // namespace live

@@ -27,7 +27,7 @@
 #include <QScreen>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -91,7 +91,7 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
                                    std::unique_ptr<capture::ScreenCapture> capture,
                                    const QString &whyNoCapture, const QString &logPath)
     : m_guide(guide), m_guideWindows(std::move(windows)),
-      m_window(std::make_unique<FocusReadingWindow>())
+      m_window(std::make_unique<FocusReadingWindow>(m_settings))
 {
     connect(m_window.get(), &FocusReadingWindow::Closed, this, &LiveFocusReading::Stop);
     connect(m_window.get(), &FocusReadingWindow::TurnGuideRequested, this,
@@ -99,8 +99,12 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
     connect(m_window.get(), &FocusReadingWindow::LogRequested, this, &LiveFocusReading::SetLog);
     connect(m_window.get(), &FocusReadingWindow::WentSilent, this, &LiveFocusReading::WentSilent);
     // Readings in another unit are not plotted or averaged with these.
-    connect(m_window.get(), &FocusReadingWindow::ViewZoomChanged, this,
-            [this] { m_history.Clear(); });
+    m_settings.Subscribe(
+        [this](reading::SettingChange change)
+        {
+            if (change == reading::SettingChange::ViewZoom)
+                m_history.Clear();
+        });
     m_cues = new FocusCues(this);
     m_window->AddSection(m_cues->Bar());
     if (!logPath.isEmpty())
@@ -112,17 +116,18 @@ LiveFocusReading::LiveFocusReading(guide::GuideState &guide, GuideWindows window
         // carried that out, it may still show where it opened, where it is not masked.
         QElapsedTimer started;
         started.start();
-        auto target = [this, started]() -> std::optional<ReadingTarget>
+        auto target = [this, started]() -> std::optional<reading::ReadingTarget>
         {
             // The screen is not read while a camera is the source.
             if (!ScreenChosen() || started.elapsed() < WindowsSettleMs)
                 return std::nullopt;
-            std::optional<ReadingTarget> target = TargetUnderGuide();
+            std::optional<reading::ReadingTarget> target = TargetUnderGuide();
             NoteGuideShown(target.has_value());
             return target;
         };
-        m_session = std::make_unique<ReadingSession>(std::move(capture), target);
-        connect(m_session.get(), &ReadingSession::ReadingReady, this, &LiveFocusReading::Received);
+        m_session = std::make_unique<reading::ReadingSession>(std::move(capture), target);
+        connect(m_session.get(), &reading::ReadingSession::ReadingReady, this,
+                &LiveFocusReading::Received);
     }
     else
         m_window->ShowCaptureImpossible(whyNoCapture);
@@ -143,7 +148,7 @@ LiveFocusReading::~LiveFocusReading()
 void LiveFocusReading::AddCameraSource()
 {
 #ifdef SPARVEL_HAVE_CAMERA_WINDOW
-    m_camera = std::make_unique<CameraFocusSource>(m_window.get());
+    m_camera = std::make_unique<CameraFocusSource>(m_window.get(), m_settings);
     connect(m_camera.get(), &CameraFocusSource::ReadingReady, this, &LiveFocusReading::Received);
     // One source's readings are not plotted or averaged with the other's, nor the loop's
     // readings at one position with those at another.
@@ -153,8 +158,11 @@ void LiveFocusReading::AddCameraSource()
                 m_history.Clear();
                 m_spikeAngle.reset();
             });
-    // The loop's readings at earlier positions stay on the plot; the mean starts again.
+    // The loop's readings at earlier positions stay on the plot; the mean starts again, as
+    // it does when the sign starts afresh.
     connect(m_camera.get(), &CameraFocusSource::FocuserMoved, this,
+            [this] { m_history.RestartMean(); });
+    connect(m_camera.get(), &CameraFocusSource::SignAfresh, this,
             [this] { m_history.RestartMean(); });
     connect(m_camera.get(), &CameraFocusSource::AutofocusStarted, this,
             [this] { m_history.Clear(); });
@@ -181,6 +189,8 @@ void LiveFocusReading::AddCameraSource()
     // A folder's frames beside the camera's, chosen in the same row.
     m_folder = std::make_unique<FolderFocusSource>(m_window.get(), m_camera->Panel());
     connect(m_folder.get(), &FolderFocusSource::ReadingReady, this, &LiveFocusReading::Received);
+    connect(m_folder.get(), &FolderFocusSource::SignAfresh, this,
+            [this] { m_history.RestartMean(); });
     connect(m_folder.get(), &FolderFocusSource::SourceChanged, this,
             [this]
             {
@@ -218,18 +228,18 @@ void LiveFocusReading::PlaceWindows()
     if (!screen || !overlay)
         return;
     const QRect available = screen->availableGeometry();
-    const QRect mustStayClear = ReadingSquare(overlay->geometry(), CircleRadius(1.0));
-    const QRect betterClear = LargestReadingSquare(overlay->geometry(), CircleRadius(1.0));
+    const QRect mustStayClear = reading::ReadingSquare(overlay->geometry(), CircleRadius(1.0));
+    const QRect betterClear = reading::LargestReadingSquare(overlay->geometry(), CircleRadius(1.0));
     QList<QRect> taken;
     if (QWidget *panelWindow = m_guideWindows.panel)
     {
         const QSize panel = FrameSize(panelWindow);
-        const QPoint at = PlaceClear(panel, available, mustStayClear, betterClear, {});
+        const QPoint at = reading::PlaceClear(panel, available, mustStayClear, betterClear, {});
         MoveFrameTo(panelWindow, at);
         taken << QRect(at, panel);
     }
-    m_window->move(
-        PlaceClear(FrameSize(m_window.get()), available, mustStayClear, betterClear, taken));
+    m_window->move(reading::PlaceClear(FrameSize(m_window.get()), available, mustStayClear,
+                                       betterClear, taken));
 }
 
 // The guide's circle as its size step makes it, in device pixels at `factor`.
@@ -239,7 +249,7 @@ int LiveFocusReading::CircleRadius(double factor) const
     return static_cast<int>(std::lround(height / 2.0 * factor));
 }
 
-std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide() const
+std::optional<reading::ReadingTarget> LiveFocusReading::TargetUnderGuide() const
 {
     const QWidget *guideWindow = m_guideWindows.overlay;
     if (!guideWindow || !guideWindow->isVisible())
@@ -247,9 +257,9 @@ std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide() const
     const double factor = guideWindow->devicePixelRatioF();
     const QRect overlay = ToDevicePixels(guideWindow->geometry(), factor);
     const int radius = CircleRadius(factor);
-    ReadingTarget target;
-    target.square = ReadingSquare(overlay, radius);
-    target.largest = LargestReadingSquare(overlay, radius);
+    reading::ReadingTarget target;
+    target.square = reading::ReadingSquare(overlay, radius);
+    target.largest = reading::LargestReadingSquare(overlay, radius);
     if (m_guideWindows.overlayShape)
         target.own = m_guideWindows.overlayShape().translated(overlay.topLeft());
     const std::pair<const QWidget *, QString> windows[] = {
@@ -270,33 +280,37 @@ std::optional<ReadingTarget> LiveFocusReading::TargetUnderGuide() const
 // One telescope, one sign: each reading of the screen is put on the central spike's angle
 // nearest the last one (the camera source does the same for its frames). The screen is read
 // ten times a second, so a star gone for seconds is taken for lost.
-void LiveFocusReading::FollowSpikeAngle(LiveReading &result)
+void LiveFocusReading::FollowSpikeAngle(reading::LiveReading &result)
 {
     if (const std::optional<std::string> afresh =
             m_spikeAngle.follow(result.reading, result.capturedAtMs / 1000.0))
+    {
         qInfo("sparvel-mask-guide: the sign starts afresh: %s", afresh->c_str());
+        m_history.RestartMean();
+    }
 }
 
-void LiveFocusReading::Received(const LiveReading &received)
+void LiveFocusReading::Received(const reading::LiveReading &received)
 {
-    LiveReading result = received;
+    reading::LiveReading result = received;
     if (result.captured && ScreenChosen())
         FollowSpikeAngle(result);
     InCurrentUnit(result);
     Record(result, true);
 }
 
-void LiveFocusReading::InCurrentUnit(LiveReading &result) const
+void LiveFocusReading::InCurrentUnit(reading::LiveReading &result) const
 {
     if (!ScreenChosen())
-        result.unit = ErrorUnit::CameraPixels;
+        result.unit = reading::ErrorUnit::CameraPixels;
     else
-        ToCameraPixels(result, m_window->ViewZoom());
+        ToCameraPixels(result, m_settings.ViewZoom());
 }
 
 void LiveFocusReading::SourceStopped(const QString &why)
 {
-    LiveReading ended = SourceEnded(SourceState::Stopped, why, QDateTime::currentMSecsSinceEpoch());
+    reading::LiveReading ended =
+        SourceEnded(reading::SourceState::Stopped, why, QDateTime::currentMSecsSinceEpoch());
     InCurrentUnit(ended);
     Record(ended, true);
 }
@@ -304,8 +318,9 @@ void LiveFocusReading::SourceStopped(const QString &why)
 // The window says so itself, and counts the seconds on.
 void LiveFocusReading::WentSilent(double seconds)
 {
-    LiveReading silent = SourceEnded(SourceState::Silent, QString::number(seconds, 'f', 1),
-                                     QDateTime::currentMSecsSinceEpoch());
+    reading::LiveReading silent =
+        SourceEnded(reading::SourceState::Silent, QString::number(seconds, 'f', 1),
+                    QDateTime::currentMSecsSinceEpoch());
     InCurrentUnit(silent);
     Record(silent, false);
 }
@@ -329,7 +344,7 @@ void LiveFocusReading::NoteGuideShown(bool shown)
         Qt::QueuedConnection);
 }
 
-void LiveFocusReading::Record(const LiveReading &result, bool show)
+void LiveFocusReading::Record(const reading::LiveReading &result, bool show)
 {
     const bool ok = result.captured && result.reading.ok();
     // What was read before a source was lost is not averaged into a verdict of now.
@@ -337,13 +352,13 @@ void LiveFocusReading::Record(const LiveReading &result, bool show)
         m_history.RestartMean();
     m_history.Add(result.capturedAtMs, ok ? std::optional(result.reading.focusError) : std::nullopt,
                   result.reading.phiCentral);
-    const std::optional<double> mean = m_history.MeanOfLast(m_window->AverageCount());
+    const std::optional<double> mean = m_history.MeanOfLast(m_settings.MeanCount());
     if (show)
         m_window->Show(result, m_history, mean);
-    m_cues->Received(result, mean, m_window->Tolerance());
+    m_cues->Received(result, mean, m_settings.Tolerance());
     const bool picture = PublishPicture(result);
     record::ReadingRecord read =
-        LiveRecord(result, {mean, m_window->AverageCount(), m_window->Tolerance()});
+        LiveRecord(result, {mean, m_settings.MeanCount(), m_settings.Tolerance()});
     read.picture = picture;
     read.whichWay = m_cues->KnownWay();
     read.whichWayWords = m_cues->KnownDirection().toStdString();
@@ -377,13 +392,13 @@ void LiveFocusReading::PublishPicturesTo(std::function<void(const QByteArray &)>
 
 // Before the reading, so that a page fetching the picture for it gets this one. A frame that
 // gave no picture keeps the last (a failed download), unless the source is lost.
-bool LiveFocusReading::PublishPicture(const LiveReading &result)
+bool LiveFocusReading::PublishPicture(const reading::LiveReading &result)
 {
     if (!m_publishPicture)
         return false;
     if (result.crop)
     {
-        m_publishPicture(DrawnPng(*result.crop, Stretch::Auto, ServedPictureSide));
+        m_publishPicture(DrawnPng(*result.crop, reading::Stretch::Auto, ServedPictureSide));
         m_pictureServed = true;
     }
     else if (m_pictureServed && (SourceLost(result) || ScreenChosen()))
@@ -397,7 +412,7 @@ bool LiveFocusReading::PublishPicture(const LiveReading &result)
 // The guide redraws at the new angle and the panel's sliders follow it.
 void LiveFocusReading::TurnGuide(double phiCentral)
 {
-    const SliderPositions sliders = SlidersForSpike(phiCentral);
+    const reading::SliderPositions sliders = reading::SlidersForSpike(phiCentral);
     m_guide.SetAngle(sliders.coarse, sliders.fineTenths);
 }
 
@@ -424,4 +439,4 @@ void LiveFocusReading::Stop()
     m_log.Close();
 }
 
-} // namespace reading
+} // namespace live

@@ -7,6 +7,7 @@
 #include "reading/LiveReading.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
+#include "reading/ReadingSettings.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -16,12 +17,16 @@
 
 namespace reading
 {
+class ReadingSession;
+}
+
+namespace live
+{
 
 class FocusCues;
 class FocusReadingWindow;
 class CameraFocusSource;
 class FolderFocusSource;
-class ReadingSession;
 
 // The live focus reading beside the guide: reads the screen under the overlay ten times a
 // second while the "Focus Reading" window is open, shows and logs each reading, and turns
@@ -52,12 +57,12 @@ class LiveFocusReading : public QObject
 
     // What to read now: the square under the guide with the program's own pixels over it,
     // all in screen device pixels; nothing while the overlay is not on the screen.
-    std::optional<ReadingTarget> TargetUnderGuide() const;
+    std::optional<reading::ReadingTarget> TargetUnderGuide() const;
 
   private:
-    void Received(const LiveReading &received);
+    void Received(const reading::LiveReading &received);
     // Into the history, the cues, the server and the log; the window shows it when `show`.
-    void Record(const LiveReading &result, bool show);
+    void Record(const reading::LiveReading &result, bool show);
     // The source has ended (why: for the user; empty when they stopped it).
     void SourceStopped(const QString &why);
     void WentSilent(double seconds);
@@ -65,8 +70,8 @@ class LiveFocusReading : public QObject
     void NoteGuideShown(bool shown);
     // What the readings are in now: a camera's pixels, the screen's, or the screen's turned
     // into the camera's by the view zoom.
-    void InCurrentUnit(LiveReading &result) const;
-    void FollowSpikeAngle(LiveReading &result);
+    void InCurrentUnit(reading::LiveReading &result) const;
+    void FollowSpikeAngle(reading::LiveReading &result);
     void TurnGuide(double phiCentral);
     void SetLog(const QString &path);
     void Stop();
@@ -78,18 +83,20 @@ class LiveFocusReading : public QObject
 
     guide::GuideState &m_guide;
     GuideWindows m_guideWindows;
+    // Before the window, which edits it, and the sources, which read it.
+    reading::ReadingSettings m_settings;
     std::unique_ptr<FocusReadingWindow> m_window;
-    std::unique_ptr<ReadingSession> m_session;
+    std::unique_ptr<reading::ReadingSession> m_session;
     FocusCues *m_cues = nullptr;
     std::unique_ptr<CameraFocusSource> m_camera; // where a device backend is built
     std::unique_ptr<FolderFocusSource> m_folder; // with it
     focus::SignContinuity m_spikeAngle;
-    ReadingHistory m_history;
-    ReadingLog m_log;
+    reading::ReadingHistory m_history;
+    reading::ReadingLog m_log;
     bool m_logWorking = true;
     bool m_guideShown = false;
     // Publishes the reading's picture, or that there is none; whether one is current now.
-    bool PublishPicture(const LiveReading &result);
+    bool PublishPicture(const reading::LiveReading &result);
 
     std::function<void(const QJsonObject &)> m_publish;
     std::function<void(const QByteArray &)> m_publishPicture;
@@ -97,4 +104,4 @@ class LiveFocusReading : public QObject
     bool m_pictureServed = false;
 };
 
-} // namespace reading
+} // namespace live

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -151,4 +151,4 @@ void NightPlot::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace reading
+} // namespace live

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace reading
+namespace live
 {
 
 // Best focus against temperature: each frame's best focus (its position less its focus error
@@ -26,4 +26,4 @@ class NightPlot : public QWidget
     night::NightFit m_fit;
 };
 
-} // namespace reading
+} // namespace live

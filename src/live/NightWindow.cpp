@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace reading
+namespace live
 {
 
 QString LearnedInWords(const night::Learned &learned, int decimals)
@@ -114,4 +114,4 @@ void NightWindow::ShowFilters(const night::NightFit &fit)
     m_filters->resizeColumnsToContents();
 }
 
-} // namespace reading
+} // namespace live

@@ -7,7 +7,7 @@
 class QLabel;
 class QTableWidget;
 
-namespace reading
+namespace live
 {
 
 class NightPlot;
@@ -36,4 +36,4 @@ class NightWindow : public QWidget
 // "1.23 ± 0.04", or what the frames cannot tell.
 QString LearnedInWords(const night::Learned &learned, int decimals);
 
-} // namespace reading
+} // namespace live

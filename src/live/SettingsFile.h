@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace reading
+namespace live
 {
 
 // The program's settings are one file of its own, whatever the application's name.
@@ -15,4 +15,4 @@ inline QString SettingsProgram()
     return QStringLiteral("sparvel-mask-guide");
 }
 
-} // namespace reading
+} // namespace live

@@ -7,7 +7,7 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
-namespace reading
+namespace live
 {
 
 namespace
@@ -17,7 +17,7 @@ constexpr int SampleRate = 48000;
 
 struct SoundOutput::Device
 {
-    SynthDevice synth{SampleRate};
+    reading::SynthDevice synth{SampleRate};
     std::unique_ptr<QAudioSink> sink;
 };
 
@@ -81,9 +81,9 @@ bool SoundOutput::Playing() const
     return m_device->sink != nullptr;
 }
 
-void SoundOutput::SetCue(const ToneCue &cue)
+void SoundOutput::SetCue(const reading::ToneCue &cue)
 {
     m_device->synth.SetCue(cue);
 }
 
-} // namespace reading
+} // namespace live

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-namespace reading
+namespace live
 {
 
 // Plays the focus cue on the default audio output. A build whose Qt has no multimedia module
@@ -24,11 +24,11 @@ class SoundOutput : public QObject
     bool Start(QString &why);
     void Stop();
     bool Playing() const;
-    void SetCue(const ToneCue &cue);
+    void SetCue(const reading::ToneCue &cue);
 
   private:
     struct Device;
     std::unique_ptr<Device> m_device;
 };
 
-} // namespace reading
+} // namespace live

@@ -1,7 +1,7 @@
 #include "live/SoundOutput.h"
 
 // For a Qt without its multimedia module: the window offers no sound.
-namespace reading
+namespace live
 {
 
 struct SoundOutput::Device
@@ -30,6 +30,6 @@ bool SoundOutput::Playing() const
     return false;
 }
 
-void SoundOutput::SetCue(const ToneCue &) {}
+void SoundOutput::SetCue(const reading::ToneCue &) {}
 
-} // namespace reading
+} // namespace live

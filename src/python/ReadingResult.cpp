@@ -18,9 +18,8 @@ ReadingResult MakeReadingResult(focuscli::FileReport report, bool fromFile,
     result.fromFile = fromFile;
     result.optics = optics;
     const focus::FocusReading &r = result.report.reading;
-    if (optics && result.report.hasReading())
-        result.defocus =
-            autofocus::DefocusUnits(*optics).convert(r.focusError, r.focusErrorSigma, r.theta);
+    if (result.report.hasReading())
+        result.defocus = autofocus::DefocusOf(optics, r.focusError, r.focusErrorSigma, r.theta);
     return result;
 }
 

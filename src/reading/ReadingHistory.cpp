@@ -1,22 +1,12 @@
 #include "reading/ReadingHistory.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace reading
 {
 
 void ReadingHistory::Add(std::int64_t timeMs, std::optional<double> focusError, double phiCentral)
 {
-    if (focusError)
-        for (HistorySample &s : m_samples)
-            if (s.focusError &&
-                std::cos((phiCentral - s.phiCentral) * std::numbers::pi / 180.0) < 0.0)
-            {
-                s.focusError = -*s.focusError;
-                s.phiCentral += 180.0;
-            }
     m_samples.push_back({timeMs, focusError, phiCentral});
     if (m_sinceRestart != Everything)
         ++m_sinceRestart;

@@ -22,10 +22,9 @@ class ReadingHistory
   public:
     static constexpr std::int64_t SpanMs = 60'000;
 
-    // A spike lying near 0 or 180 degrees can have its angle wrap from one reading to the
-    // next, and with it the normal its error is measured along (the error's sign flips).
-    // Earlier errors are therefore turned to the newest reading's normal, so that the plot
-    // stays continuous and the mean cannot cancel to a false "in focus".
+    // Readings come on their series' branch (focus::SignContinuity), so that a spike
+    // wrapping past 0/180 degrees keeps its sign and the mean cannot cancel to a false
+    // "in focus"; the sign starting afresh restarts the mean.
     void Add(std::int64_t timeMs, std::optional<double> focusError, double phiCentral = 0.0);
     void Clear()
     {

@@ -1,8 +1,9 @@
 #include "reading/TurnTeacher.h"
 
+#include "focus/SignContinuity.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace reading
@@ -31,12 +32,9 @@ double TurnTeacher::AngleApart(double a, double b)
     return d;
 }
 
-// The normal (-sin phi, cos phi) turns with phi; half a turn later it points the other way,
-// and so does the error measured along it.
 double TurnTeacher::AlongTaughtNormal(double error, double phi) const
 {
-    const double a = (phi - m_phi) * std::numbers::pi / 180.0;
-    return std::cos(a) >= 0.0 ? error : -error;
+    return focus::ErrorOnBranch(error, phi, m_phi);
 }
 
 void TurnTeacher::Add(std::int64_t timeMs, std::optional<double> focusError, double sigma,

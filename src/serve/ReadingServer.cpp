@@ -251,7 +251,7 @@ void ReadingServer::configure(httplib::Server &server) const
                });
 }
 
-std::string ReadingServer::start()
+result::Status<ServeError> ReadingServer::start()
 {
     for (std::size_t i = 0; i < address_.hosts.size(); ++i)
     {
@@ -264,8 +264,9 @@ std::string ReadingServer::start()
             if (i > 0 && address_.loopbackOnly && !servers_.empty())
                 continue;
             stop();
-            return "cannot listen on " + ServeAddress{{host}, address_.port}.text() +
-                   ": the port is taken or the address is not this machine's";
+            return ServeError{ServeFault::CannotListen,
+                              "cannot listen on " + ServeAddress{{host}, address_.port}.text() +
+                                  ": the port is taken or the address is not this machine's"};
         }
         httplib::Server *raw = server.get();
         servers_.push_back(std::move(server));
@@ -275,7 +276,7 @@ std::string ReadingServer::start()
     for (const auto &server : servers_)
         for (int wait = 0; wait < 200 && !server->is_running(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return {};
+    return std::nullopt;
 }
 
 void ReadingServer::stop()

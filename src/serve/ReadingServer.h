@@ -35,8 +35,8 @@ class ReadingServer
     // The field maps too, from `fields`, which outlives the server; before start().
     void serveFields(const FieldBoard &fields) { fields_ = &fields; }
 
-    // Binds every address and starts answering; what went wrong, in one line, or empty.
-    std::string start();
+    // Binds every address and starts answering; empty, or why it cannot.
+    result::Status<ServeError> start();
     // Closes the streams and the listening sockets. A client still holding a connection
     // after a short grace is left to the process's end rather than waited for.
     void stop();

@@ -1,9 +1,12 @@
 #include "serve/ServeAddress.h"
 
+#include "net/HostPort.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace serve
 {
@@ -11,39 +14,21 @@ namespace serve
 namespace
 {
 
-std::optional<int> ParsePort(const std::string &text)
-{
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    const int port = std::stoi(text);
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
-}
-
 // Splits "[v6]:port", "host:port" or "port"; the host is empty for a port alone.
 bool SplitHostPort(const std::string &text, std::string &host, std::string &port)
 {
-    if (!text.empty() && text.front() == '[')
+    const std::optional<net::HostPort> split = net::SplitHostPort(text);
+    if (!split)
+        return false;
+    if (!split->port)
     {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
-            return false;
-        host = text.substr(1, close - 1);
-        port = text.substr(close + 2);
-        return !host.empty();
-    }
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos)
-    {
+        // A port alone; brackets want one after them.
         port = text;
-        return true;
+        return !split->bracketed;
     }
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-    // A bare IPv6 address has more colons: it needs its brackets to carry a port.
-    return !host.empty() && host.find(':') == std::string::npos;
+    host = split->host;
+    port = *split->port;
+    return !host.empty();
 }
 
 std::string Lower(std::string text)
@@ -62,17 +47,15 @@ std::string ServeAddress::text() const
     return shown + ":" + std::to_string(port);
 }
 
-std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::string &problem)
+result::Result<ServeAddress, AddressError> ParseServeAddress(const std::string &text)
 {
     std::string host, portText;
     const std::optional<int> port =
-        SplitHostPort(text, host, portText) ? ParsePort(portText) : std::nullopt;
+        SplitHostPort(text, host, portText) ? net::ParsePort(portText) : std::nullopt;
     if (!port)
-    {
-        problem =
-            "wants PORT or ADDRESS:PORT, such as 8080 or 192.168.1.20:8080; got '" + text + "'";
-        return std::nullopt;
-    }
+        return AddressError{AddressFault::NotAPort,
+                            "wants PORT or ADDRESS:PORT, such as 8080 or 192.168.1.20:8080; got '" +
+                                text + "'"};
     ServeAddress address;
     address.port = *port;
     if (host.empty())
@@ -88,10 +71,9 @@ std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::stri
     // Numeric only: a name could resolve to anything, and the warning must say what is open.
     const QHostAddress parsed(QString::fromStdString(host));
     if (parsed.isNull())
-    {
-        problem = "wants a numeric address (such as 0.0.0.0 or 192.168.1.20); got '" + host + "'";
-        return std::nullopt;
-    }
+        return AddressError{AddressFault::NotNumeric,
+                            "wants a numeric address (such as 0.0.0.0 or 192.168.1.20); got '" +
+                                host + "'"};
     address.hosts = {parsed.toString().toStdString()};
     address.loopbackOnly = parsed.isLoopback();
     return address;
@@ -115,13 +97,13 @@ bool IsLoopbackHost(const std::string &hostHeader)
         if (close == std::string::npos)
             return false;
         const std::string rest = host.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !ParsePort(rest.substr(1))))
+        if (!rest.empty() && (rest.front() != ':' || !net::ParsePort(rest.substr(1))))
             return false;
         return QHostAddress(QString::fromStdString(host.substr(1, close - 1))).isLoopback();
     }
     if (const std::size_t colon = host.find(':'); colon != std::string::npos)
     {
-        if (!ParsePort(host.substr(colon + 1)))
+        if (!net::ParsePort(host.substr(colon + 1)))
             return false;
         host.resize(colon);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include "result/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -18,9 +19,22 @@ struct ServeAddress
     std::string text() const; // "127.0.0.1:8080", "[::]:8080", as messages name it
 };
 
-// "PORT", "ADDRESS:PORT" or "[IPv6]:PORT"; nothing, with the reason in `problem`, when the
-// text is not one ("wants ...": the caller names where the text came from before it).
-std::optional<ServeAddress> ParseServeAddress(const std::string &text, std::string &problem);
+enum class AddressFault
+{
+    NotAPort,   // no port, or not one from 1 to 65535, where the text wants one
+    NotNumeric, // a host name where only a numeric address will do
+};
+using AddressError = result::Error<AddressFault>;
+
+enum class ServeFault
+{
+    CannotListen, // the port is taken, or the address is not this machine's
+};
+using ServeError = result::Error<ServeFault>;
+
+// "PORT", "ADDRESS:PORT" or "[IPv6]:PORT"; or why the text is not one ("wants ...": the caller
+// names where the text came from before it).
+result::Result<ServeAddress, AddressError> ParseServeAddress(const std::string &text);
 
 // What the program tells the user once it listens: where to open the page, and plainly when
 // the network can reach it.

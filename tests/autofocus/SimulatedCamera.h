@@ -39,7 +39,7 @@ struct OpticsSetup
     int failOnExposure = 0; // this exposure fails; 0: none
     int stopOnExposure = 0; // this exposure sets `stopFlag` and returns Stopped
     std::atomic<bool> *stopFlag = nullptr;
-    autofocus::FrameOptics optics;
+    focus::FrameOptics optics;
     std::uint64_t seed = 1;
 };
 

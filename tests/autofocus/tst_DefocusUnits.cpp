@@ -120,7 +120,7 @@ void DefocusUnitsTest::verdictAgainstTheCriticalFocusZone()
 
 void DefocusUnitsTest::scaleComesFromTheOptionsOrTheFrame()
 {
-    autofocus::FrameOptics header;
+    focus::FrameOptics header;
     header.pixelSizeMicrons = 3.76;
     header.focalLengthMillimetres = 800.0;
     header.apertureMillimetres = 200.0;
@@ -133,7 +133,7 @@ void DefocusUnitsTest::scaleComesFromTheOptionsOrTheFrame()
     QCOMPARE(fromOptions->pixelSizeMicrons, 2.4);
     QCOMPARE(fromOptions->focalRatio, 7.0);
     QCOMPARE(fromOptions->wavelengthMicrons, 0.656);
-    autofocus::FrameOptics noAperture = header;
+    focus::FrameOptics noAperture = header;
     noAperture.apertureMillimetres.reset();
     QVERIFY(!autofocus::OpticsScaleFrom(noAperture, std::nullopt, std::nullopt));
     QVERIFY(!autofocus::OpticsScaleFrom({}, 3.76, std::nullopt));

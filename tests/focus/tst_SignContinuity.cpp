@@ -58,11 +58,43 @@ class SignContinuityTest : public QObject
     Q_OBJECT
 
   private slots:
+    void branchOfOneAngle_data();
+    void branchOfOneAngle();
     void followsTheNearestBranch_data();
     void followsTheNearestBranch();
     void readFramesKeepTheirSignThroughTheTurn_data();
     void readFramesKeepTheirSignThroughTheTurn();
 };
+
+// Where the sign turns over: at a quarter turn from the reference, the same on every turn and
+// on either side of 0, and nowhere else.
+void SignContinuityTest::branchOfOneAngle_data()
+{
+    QTest::addColumn<double>("phi");
+    QTest::addColumn<double>("reference");
+    QTest::addColumn<long>("halves");
+    QTest::newRow("same angle") << 30.0 << 30.0 << 0L;
+    QTest::newRow("just short of a quarter turn") << 0.0 << 89.999 << 0L;
+    QTest::newRow("a quarter turn ahead") << 0.0 << 90.0 << 1L;
+    QTest::newRow("a quarter turn behind") << 90.0 << 0.0 << 0L;
+    QTest::newRow("just past a quarter turn behind") << 90.001 << 0.0 << -1L;
+    QTest::newRow("wrapped past 0") << 0.02 << 179.98 << 1L;
+    QTest::newRow("wrapped past 180") << 179.98 << 0.02 << -1L;
+    QTest::newRow("three quarter turns ahead") << 0.0 << 270.0 << 2L;
+    QTest::newRow("a whole turn on") << 10.0 << 370.0 << 2L;
+    QTest::newRow("far below 0") << 5.0 << -715.0 << -4L;
+    QTest::newRow("far below 0, odd") << 5.0 << -535.0 << -3L;
+    QTest::newRow("no angle") << std::nan("") << 0.0 << 0L;
+}
+
+void SignContinuityTest::branchOfOneAngle()
+{
+    QFETCH(double, phi);
+    QFETCH(double, reference);
+    QFETCH(long, halves);
+    QCOMPARE(focus::HalfTurnsToward(phi, reference), halves);
+    QCOMPARE(focus::ErrorOnBranch(0.7, phi, reference), halves % 2 != 0 ? -0.7 : 0.7);
+}
 
 // The truth runs continuously; the reader folds it into [0, 180). `afresh` lists the steps at
 // which the reference must start again, and from each the truth is taken on the reader's

@@ -180,7 +180,7 @@ void FocusDeviceReadingTest::framesWithoutAReadingGiveTheReasonAndNoNumbers()
     QVERIFY2(QString::fromStdString(r.reason).startsWith(reasonStart), r.reason.c_str());
     QVERIFY(!r.report.message.empty());
     QVERIFY(!r.mean);
-    QVERIFY(!r.defocus);
+    QVERIFY(!r.report.defocus);
 }
 
 void FocusDeviceReadingTest::defocusOnlyWhereTheOpticsAreKnown_data()
@@ -212,8 +212,8 @@ void FocusDeviceReadingTest::defocusOnlyWhereTheOpticsAreKnown()
         frame.optics.pixelSizeMicrons = headerPixel;
     const SeriesReading r = reader.read(frame);
     QVERIFY(r.hasReading());
-    QCOMPARE(r.defocus.has_value(), pixelUsed > 0);
-    if (!r.defocus)
+    QCOMPARE(r.report.defocus.has_value(), pixelUsed > 0);
+    if (!r.report.defocus)
         return;
     autofocus::OpticsScale scale;
     scale.pixelSizeMicrons = pixelUsed;
@@ -221,8 +221,8 @@ void FocusDeviceReadingTest::defocusOnlyWhereTheOpticsAreKnown()
     const focus::FocusReading &e = r.report.reading;
     const autofocus::Defocus want =
         autofocus::DefocusUnits(scale).convert(e.focusError, e.focusErrorSigma, e.theta);
-    QCOMPARE(r.defocus->microns, want.microns);
-    QCOMPARE(r.defocus->sigmaMicrons, want.sigmaMicrons);
+    QCOMPARE(r.report.defocus->microns, want.microns);
+    QCOMPARE(r.report.defocus->sigmaMicrons, want.sigmaMicrons);
 }
 
 QByteArray FocusDeviceReadingTest::fitsBytes(bool withPixelSize)

@@ -161,7 +161,7 @@ void IndiDevicesTest::failuresAreTyped()
     if (!problem)
         problem = session.prepare(camera.toStdString(), focuser.toStdString());
     QVERIFY(problem);
-    QCOMPARE(problem->kind, kind);
+    QCOMPARE(problem->code, kind);
     QVERIFY2(problem->message.find(words.toStdString()) != std::string::npos,
              problem->message.c_str());
     QVERIFY(!session.camera());

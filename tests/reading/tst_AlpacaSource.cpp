@@ -22,7 +22,7 @@
 #include <QUrlQuery>
 #include <sstream>
 
-using reading::LiveFocusReading;
+using live::LiveFocusReading;
 
 namespace
 {
@@ -229,7 +229,7 @@ void AlpacaSourceTest::sessionFailuresAreTyped()
     else
         QVERIFY(!session.camera() && !session.focuser()); // nothing left half prepared
     QVERIFY(problem);
-    QCOMPARE(problem->kind, kind);
+    QCOMPARE(problem->code, kind);
     QVERIFY2(problem->message.find(words.toStdString()) != std::string::npos,
              problem->message.c_str());
 }
@@ -338,7 +338,7 @@ void AlpacaSourceTest::focusesAutomaticallyMeasuringTheBacklash()
     const double truth = m_server->State().value("focus_error").toDouble();
     QVERIFY2(std::abs(truth) < 0.1, qPrintable(QString::number(truth)));
     // Measured, as the simulator publishes no backlash, and kept for this server's focuser.
-    const auto remembered = reading::BacklashMemory::Recall(
+    const auto remembered = live::BacklashMemory::Recall(
         QStringLiteral("Alpaca %1 focuser 0").arg(m_server->Address()));
     QVERIFY(remembered);
     QVERIFY2(remembered->steps >= 340 && remembered->steps <= 460,

@@ -17,16 +17,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using reading::CameraSourcePanel;
-using reading::LiveFocusReading;
+using live::CameraSourcePanel;
+using live::LiveFocusReading;
 
 namespace
 {
 // What an INDI server offers: its devices go by their names.
-reading::ServerDevices Offered(const QString &server, const QStringList &cameras,
-                               const QStringList &focusers)
+live::ServerDevices Offered(const QString &server, const QStringList &cameras,
+                            const QStringList &focusers)
 {
-    reading::ServerDevices offered{server, {}, {}};
+    live::ServerDevices offered{server, {}, {}};
     for (const QString &camera : cameras)
         offered.cameras.append({camera, camera});
     for (const QString &focuser : focusers)
@@ -90,7 +90,7 @@ void CameraSourceTest::theScreensWordsAreNotShownForTheCamera()
 
 void CameraSourceTest::aMeasuredBacklashIsRememberedForEachFocuser()
 {
-    using reading::BacklashMemory;
+    using live::BacklashMemory;
     QVERIFY(!BacklashMemory::Recall("Focuser Simulator"));
     BacklashMemory::Keep("Focuser Simulator", {410, 30});
     BacklashMemory::Keep("Moonlite / 2", {120, 15});
@@ -193,16 +193,16 @@ void CameraSourceTest::theLoopNeedsAFocuserAndTakesTheSettingsShown()
     QSignalSpy asked(&panel, &CameraSourcePanel::AutofocusRequested);
     focus->click();
     QCOMPARE(asked.count(), 1);
-    auto request = asked.at(0).at(0).value<reading::CameraAutofocusRequest>();
+    auto request = asked.at(0).at(0).value<live::CameraAutofocusRequest>();
     QCOMPARE(request.devices.server, QStringLiteral("pi.local:7624"));
     QCOMPARE(request.devices.camera, QStringLiteral("ZWO CCD"));
     QCOMPARE(request.devices.focuser, QStringLiteral("Focuser Simulator"));
-    QVERIFY(!request.backlashSteps); // auto
+    QVERIFY(!request.loop.backlashSteps); // auto
 
     Find<QSpinBox>(panel, "cameraBacklash")->setValue(400);
     focus->click();
-    request = asked.at(1).at(0).value<reading::CameraAutofocusRequest>();
-    QCOMPARE(request.backlashSteps, std::optional(400));
+    request = asked.at(1).at(0).value<live::CameraAutofocusRequest>();
+    QCOMPARE(request.loop.backlashSteps, std::optional(400));
 
     // Reading needs no focuser; the loop does.
     Find<QComboBox>(panel, "cameraFocuser")->setCurrentIndex(0);
@@ -231,9 +231,9 @@ void CameraSourceTest::eachKindOfServerHasItsOwnPortAndDevices()
     QVERIFY(!Button(window, "Start &reading")->isEnabled()); // nothing listed from this server
     QVERIFY(!Radio(window, "&Listen only")->isEnabled());
     QVERIFY(panel->ExposureOrListen()); // Alpaca frames are exposed, never listened for
-    reading::ServerDevices alpaca{"nas.local:11111", {{"0", "0: ZWO ASI"}}, {{"2", "2: EAF"}}};
+    live::ServerDevices alpaca{"nas.local:11111", {{"0", "0: ZWO ASI"}}, {{"2", "2: EAF"}}};
     panel->ShowDevices(alpaca);
-    const reading::DeviceChoice chosen = panel->Devices();
+    const live::DeviceChoice chosen = panel->Devices();
     QVERIFY(chosen.backend == devices::DeviceBackend::Alpaca);
     QCOMPARE(chosen.camera, QStringLiteral("0"));
     QCOMPARE(chosen.focuser, QStringLiteral("2"));

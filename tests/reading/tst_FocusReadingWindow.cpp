@@ -10,6 +10,7 @@
 #include "support/focus/AnalyticFrame.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +20,8 @@
 #include <atomic>
 #include <cmath>
 
-using reading::FocusReadingWindow;
-using reading::LiveFocusReading;
+using live::FocusReadingWindow;
+using live::LiveFocusReading;
 using reading::LiveReading;
 using reading::ReadingHistory;
 
@@ -81,6 +82,7 @@ class FocusReadingWindowTest : public QObject
   private slots:
     void initTestCase();
     void showsNumberVerdictAndWords();
+    void controlsEditTheSettingsAndShowThem();
     void aReadingNotFollowedByAnotherIsNotShownAsCurrent();
     void turnsTheGuideAndThePanelFollows();
     void withoutCaptureSaysWhyAndReadsNothing();
@@ -102,7 +104,9 @@ void FocusReadingWindowTest::initTestCase()
 
 void FocusReadingWindowTest::showsNumberVerdictAndWords()
 {
-    FocusReadingWindow window;
+    reading::ReadingSettings settings;
+    settings.SetTolerance(0.2);
+    FocusReadingWindow window(settings);
     ReadingHistory history;
     history.Add(1000, 0.08);
     window.Show(Reading(focus::ReadingStatus::Ok, 0.08), history, 0.08);
@@ -131,9 +135,36 @@ void FocusReadingWindowTest::showsNumberVerdictAndWords()
     QCOMPARE(Text(window, "focusError"), QStringLiteral("—"));
 }
 
+// The verdict follows the settings, whoever changed them; the controls write them and show
+// them.
+void FocusReadingWindowTest::controlsEditTheSettingsAndShowThem()
+{
+    reading::ReadingSettings settings;
+    FocusReadingWindow window(settings);
+    auto *tolerance = window.findChild<QDoubleSpinBox *>("tolerance");
+    QVERIFY(tolerance);
+    QCOMPARE(tolerance->value(), focus::DefaultTolerancePx);
+    ReadingHistory history;
+    window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
+    QCOMPARE(Text(window, "verdict"), QStringLiteral("out of focus"));
+
+    tolerance->setValue(0.25);
+    QCOMPARE(settings.Tolerance(), 0.25);
+    window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
+    QCOMPARE(Text(window, "verdict"), QStringLiteral("IN FOCUS"));
+
+    settings.SetTolerance(0.05);
+    QCOMPARE(tolerance->value(), 0.05);
+    settings.SetMeanCount(3);
+    window.Show(Reading(focus::ReadingStatus::Ok, 0.15), history, 0.15);
+    QCOMPARE(Text(window, "verdict"), QStringLiteral("out of focus"));
+    QVERIFY(Text(window, "mean").startsWith(QStringLiteral("mean of the last 3:")));
+}
+
 void FocusReadingWindowTest::aReadingNotFollowedByAnotherIsNotShownAsCurrent()
 {
-    FocusReadingWindow window;
+    reading::ReadingSettings settings;
+    FocusReadingWindow window(settings);
     ReadingHistory history;
     window.Show(Reading(focus::ReadingStatus::Ok, 0.1), history, 0.1);
     QVERIFY(Text(window, "focusError").startsWith(QStringLiteral("+0.10")));
@@ -180,7 +211,8 @@ void FocusReadingWindowTest::withoutCaptureSaysWhyAndReadsNothing()
 // follows the frames, failed ones included.
 void FocusReadingWindowTest::saysWhichCapturePathReads()
 {
-    FocusReadingWindow window;
+    reading::ReadingSettings settings;
+    FocusReadingWindow window(settings);
     ReadingHistory history;
     LiveReading fast = Reading(focus::ReadingStatus::Ok, 0.1);
     fast.captureMethod = QStringLiteral("DXGI Desktop Duplication");
@@ -254,7 +286,7 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
         auto *sound = live.Window()->findChild<QCheckBox *>(QStringLiteral("sound"));
         QVERIFY(sound);
         QVERIFY(!sound->isChecked());
-        if (!reading::SoundOutput::Available())
+        if (!live::SoundOutput::Available())
         {
             QVERIFY(!sound->isEnabled());
             Form1->close();
@@ -266,7 +298,7 @@ void FocusReadingWindowTest::soundIsOffUntilSwitchedOnAndRemembered()
         AppFixture::ProcessEvents();
     }
     QVERIFY(QSettings(QStringLiteral("Sparvel"), QStringLiteral("sparvel-mask-guide"))
-                .value(QLatin1String(reading::FocusCuesBar::SoundSetting))
+                .value(QLatin1String(live::FocusCuesBar::SoundSetting))
                 .toBool());
     LiveFocusReading again(app.guideState, AppFixture::Windows(), nullptr, QString(), QString());
     QVERIFY(again.Window()->findChild<QCheckBox *>(QStringLiteral("sound"))->isChecked());

@@ -55,7 +55,7 @@ QString Text(QWidget &window, const char *name)
 
 void NightWindowTest::showsTheOffsetsAndDrift()
 {
-    reading::NightWindow window;
+    live::NightWindow window;
     const night::NightFit fit = night::FitNight(Night(true, true));
     window.Show(fit);
     const auto *table = window.findChild<QTableWidget *>("nightFilters");
@@ -74,7 +74,7 @@ void NightWindowTest::showsTheOffsetsAndDrift()
     QVERIFY(Text(window, "nightPxPerStep").contains("0.050"));
 
     // One point a frame, in two colours besides the axes and the line.
-    auto *plot = window.findChild<reading::NightPlot *>("nightPlot");
+    auto *plot = window.findChild<live::NightPlot *>("nightPlot");
     QVERIFY(plot);
     plot->resize(420, 260);
     QImage image(plot->size(), QImage::Format_RGB32);
@@ -89,7 +89,7 @@ void NightWindowTest::showsTheOffsetsAndDrift()
 
 void NightWindowTest::saysWhatIsUnknown()
 {
-    reading::NightWindow window;
+    live::NightWindow window;
     window.Show(night::FitNight(Night(false, false)));
     QVERIFY2(Text(window, "nightPxPerStep").contains("unknown: each filter"),
              qPrintable(Text(window, "nightPxPerStep")));

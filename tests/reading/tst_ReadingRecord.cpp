@@ -1,3 +1,4 @@
+#include "focus/SignContinuity.h"
 #include "reading/ReadingHistory.h"
 #include "reading/ReadingLog.h"
 #include "reading/StatusWords.h"
@@ -96,15 +97,27 @@ void ReadingRecord::spikeWrappingPastHorizontalKeepsTheSign()
 {
     // The same spike 0.5 px below the crossing, read at 179.98 and then at 0.02 degrees:
     // the normals point opposite ways, so the raw errors are -0.5 and +0.5. Averaged raw,
-    // they would say "in focus".
+    // they would say "in focus". Put on one branch, as the window's sources do, they agree.
     ReadingHistory history;
-    history.Add(0, -0.5, 179.98);
-    history.Add(100, std::nullopt, 0.0);
-    history.Add(200, 0.5, 0.02);
-    history.Add(300, 0.5, 0.01);
-    QCOMPARE(*history.MeanOfLast(10), 0.5);
-    QCOMPARE(*history.Samples().front().focusError, 0.5);
-    history.Add(400, -0.4, 179.99);
+    focus::SignContinuity branch;
+    const auto add = [&](std::int64_t ms, std::optional<double> e, double phi)
+    {
+        LiveReading r = OkReading(e.value_or(0.0));
+        r.capturedAtMs = ms;
+        r.reading.phiCentral = phi;
+        if (!e)
+            r.reading.status = focus::ReadingStatus::NoStar;
+        branch.follow(r.reading, ms / 1000.0);
+        history.Add(ms, r.reading.ok() ? std::optional(r.reading.focusError) : std::nullopt,
+                    r.reading.phiCentral);
+    };
+    add(0, -0.5, 179.98);
+    add(100, std::nullopt, 0.0);
+    add(200, 0.5, 0.02);
+    add(300, 0.5, 0.01);
+    QCOMPARE(*history.MeanOfLast(10), -0.5);
+    QCOMPARE(*history.Samples().back().focusError, -0.5);
+    add(400, -0.4, 179.99);
     QCOMPARE(*history.MeanOfLast(10), -0.475);
     QVERIFY(!ReadingHistory::InFocus(history.MeanOfLast(10), 0.2));
 }

@@ -23,7 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 
-using reading::LiveFocusReading;
+using live::LiveFocusReading;
 
 namespace
 {

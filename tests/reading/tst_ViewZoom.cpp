@@ -15,8 +15,8 @@
 #include <atomic>
 #include <cmath>
 
-using reading::FocusReadingWindow;
-using reading::LiveFocusReading;
+using live::FocusReadingWindow;
+using live::LiveFocusReading;
 
 namespace
 {
@@ -214,8 +214,9 @@ void ViewZoomTest::zoomCarriesThroughToTheVerdict()
              (QList<QByteArray>{"camera px", "400"}));
 
     // Remembered for the next run.
-    FocusReadingWindow next;
-    QCOMPARE(next.ViewZoom(), 4.0);
+    reading::ReadingSettings settings;
+    FocusReadingWindow next(settings);
+    QCOMPARE(settings.ViewZoom(), 4.0);
 }
 
 QTEST_MAIN(ViewZoomTest)

@@ -20,40 +20,41 @@ void ServeAddressTest::parsed_data()
     QTest::addColumn<QString>("hosts"); // joined by spaces; empty: refused
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("loopbackOnly");
+    QTest::addColumn<QString>("refusedAs"); // "port", "numeric"; empty: taken
     QTest::newRow("port alone: both loopbacks") << "8080"
-                                                << "127.0.0.1 ::1" << 8080 << true;
+                                                << "127.0.0.1 ::1" << 8080 << true << "";
     QTest::newRow("localhost") << "localhost:8080"
-                               << "127.0.0.1 ::1" << 8080 << true;
+                               << "127.0.0.1 ::1" << 8080 << true << "";
     QTest::newRow("loopback named") << "127.0.0.1:81"
-                                    << "127.0.0.1" << 81 << true;
+                                    << "127.0.0.1" << 81 << true << "";
     QTest::newRow("IPv6 loopback") << "[::1]:81"
-                                   << "::1" << 81 << true;
+                                   << "::1" << 81 << true << "";
     QTest::newRow("every IPv4 address") << "0.0.0.0:8080"
-                                        << "0.0.0.0" << 8080 << false;
+                                        << "0.0.0.0" << 8080 << false << "";
     QTest::newRow("a LAN address") << "192.168.1.20:8080"
-                                   << "192.168.1.20" << 8080 << false;
+                                   << "192.168.1.20" << 8080 << false << "";
     QTest::newRow("every IPv6 address") << "[::]:8080"
-                                        << "::" << 8080 << false;
+                                        << "::" << 8080 << false << "";
     QTest::newRow("empty") << ""
-                           << "" << 0 << true;
+                           << "" << 0 << true << "port";
     QTest::newRow("port zero") << "0"
-                               << "" << 0 << true;
+                               << "" << 0 << true << "port";
     QTest::newRow("port too large") << "65536"
-                                    << "" << 0 << true;
+                                    << "" << 0 << true << "port";
     QTest::newRow("negative") << "-80"
-                              << "" << 0 << true;
+                              << "" << 0 << true << "port";
     QTest::newRow("huge number") << "99999999999999999999"
-                                 << "" << 0 << true;
+                                 << "" << 0 << true << "port";
     QTest::newRow("no port") << "0.0.0.0:"
-                             << "" << 0 << true;
+                             << "" << 0 << true << "port";
     QTest::newRow("bare IPv6") << "::1:8080"
-                               << "" << 0 << true;
+                               << "" << 0 << true << "port";
     QTest::newRow("a name, not a number") << "phone.example:8080"
-                                          << "" << 0 << true;
+                                          << "" << 0 << true << "numeric";
     QTest::newRow("unclosed bracket") << "[::1:8080"
-                                      << "" << 0 << true;
+                                      << "" << 0 << true << "port";
     QTest::newRow("URL") << "http://0.0.0.0:8080"
-                         << "" << 0 << true;
+                         << "" << 0 << true << "port";
 }
 
 void ServeAddressTest::parsed()
@@ -62,16 +63,17 @@ void ServeAddressTest::parsed()
     QFETCH(QString, hosts);
     QFETCH(int, port);
     QFETCH(bool, loopbackOnly);
-    std::string problem;
-    const auto address = serve::ParseServeAddress(text.toStdString(), problem);
-    if (hosts.isEmpty())
+    QFETCH(QString, refusedAs);
+    const auto address = serve::ParseServeAddress(text.toStdString());
+    QCOMPARE(address.ok(), refusedAs.isEmpty());
+    if (!address)
     {
-        QVERIFY(!address);
+        QCOMPARE(address.error().code, refusedAs == "port" ? serve::AddressFault::NotAPort
+                                                           : serve::AddressFault::NotNumeric);
         // Said of the text alone: the caller names the option.
-        QVERIFY2(problem.find("wants ") == 0, problem.c_str());
+        QVERIFY2(address.error().message.find("wants ") == 0, address.error().message.c_str());
         return;
     }
-    QVERIFY2(address, problem.c_str());
     QStringList bound;
     for (const std::string &host : address->hosts)
         bound << QString::fromStdString(host);

@@ -109,7 +109,7 @@ QImage AppFixture::FreshPicture() const
     return fresh.Image().copy();
 }
 
-reading::GuideWindows AppFixture::Windows()
+live::GuideWindows AppFixture::Windows()
 {
     return {Form1, Form2,
             []

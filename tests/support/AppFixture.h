@@ -38,7 +38,7 @@ class AppFixture
     std::vector<DrawRecord> draws;
 
     // The forms as the focus reading is given them.
-    static reading::GuideWindows Windows();
+    static live::GuideWindows Windows();
 
     // The overlay's picture as the canvas holds it.
     QImage Picture() const;
