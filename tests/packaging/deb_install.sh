@@ -318,7 +318,7 @@ import os, sparvel
 assert os.path.realpath(sparvel.__file__) == os.path.realpath('$RUN_ROOT/$PYTHON_MODULE'), sparvel.__file__
 print(sparvel.__version__)
 print(sparvel.read_file('$RUN_ROOT/usr/share/icons/hicolor/64x64/apps/$APP_ID.png').status)" 2>&1) &&
-        grep -qxE "$(dpkg-deb -f "$DEB" Version) (ok|no_star|too_faint|no_pattern)" <<"${out//$'\n'/ }" || {
+        grep -qxE "$(dpkg-deb -f "$DEB" Version) (ok|no_star|too_faint|no_pattern)" <<<"${out//$'\n'/ }" || {
         echo "$out" >&2
         return 1
     }
