@@ -12,7 +12,7 @@ const simulator::StarField &Frame()
 {
     static const simulator::StarField field = []
     {
-        simulator::StarFieldSpec layout;
+        simulator::StarFieldLayout layout;
         layout.width = 6248;
         layout.height = 4176;
         layout.stars = 80;

@@ -80,31 +80,31 @@ struct ProfilePart
     double sigma = 1.0;
 };
 
-std::vector<ProfilePart> CrossProfile(const AnalyticFrameSpec &frameSpec)
+std::vector<ProfilePart> CrossProfile(const AnalyticFrameLayout &frameLayout)
 {
-    const double s = std::clamp(frameSpec.lopsidedShare, 0.0, 0.9);
+    const double s = std::clamp(frameLayout.lopsidedShare, 0.0, 0.9);
     if (s <= 0.0)
-        return {{1.0, 0.0, frameSpec.spikeSigma}};
+        return {{1.0, 0.0, frameLayout.spikeSigma}};
     // Centroid on the line: (1 - s) m1 + s m2 = 0 with m2 - m1 = offset.
-    const double separation = frameSpec.lopsidedOffset * frameSpec.spikeSigma;
-    return {{1.0 - s, -s * separation, frameSpec.spikeSigma},
-            {s, (1.0 - s) * separation, 2.0 * frameSpec.spikeSigma}};
+    const double separation = frameLayout.lopsidedOffset * frameLayout.spikeSigma;
+    return {{1.0 - s, -s * separation, frameLayout.spikeSigma},
+            {s, (1.0 - s) * separation, 2.0 * frameLayout.spikeSigma}};
 }
 
-double AlongFactor(const AnalyticFrameSpec &frameSpec, double r)
+double AlongFactor(const AnalyticFrameLayout &frameLayout, double r)
 {
     const double distance = std::abs(r);
-    double f = 1.0 / (1.0 + distance / frameSpec.spikeFalloff);
-    if (frameSpec.spikeLength > 0.0)
+    double f = 1.0 / (1.0 + distance / frameLayout.spikeFalloff);
+    if (frameLayout.spikeLength > 0.0)
     {
         // A soft end over a few pixels, so the spike's end adds no sharp edge of its own.
-        const double fade = std::clamp((frameSpec.spikeLength - distance) / 4.0, 0.0, 1.0);
+        const double fade = std::clamp((frameLayout.spikeLength - distance) / 4.0, 0.0, 1.0);
         f *= fade * fade * (3.0 - 2.0 * fade);
     }
-    if (frameSpec.dotSpacing > 0.0)
+    if (frameLayout.dotSpacing > 0.0)
     {
         // The orders k = 1, 2, ... as Gaussians along the spike, their mean over a spacing 1.
-        const double s = frameSpec.dotSpacing, sigma = frameSpec.spikeSigma;
+        const double s = frameLayout.dotSpacing, sigma = frameLayout.spikeSigma;
         const double nearest = std::max(1.0, std::round(distance / s));
         double comb = 0.0;
         for (double k = std::max(1.0, nearest - 3.0); k <= nearest + 3.0; k += 1.0)
@@ -114,15 +114,15 @@ double AlongFactor(const AnalyticFrameSpec &frameSpec, double r)
     return f;
 }
 
-void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec, const Line &line,
+void AddSpike(focus::FocusImage &image, const AnalyticFrameLayout &frameLayout, const Line &line,
               focus::ImagePoint origin)
 {
-    const auto parts = CrossProfile(frameSpec);
+    const auto parts = CrossProfile(frameLayout);
     const double nx = -line.dy, ny = line.dx;
     // The total light across the spike equals that of a plain Gaussian of the given peak.
-    const double area = line.peak * frameSpec.spikeSigma * std::sqrt(2.0 * pi);
+    const double area = line.peak * frameLayout.spikeSigma * std::sqrt(2.0 * pi);
     const double reach =
-        10.0 * frameSpec.spikeSigma + 2.0 * std::abs(frameSpec.lopsidedOffset) + 2.0;
+        10.0 * frameLayout.spikeSigma + 2.0 * std::abs(frameLayout.lopsidedOffset) + 2.0;
     for (int j = 0; j < image.height; ++j)
         for (int i = 0; i < image.width; ++i)
         {
@@ -130,7 +130,7 @@ void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec, cons
             if (std::abs(d0) > reach)
                 continue;
             const double r = line.dx * (i + 0.5 - origin.x) + line.dy * (j + 0.5 - origin.y);
-            const double along = AlongFactor(frameSpec, r);
+            const double along = AlongFactor(frameLayout, r);
             if (along <= 0.0)
                 continue;
             double value = 0.0;
@@ -142,12 +142,12 @@ void AddSpike(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec, cons
         }
 }
 
-double PeakOfProfile(const AnalyticFrameSpec &frameSpec, double peak)
+double PeakOfProfile(const AnalyticFrameLayout &frameLayout, double peak)
 {
-    const auto parts = CrossProfile(frameSpec);
-    const double area = peak * frameSpec.spikeSigma * std::sqrt(2.0 * pi);
+    const auto parts = CrossProfile(frameLayout);
+    const double area = peak * frameLayout.spikeSigma * std::sqrt(2.0 * pi);
     double best = 0.0;
-    for (double d = -6.0 * frameSpec.spikeSigma; d <= 6.0 * frameSpec.spikeSigma; d += 0.01)
+    for (double d = -6.0 * frameLayout.spikeSigma; d <= 6.0 * frameLayout.spikeSigma; d += 0.01)
     {
         double v = 0.0;
         for (const auto &part : parts)
@@ -202,55 +202,56 @@ void AddDiscStar(focus::FocusImage &image, focus::ImagePoint at, double peak, do
         }
 }
 
-void AddSky(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec)
+void AddSky(focus::FocusImage &image, const AnalyticFrameLayout &frameLayout)
 {
     for (int j = 0; j < image.height; ++j)
         for (int i = 0; i < image.width; ++i)
             image.at(i, j) += static_cast<float>(
-                frameSpec.background + frameSpec.gradientX * (i + 0.5 - image.width / 2.0) +
-                frameSpec.gradientY * (j + 0.5 - image.height / 2.0));
+                frameLayout.background + frameLayout.gradientX * (i + 0.5 - image.width / 2.0) +
+                frameLayout.gradientY * (j + 0.5 - image.height / 2.0));
 }
 
-void AddNoise(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec, std::mt19937_64 &random)
+void AddNoise(focus::FocusImage &image, const AnalyticFrameLayout &frameLayout,
+              std::mt19937_64 &random)
 {
     std::normal_distribution<double> unit(0.0, 1.0);
     for (float &value : image.pixels)
     {
         double v = value;
-        if (frameSpec.gain > 0.0)
+        if (frameLayout.gain > 0.0)
         {
-            const double electrons = std::max(0.0, v * frameSpec.gain);
+            const double electrons = std::max(0.0, v * frameLayout.gain);
             double counted;
             if (electrons > 1000.0)
                 counted = electrons + std::sqrt(electrons) * unit(random);
             else
                 counted = std::poisson_distribution<long>(electrons)(random);
-            v = counted / frameSpec.gain;
+            v = counted / frameLayout.gain;
         }
-        if (frameSpec.readNoise > 0.0)
-            v += frameSpec.readNoise * unit(random);
+        if (frameLayout.readNoise > 0.0)
+            v += frameLayout.readNoise * unit(random);
         value = static_cast<float>(v);
     }
     std::uniform_int_distribution<std::size_t> where(0, image.pixels.size() - 1);
-    for (int k = 0; k < frameSpec.hotPixels; ++k)
-        image.pixels[where(random)] = static_cast<float>(frameSpec.hotPixelValue);
-    if (frameSpec.saturation > 0.0)
+    for (int k = 0; k < frameLayout.hotPixels; ++k)
+        image.pixels[where(random)] = static_cast<float>(frameLayout.hotPixelValue);
+    if (frameLayout.saturation > 0.0)
         for (float &value : image.pixels)
-            value = std::min(value, static_cast<float>(frameSpec.saturation));
+            value = std::min(value, static_cast<float>(frameLayout.saturation));
 }
 
-void Stretch(focus::FocusImage &image, const AnalyticFrameSpec &frameSpec)
+void Stretch(focus::FocusImage &image, const AnalyticFrameLayout &frameLayout)
 {
-    double black = frameSpec.stretchBlack, white = frameSpec.stretchWhite;
+    double black = frameLayout.stretchBlack, white = frameLayout.stretchWhite;
     if (black == 0.0 && white == 0.0)
     {
-        black = frameSpec.background;
-        white = frameSpec.background + frameSpec.spikePeak / 2.0;
+        black = frameLayout.background;
+        white = frameLayout.background + frameLayout.spikePeak / 2.0;
     }
     for (float &value : image.pixels)
     {
         const double t = std::clamp((value - black) / (white - black), 0.0, 1.0);
-        value = static_cast<float>(std::round(255.0 * std::pow(t, 1.0 / frameSpec.stretchGamma)));
+        value = static_cast<float>(std::round(255.0 * std::pow(t, 1.0 / frameLayout.stretchGamma)));
     }
 }
 
@@ -285,62 +286,63 @@ focus::FocusImage Halve(const focus::FocusImage &image)
     return half;
 }
 
-double NoiseAt(const AnalyticFrameSpec &frameSpec, double level)
+double NoiseAt(const AnalyticFrameLayout &frameLayout, double level)
 {
-    double variance = frameSpec.readNoise * frameSpec.readNoise;
-    if (frameSpec.gain > 0.0)
-        variance += std::max(0.0, level) / frameSpec.gain;
+    double variance = frameLayout.readNoise * frameLayout.readNoise;
+    if (frameLayout.gain > 0.0)
+        variance += std::max(0.0, level) / frameLayout.gain;
     return std::sqrt(variance);
 }
 
-FrameTruth TruthOf(const AnalyticFrameSpec &frameSpec)
+FrameTruth TruthOf(const AnalyticFrameLayout &frameLayout)
 {
     FrameTruth truth;
-    truth.phiCentral = Wrap180(frameSpec.phiCentral);
-    truth.phiOuter[0] = Wrap180(truth.phiCentral - frameSpec.theta);
-    truth.phiOuter[1] = Wrap180(truth.phiCentral + frameSpec.theta);
-    truth.theta = frameSpec.theta;
-    truth.focusError = frameSpec.focusError;
-    truth.crossing = frameSpec.crossing;
-    truth.star = {frameSpec.crossing.x + frameSpec.coreOffset.x,
-                  frameSpec.crossing.y + frameSpec.coreOffset.y};
-    const double along = 1.0 / (1.0 + spikeSnrDistance / frameSpec.spikeFalloff);
-    const double weakest = frameSpec.spikePeak * std::min(1.0, frameSpec.centralPeakRatio);
-    const double peak = PeakOfProfile(frameSpec, weakest) * along;
-    const double noise = NoiseAt(frameSpec, frameSpec.background + peak);
+    truth.phiCentral = Wrap180(frameLayout.phiCentral);
+    truth.phiOuter[0] = Wrap180(truth.phiCentral - frameLayout.theta);
+    truth.phiOuter[1] = Wrap180(truth.phiCentral + frameLayout.theta);
+    truth.theta = frameLayout.theta;
+    truth.focusError = frameLayout.focusError;
+    truth.crossing = frameLayout.crossing;
+    truth.star = {frameLayout.crossing.x + frameLayout.coreOffset.x,
+                  frameLayout.crossing.y + frameLayout.coreOffset.y};
+    const double along = 1.0 / (1.0 + spikeSnrDistance / frameLayout.spikeFalloff);
+    const double weakest = frameLayout.spikePeak * std::min(1.0, frameLayout.centralPeakRatio);
+    const double peak = PeakOfProfile(frameLayout, weakest) * along;
+    const double noise = NoiseAt(frameLayout, frameLayout.background + peak);
     truth.spikePeakSnr = noise > 0.0 ? peak / noise : 1e9;
     return truth;
 }
 
 } // namespace
 
-focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &frameSpec, FrameTruth *truth)
+focus::FocusImage MakeAnalyticFrame(const AnalyticFrameLayout &frameLayout, FrameTruth *truth)
 {
-    FrameTruth t = TruthOf(frameSpec);
-    focus::FocusImage image(frameSpec.width, frameSpec.height, 0.0f);
-    AddSky(image, frameSpec);
-    const double central = frameSpec.spikePeak * frameSpec.centralPeakRatio;
-    AddSpike(image, frameSpec,
-             LineAt(t.phiCentral, frameSpec.crossing, frameSpec.focusError, central), t.star);
-    AddSpike(image, frameSpec, LineAt(t.phiOuter[0], frameSpec.crossing, 0.0, frameSpec.spikePeak),
-             t.star);
-    AddSpike(image, frameSpec, LineAt(t.phiOuter[1], frameSpec.crossing, 0.0, frameSpec.spikePeak),
-             t.star);
-    if (frameSpec.coreDiscRadius > 0.0)
-        AddDiscStar(image, t.star, frameSpec.corePeak, frameSpec.coreDiscRadius,
-                    frameSpec.coreObstruction);
+    FrameTruth t = TruthOf(frameLayout);
+    focus::FocusImage image(frameLayout.width, frameLayout.height, 0.0f);
+    AddSky(image, frameLayout);
+    const double central = frameLayout.spikePeak * frameLayout.centralPeakRatio;
+    AddSpike(image, frameLayout,
+             LineAt(t.phiCentral, frameLayout.crossing, frameLayout.focusError, central), t.star);
+    AddSpike(image, frameLayout,
+             LineAt(t.phiOuter[0], frameLayout.crossing, 0.0, frameLayout.spikePeak), t.star);
+    AddSpike(image, frameLayout,
+             LineAt(t.phiOuter[1], frameLayout.crossing, 0.0, frameLayout.spikePeak), t.star);
+    if (frameLayout.coreDiscRadius > 0.0)
+        AddDiscStar(image, t.star, frameLayout.corePeak, frameLayout.coreDiscRadius,
+                    frameLayout.coreObstruction);
     else
-        AddGaussianStar(image, t.star, frameSpec.corePeak, frameSpec.coreSigma);
-    if (frameSpec.secondStarPeak > 0.0)
-        AddGaussianStar(image, frameSpec.secondStar, frameSpec.secondStarPeak, frameSpec.coreSigma);
+        AddGaussianStar(image, t.star, frameLayout.corePeak, frameLayout.coreSigma);
+    if (frameLayout.secondStarPeak > 0.0)
+        AddGaussianStar(image, frameLayout.secondStar, frameLayout.secondStarPeak,
+                        frameLayout.coreSigma);
 
-    std::mt19937_64 random(frameSpec.seed);
-    AddNoise(image, frameSpec, random);
-    if (frameSpec.stretch8Bit)
-        Stretch(image, frameSpec);
-    if (frameSpec.jpegQuality > 0)
-        CompressJpeg(image, frameSpec.jpegQuality);
-    if (frameSpec.halfSize)
+    std::mt19937_64 random(frameLayout.seed);
+    AddNoise(image, frameLayout, random);
+    if (frameLayout.stretch8Bit)
+        Stretch(image, frameLayout);
+    if (frameLayout.jpegQuality > 0)
+        CompressJpeg(image, frameLayout.jpegQuality);
+    if (frameLayout.halfSize)
     {
         image = Halve(image);
         t.crossing = {t.crossing.x / 2.0, t.crossing.y / 2.0};

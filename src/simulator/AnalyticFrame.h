@@ -11,7 +11,7 @@ namespace simulator
 // A frame of the mask's pattern drawn from a formula, so that every quantity the reader
 // reports is known exactly: a star core and three straight spikes whose cross-profile is a
 // pixel-integrated Gaussian (or a lopsided pair of them), with the nuisances of real frames.
-struct AnalyticFrameSpec
+struct AnalyticFrameLayout
 {
     int width = 512;
     int height = 512;
@@ -89,7 +89,7 @@ struct FrameTruth
 
 constexpr double spikeSnrDistance = 40.0;
 
-focus::FocusImage MakeAnalyticFrame(const AnalyticFrameSpec &frameSpec,
+focus::FocusImage MakeAnalyticFrame(const AnalyticFrameLayout &frameLayout,
                                     FrameTruth *truth = nullptr);
 
 } // namespace simulator

@@ -19,7 +19,7 @@ constexpr double Margin = 40.0;
 
 struct Placer
 {
-    const StarFieldSpec &spec;
+    const StarFieldLayout &layout;
     std::mt19937_64 &random;
     std::vector<StarTruth> &stars;
 
@@ -32,14 +32,14 @@ struct Placer
     }
     focus::ImagePoint anywhere() const
     {
-        std::uniform_real_distribution<double> x(Margin, spec.width - Margin);
-        std::uniform_real_distribution<double> y(Margin, spec.height - Margin);
+        std::uniform_real_distribution<double> x(Margin, layout.width - Margin);
+        std::uniform_real_distribution<double> y(Margin, layout.height - Margin);
         return {x(random), y(random)};
     }
     bool inside(focus::ImagePoint p) const
     {
-        return p.x >= Margin && p.y >= Margin && p.x <= spec.width - Margin &&
-               p.y <= spec.height - Margin;
+        return p.x >= Margin && p.y >= Margin && p.x <= layout.width - Margin &&
+               p.y <= layout.height - Margin;
     }
     // A free place, clear of every star by `reach`; false when the frame has none left.
     bool place(double reach, focus::ImagePoint &p) const
@@ -57,13 +57,13 @@ struct Placer
         StarTruth s;
         s.crossing = p;
         s.corePeak = peak;
-        s.focusError = spec.plane.at(p.x, p.y, spec.width, spec.height) + spec.shiftPx;
+        s.focusError = layout.plane.at(p.x, p.y, layout.width, layout.height) + layout.shiftPx;
         return s;
     }
     double ordinaryPeak() const
     {
         std::uniform_real_distribution<double> share(0.2, 1.0);
-        return spec.brightPeak * share(random);
+        return layout.brightPeak * share(random);
     }
     void addPair(double nearest, double farthest, bool blended)
     {
@@ -86,15 +86,15 @@ struct Placer
     }
 };
 
-void DrawPattern(const StarFieldSpec &spec, const StarTruth &s, focus::FocusImage &image)
+void DrawPattern(const StarFieldLayout &layout, const StarTruth &s, focus::FocusImage &image)
 {
     const int left = static_cast<int>(std::floor(s.crossing.x)) - CropHalf;
     const int top = static_cast<int>(std::floor(s.crossing.y)) - CropHalf;
-    simulator::AnalyticFrameSpec pattern;
+    simulator::AnalyticFrameLayout pattern;
     pattern.width = pattern.height = 2 * CropHalf;
     pattern.crossing = {s.crossing.x - left, s.crossing.y - top};
-    pattern.phiCentral = spec.phiCentral;
-    pattern.theta = spec.theta;
+    pattern.phiCentral = layout.phiCentral;
+    pattern.theta = layout.theta;
     pattern.focusError = s.focusError;
     pattern.corePeak = s.corePeak;
     pattern.spikePeak = s.corePeak / 10.0;
@@ -110,11 +110,11 @@ void DrawPattern(const StarFieldSpec &spec, const StarTruth &s, focus::FocusImag
         }
 }
 
-void DrawTrail(const StarFieldSpec &spec, std::mt19937_64 &random, focus::FocusImage &image)
+void DrawTrail(const StarFieldLayout &layout, std::mt19937_64 &random, focus::FocusImage &image)
 {
     std::uniform_real_distribution<double> edge(0.1, 0.9);
-    const double y0 = edge(random) * spec.height, y1 = edge(random) * spec.height;
-    const double slope = (y1 - y0) / spec.width;
+    const double y0 = edge(random) * layout.height, y1 = edge(random) * layout.height;
+    const double slope = (y1 - y0) / layout.width;
     const double norm = std::sqrt(1.0 + slope * slope);
     constexpr double Sigma = 1.2, Peak = 600.0;
     for (int x = 0; x < image.width; ++x)
@@ -128,17 +128,17 @@ void DrawTrail(const StarFieldSpec &spec, std::mt19937_64 &random, focus::FocusI
     }
 }
 
-void AddNoise(const StarFieldSpec &spec, std::mt19937_64 &random, focus::FocusImage &image)
+void AddNoise(const StarFieldLayout &layout, std::mt19937_64 &random, focus::FocusImage &image)
 {
     std::normal_distribution<float> unit(0.0f, 1.0f);
-    const double read2 = spec.readNoise * spec.readNoise;
+    const double read2 = layout.readNoise * layout.readNoise;
     for (float &v : image.pixels)
     {
-        const double value = v + spec.background;
-        const double sigma = std::sqrt(std::max(0.0, value) / spec.gain + read2);
+        const double value = v + layout.background;
+        const double sigma = std::sqrt(std::max(0.0, value) / layout.gain + read2);
         v = static_cast<float>(value + sigma * unit(random));
-        if (spec.saturatedStars > 0) // the camera clips what it counted
-            v = std::min(v, static_cast<float>(spec.saturationLevel));
+        if (layout.saturatedStars > 0) // the camera clips what it counted
+            v = std::min(v, static_cast<float>(layout.saturationLevel));
     }
 }
 } // namespace
@@ -153,40 +153,40 @@ double FocusPlane::at(double x, double y, int width, int height) const
            coma * trefoil;
 }
 
-StarField MakeStarField(const StarFieldSpec &spec)
+StarField MakeStarField(const StarFieldLayout &layout)
 {
-    std::mt19937_64 random(spec.seed);
+    std::mt19937_64 random(layout.seed);
     StarField field;
-    field.image = focus::FocusImage(spec.width, spec.height, 0.0f);
-    Placer placer{spec, random, field.stars};
-    for (int i = 0; i < spec.blends; ++i)
+    field.image = focus::FocusImage(layout.width, layout.height, 0.0f);
+    Placer placer{layout, random, field.stars};
+    for (int i = 0; i < layout.blends; ++i)
         placer.addPair(6.0, 10.0, true);
-    for (int i = 0; i < spec.crowdedPairs; ++i)
+    for (int i = 0; i < layout.crowdedPairs; ++i)
         placer.addPair(60.0, 90.0, false);
     focus::ImagePoint p;
-    for (int i = 0; i < spec.stars && placer.place(Separation, p); ++i)
+    for (int i = 0; i < layout.stars && placer.place(Separation, p); ++i)
     {
         StarTruth s = placer.star(p, placer.ordinaryPeak());
-        if (i < spec.saturatedStars)
+        if (i < layout.saturatedStars)
         {
-            s.corePeak = 4.0 * spec.brightPeak;
+            s.corePeak = 4.0 * layout.brightPeak;
             s.saturated = true;
         }
         field.stars.push_back(s);
     }
-    for (int i = 0; i < spec.faintStars && placer.place(Separation, p); ++i)
+    for (int i = 0; i < layout.faintStars && placer.place(Separation, p); ++i)
     {
-        StarTruth s = placer.star(p, spec.brightPeak / 20.0);
+        StarTruth s = placer.star(p, layout.brightPeak / 20.0);
         s.faint = true;
         field.stars.push_back(s);
     }
     for (const StarTruth &s : field.stars)
-        DrawPattern(spec, s, field.image);
-    if (spec.trail)
-        DrawTrail(spec, random, field.image);
-    if (spec.noiseSeed != 0)
-        random.seed(spec.noiseSeed);
-    AddNoise(spec, random, field.image);
+        DrawPattern(layout, s, field.image);
+    if (layout.trail)
+        DrawTrail(layout, random, field.image);
+    if (layout.noiseSeed != 0)
+        random.seed(layout.noiseSeed);
+    AddNoise(layout, random, field.image);
     return field;
 }
 

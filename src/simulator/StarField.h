@@ -25,7 +25,7 @@ struct FocusPlane
 
 // A frame of many stars through one mask, each star's pattern drawn with the focus error the
 // plane gives at its place, with the nuisances of real fields.
-struct StarFieldSpec
+struct StarFieldLayout
 {
     int width = 3008;
     int height = 2008;
@@ -64,7 +64,7 @@ struct StarField
     std::vector<StarTruth> stars;
 };
 
-StarField MakeStarField(const StarFieldSpec &spec);
+StarField MakeStarField(const StarFieldLayout &layout);
 
 // The star whose crossing lies nearest to `p`, or nullptr when none is within `reach`.
 const StarTruth *NearestStar(const StarField &field, focus::ImagePoint p, double reach);

@@ -11,7 +11,7 @@ namespace simulator
 // A frame of a three-sector mask's nine spikes drawn from the formula of the analytic frames:
 // each pattern's three spikes where the geometry of the mask and the wavefront puts them, with
 // one star core, a sky and noise.
-struct ThreePatternFrameSpec
+struct ThreePatternFrameLayout
 {
     int width = 512;
     int height = 512;
@@ -19,7 +19,7 @@ struct ThreePatternFrameSpec
     ThreeSectorMask mask;
     Wavefront wavefront;
 
-    // Each pattern's spikes, as in AnalyticFrameSpec (a third of the aperture each).
+    // Each pattern's spikes, as in AnalyticFrameLayout (a third of the aperture each).
     double spikeSigma = 1.4;
     double spikePeak = 1200.0;
     double centralPeakRatio = 1.4;
@@ -33,7 +33,7 @@ struct ThreePatternFrameSpec
     std::uint64_t seed = 1;
 };
 
-focus::FocusImage MakeThreePatternFrame(const ThreePatternFrameSpec &frameSpec,
+focus::FocusImage MakeThreePatternFrame(const ThreePatternFrameLayout &frameLayout,
                                         ThreePatternTruth *truth = nullptr);
 
 } // namespace simulator

@@ -15,17 +15,17 @@ struct Mapped
     field::FieldMap map;
 };
 
-Mapped MapOf(const simulator::StarFieldSpec &spec)
+Mapped MapOf(const simulator::StarFieldLayout &layout)
 {
-    Mapped m{simulator::MakeStarField(spec), {}, {}};
+    Mapped m{simulator::MakeStarField(layout), {}, {}};
     m.reading = field::ReadField(m.field.image);
-    m.map = field::FitFieldMap(m.reading.stars, spec.width, spec.height);
+    m.map = field::FitFieldMap(m.reading.stars, layout.width, layout.height);
     return m;
 }
 
-double TruthAt(const simulator::StarFieldSpec &spec, double x, double y)
+double TruthAt(const simulator::StarFieldLayout &layout, double x, double y)
 {
-    return spec.plane.at(x, y, spec.width, spec.height) + spec.shiftPx;
+    return layout.plane.at(x, y, layout.width, layout.height) + layout.shiftPx;
 }
 } // namespace
 
@@ -69,19 +69,19 @@ void FieldMapTest::cornersMatchTheTruth()
     QFETCH(double, tiltY);
     QFETCH(double, phi);
     QFETCH(int, seed);
-    simulator::StarFieldSpec spec;
-    spec.plane = {centre, tiltX, tiltY, 0.0};
-    spec.phiCentral = phi;
-    spec.seed = seed;
-    const Mapped m = MapOf(spec);
+    simulator::StarFieldLayout layout;
+    layout.plane = {centre, tiltX, tiltY, 0.0};
+    layout.phiCentral = phi;
+    layout.seed = seed;
+    const Mapped m = MapOf(layout);
     QVERIFY2(m.map.fitted, m.map.message.c_str());
     QVERIFY(m.map.starsUsed >= 30);
-    const double xs[4] = {0, double(spec.width), 0, double(spec.width)};
-    const double ys[4] = {0, 0, double(spec.height), double(spec.height)};
+    const double xs[4] = {0, double(layout.width), 0, double(layout.width)};
+    const double ys[4] = {0, 0, double(layout.height), double(layout.height)};
     const auto corners = m.map.corners();
     for (int i = 0; i < 4; ++i)
     {
-        const double truth = TruthAt(spec, xs[i], ys[i]);
+        const double truth = TruthAt(layout, xs[i], ys[i]);
         QVERIFY2(corners[i].sigma <= 0.06, qPrintable(QString::number(corners[i].sigma)));
         QVERIFY2(std::abs(corners[i].focusError - truth) <= 3.0 * corners[i].sigma + 0.02,
                  qPrintable(QString("corner %1: %2 +- %3, truth %4")
@@ -98,10 +98,10 @@ void FieldMapTest::flatSensorShowsNoTilt()
 {
     for (int seed = 11; seed <= 16; ++seed)
     {
-        simulator::StarFieldSpec spec;
-        spec.plane = {0.4, 0.0, 0.0, 0.0};
-        spec.seed = seed;
-        const Mapped m = MapOf(spec);
+        simulator::StarFieldLayout layout;
+        layout.plane = {0.4, 0.0, 0.0, 0.0};
+        layout.seed = seed;
+        const Mapped m = MapOf(layout);
         QVERIFY2(m.map.fitted, m.map.message.c_str());
         for (std::size_t i : {1u, 2u})
         {
@@ -143,18 +143,18 @@ void FieldMapTest::everyStarReadIsWithinItsSigma()
     int read = 0, beyond3 = 0;
     for (int seed = 21; seed <= 23; ++seed)
     {
-        simulator::StarFieldSpec spec;
-        spec.width = 2000;
-        spec.height = 1400;
-        spec.stars = 20;
-        spec.plane = {0.2, 5e-4, -4e-4, 0.0};
-        spec.faintStars = faint;
-        spec.blends = blends;
-        spec.crowdedPairs = crowded;
-        spec.saturatedStars = saturated;
-        spec.trail = trail;
-        spec.seed = seed;
-        const Mapped m = MapOf(spec);
+        simulator::StarFieldLayout layout;
+        layout.width = 2000;
+        layout.height = 1400;
+        layout.stars = 20;
+        layout.plane = {0.2, 5e-4, -4e-4, 0.0};
+        layout.faintStars = faint;
+        layout.blends = blends;
+        layout.crowdedPairs = crowded;
+        layout.saturatedStars = saturated;
+        layout.trail = trail;
+        layout.seed = seed;
+        const Mapped m = MapOf(layout);
         for (const field::StarReading &s : m.reading.stars)
         {
             if (!s.read)
@@ -181,19 +181,19 @@ void FieldMapTest::everyStarReadIsWithinItsSigma()
 
 void FieldMapTest::curvatureFittedOnlyWhenPresent()
 {
-    simulator::StarFieldSpec spec;
-    spec.stars = 60;
-    spec.plane = {0.1, 2e-4, 1e-4, 0.5};
-    spec.seed = 31;
-    const Mapped curved = MapOf(spec);
+    simulator::StarFieldLayout layout;
+    layout.stars = 60;
+    layout.plane = {0.1, 2e-4, 1e-4, 0.5};
+    layout.seed = 31;
+    const Mapped curved = MapOf(layout);
     QVERIFY2(curved.map.fitted, curved.map.message.c_str());
     QVERIFY(curved.map.curvatureFitted());
     const field::MapValue k = curved.map.coefficient(3);
     QVERIFY2(std::abs(k.focusError - 0.5) <= 3.0 * k.sigma + 0.02,
              qPrintable(QString("%1 +- %2").arg(k.focusError).arg(k.sigma)));
 
-    spec.plane.curvature = 0.0;
-    const Mapped flat = MapOf(spec);
+    layout.plane.curvature = 0.0;
+    const Mapped flat = MapOf(layout);
     QVERIFY(flat.map.fitted);
     QVERIFY(!flat.map.curvatureFitted());
 }
@@ -201,19 +201,19 @@ void FieldMapTest::curvatureFittedOnlyWhenPresent()
 // A field pattern that no tilt makes is told; plain tilted planes are not, over several seeds.
 void FieldMapTest::comaPatternWarned()
 {
-    simulator::StarFieldSpec spec;
-    spec.plane = {0.1, 3e-4, -2e-4, 0.0, 0.25};
-    spec.seed = 61;
-    const Mapped coma = MapOf(spec);
+    simulator::StarFieldLayout layout;
+    layout.plane = {0.1, 3e-4, -2e-4, 0.0, 0.25};
+    layout.seed = 61;
+    const Mapped coma = MapOf(layout);
     QVERIFY(coma.map.fitted);
     QVERIFY(coma.map.comaWarning);
     QVERIFY(std::abs(coma.map.comaPattern->focusError - 0.25) <=
             3 * coma.map.comaPattern->sigma + 0.02);
     for (int seed = 62; seed <= 65; ++seed)
     {
-        spec.plane.coma = 0.0;
-        spec.seed = seed;
-        const Mapped plain = MapOf(spec);
+        layout.plane.coma = 0.0;
+        layout.seed = seed;
+        const Mapped plain = MapOf(layout);
         QVERIFY(plain.map.fitted);
         QVERIFY2(!plain.map.comaWarning, qPrintable(QString("seed %1: %2 +- %3")
                                                         .arg(seed)
@@ -238,11 +238,11 @@ void FieldMapTest::noMapWithoutEnoughOfTheFrame()
     QFETCH(int, height);
     QFETCH(int, stars);
     QFETCH(QString, reason);
-    simulator::StarFieldSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.stars = stars;
-    const Mapped m = MapOf(spec);
+    simulator::StarFieldLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.stars = stars;
+    const Mapped m = MapOf(layout);
     QVERIFY(!m.map.fitted);
     QVERIFY2(QString::fromStdString(m.map.message).contains(reason), m.map.message.c_str());
 }
@@ -284,10 +284,10 @@ void FieldMapTest::hostileFrames()
 // read stays true.
 void FieldMapTest::setAsidePixelsAreLeftOut()
 {
-    simulator::StarFieldSpec spec;
-    spec.plane = {0.2, 3e-4, 2e-4, 0.0};
-    spec.seed = 51;
-    simulator::StarField f = simulator::MakeStarField(spec);
+    simulator::StarFieldLayout layout;
+    layout.plane = {0.2, 3e-4, 2e-4, 0.0};
+    layout.seed = 51;
+    simulator::StarField f = simulator::MakeStarField(layout);
     f.image.ignore.assign(f.image.pixels.size(), 0);
     for (int y = 0; y < f.image.height; ++y)
         for (int x = 1000; x < 1400; ++x)
@@ -308,7 +308,7 @@ void FieldMapTest::setAsidePixelsAreLeftOut()
             ++read;
         }
     QVERIFY(read >= 20);
-    const field::FieldMap map = field::FitFieldMap(reading.stars, spec.width, spec.height);
+    const field::FieldMap map = field::FitFieldMap(reading.stars, layout.width, layout.height);
     QVERIFY(map.fitted);
 }
 

@@ -9,20 +9,20 @@
 
 namespace
 {
-simulator::StarFieldSpec Tilted(int seed)
+simulator::StarFieldLayout Tilted(int seed)
 {
-    simulator::StarFieldSpec spec;
-    spec.width = 2400;
-    spec.height = 1600;
-    spec.stars = 30;
-    spec.plane = {0.3, 5e-4, -3e-4, 0.0};
-    spec.seed = seed;
-    return spec;
+    simulator::StarFieldLayout layout;
+    layout.width = 2400;
+    layout.height = 1600;
+    layout.stars = 30;
+    layout.plane = {0.3, 5e-4, -3e-4, 0.0};
+    layout.seed = seed;
+    return layout;
 }
 
-field::SeriesFrame FrameOf(const simulator::StarFieldSpec &spec, std::optional<double> position)
+field::SeriesFrame FrameOf(const simulator::StarFieldLayout &layout, std::optional<double> position)
 {
-    const simulator::StarField f = simulator::MakeStarField(spec);
+    const simulator::StarField f = simulator::MakeStarField(layout);
     return {field::ReadField(f.image).stars, position};
 }
 
@@ -58,7 +58,7 @@ class FieldSeriesTest : public QObject
 void FieldSeriesTest::twoPositionsGiveTheStepAndTheMapAtTheFirst()
 {
     constexpr double PxPerStep = -0.004;
-    simulator::StarFieldSpec first = Tilted(41), second = Tilted(42);
+    simulator::StarFieldLayout first = Tilted(41), second = Tilted(42);
     second.shiftPx = PxPerStep * 150.0;
     const field::SeriesMap series = field::FitSeries(
         {FrameOf(first, 2000.0), FrameOf(second, 2150.0)}, first.width, first.height);
@@ -81,11 +81,11 @@ void FieldSeriesTest::twoPositionsGiveTheStepAndTheMapAtTheFirst()
 
 void FieldSeriesTest::withoutPositionsTheFramesAreAveraged()
 {
-    const simulator::StarFieldSpec spec = Tilted(43);
-    const field::SeriesFrame one = FrameOf(spec, std::nullopt);
-    const field::SeriesMap single = field::FitSeries({one}, spec.width, spec.height);
+    const simulator::StarFieldLayout layout = Tilted(43);
+    const field::SeriesFrame one = FrameOf(layout, std::nullopt);
+    const field::SeriesMap single = field::FitSeries({one}, layout.width, layout.height);
     const field::SeriesMap two =
-        field::FitSeries({one, FrameOf(Tilted(44), std::nullopt)}, spec.width, spec.height);
+        field::FitSeries({one, FrameOf(Tilted(44), std::nullopt)}, layout.width, layout.height);
     QVERIFY(two.map.fitted && !two.map.steps);
     QVERIFY(two.message.find("FOCPOS") != std::string::npos);
     QVERIFY(two.map.centre().sigma < single.map.centre().sigma);
@@ -104,16 +104,16 @@ void FieldSeriesTest::seeingShiftsWidenTheStepsSigma()
     std::vector<field::SeriesFrame> calm, shaken;
     for (int k = 0; k < 4; ++k)
     {
-        simulator::StarFieldSpec spec = Tilted(41);
-        spec.noiseSeed = 100 + k;
-        spec.shiftPx = PxPerStep * (positions[k] - positions[0]);
-        calm.push_back(FrameOf(spec, positions[k]));
-        spec.shiftPx += seeing[k];
-        shaken.push_back(FrameOf(spec, positions[k]));
+        simulator::StarFieldLayout layout = Tilted(41);
+        layout.noiseSeed = 100 + k;
+        layout.shiftPx = PxPerStep * (positions[k] - positions[0]);
+        calm.push_back(FrameOf(layout, positions[k]));
+        layout.shiftPx += seeing[k];
+        shaken.push_back(FrameOf(layout, positions[k]));
     }
-    const simulator::StarFieldSpec spec = Tilted(41);
-    const field::FieldMap still = field::FitSeries(calm, spec.width, spec.height).map;
-    const field::FieldMap moved = field::FitSeries(shaken, spec.width, spec.height).map;
+    const simulator::StarFieldLayout layout = Tilted(41);
+    const field::FieldMap still = field::FitSeries(calm, layout.width, layout.height).map;
+    const field::FieldMap moved = field::FitSeries(shaken, layout.width, layout.height).map;
     QVERIFY(still.fitted && moved.fitted && moved.steps);
     const field::MapValue s = moved.pxPerStep();
     QVERIFY2(std::abs(s.focusError - PxPerStep) <= 3.0 * s.sigma,
@@ -122,8 +122,8 @@ void FieldSeriesTest::seeingShiftsWidenTheStepsSigma()
     // The seeing's mean shift stays in the backfocus, within its widened sigma.
     const double meanShift = (seeing[0] + seeing[1] + seeing[2] + seeing[3]) / 4.0;
     const field::MapValue c = moved.centre();
-    QVERIFY(std::abs(c.focusError - (spec.plane.centre + meanShift)) <= 3.0 * c.sigma + 0.02);
-    QVERIFY(std::abs(c.focusError - spec.plane.centre) <= 3.0 * c.sigma);
+    QVERIFY(std::abs(c.focusError - (layout.plane.centre + meanShift)) <= 3.0 * c.sigma + 0.02);
+    QVERIFY(std::abs(c.focusError - layout.plane.centre) <= 3.0 * c.sigma);
 }
 
 void FieldSeriesTest::sensorScaleSign_data()

@@ -13,14 +13,14 @@ constexpr int Width = 2400, Height = 1600;
 // The map of a generated frame of one field with this plane of readings.
 field::FieldMap MapOf(const simulator::FocusPlane &plane, int seed)
 {
-    simulator::StarFieldSpec spec;
-    spec.width = Width;
-    spec.height = Height;
-    spec.stars = 30;
-    spec.plane = plane;
-    spec.seed = 11;
-    spec.noiseSeed = seed;
-    field::FieldReading reading = field::ReadField(simulator::MakeStarField(spec).image);
+    simulator::StarFieldLayout layout;
+    layout.width = Width;
+    layout.height = Height;
+    layout.stars = 30;
+    layout.plane = plane;
+    layout.seed = 11;
+    layout.noiseSeed = seed;
+    field::FieldReading reading = field::ReadField(simulator::MakeStarField(layout).image);
     return field::FitFieldMap(reading.stars, Width, Height);
 }
 

@@ -60,14 +60,14 @@ struct HiddenPlate
 // The sensor's map from a generated frame of a field whose plane is (c, tx, ty).
 field::FieldMap MapOf(const std::array<double, 3> &plane, int seed)
 {
-    simulator::StarFieldSpec spec;
-    spec.width = Width;
-    spec.height = Height;
-    spec.stars = 30;
-    spec.plane = {plane[0], plane[1], plane[2], 0.0};
-    spec.seed = 7; // the same field each time
-    spec.noiseSeed = seed;
-    field::FieldReading reading = field::ReadField(simulator::MakeStarField(spec).image);
+    simulator::StarFieldLayout layout;
+    layout.width = Width;
+    layout.height = Height;
+    layout.stars = 30;
+    layout.plane = {plane[0], plane[1], plane[2], 0.0};
+    layout.seed = 7; // the same field each time
+    layout.noiseSeed = seed;
+    field::FieldReading reading = field::ReadField(simulator::MakeStarField(layout).image);
     return field::FitFieldMap(reading.stars, Width, Height);
 }
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <cmath>
 
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 using focustest::MakeAnalyticFrame;
 
@@ -46,14 +46,14 @@ class AnalyticFrameTest : public QObject
         QFETCH(double, error);
         QFETCH(double, lopsided);
         QFETCH(bool, half);
-        AnalyticFrameSpec frameSpec;
-        frameSpec.crossing = {250.3, 261.7};
-        frameSpec.phiCentral = phi;
-        frameSpec.focusError = error;
-        frameSpec.lopsidedShare = lopsided;
-        frameSpec.halfSize = half;
+        AnalyticFrameLayout frameLayout;
+        frameLayout.crossing = {250.3, 261.7};
+        frameLayout.phiCentral = phi;
+        frameLayout.focusError = error;
+        frameLayout.lopsidedShare = lopsided;
+        frameLayout.halfSize = half;
         FrameTruth truth;
-        const auto frame = MakeAnalyticFrame(frameSpec, &truth);
+        const auto frame = MakeAnalyticFrame(frameLayout, &truth);
         const bool horizontal = std::abs(std::sin(truth.phiCentral * M_PI / 180)) < 0.5;
         // Far enough along that the outer spikes (20 degrees off) are out of the window.
         const double scale = half ? 0.5 : 1.0;
@@ -62,7 +62,7 @@ class AnalyticFrameTest : public QObject
         const double expected =
             horizontal ? truth.crossing.y + truth.focusError : truth.crossing.x - truth.focusError;
         const double measured =
-            CentroidAcross(frame, horizontal, along, expected, frameSpec.background);
+            CentroidAcross(frame, horizontal, along, expected, frameLayout.background);
         QVERIFY2(std::abs(measured - expected) < 1e-3,
                  qPrintable(QString("centroid %1, truth %2").arg(measured).arg(expected)));
     }
@@ -71,33 +71,33 @@ class AnalyticFrameTest : public QObject
     {
         // With theta 45 around a horizontal centre the outer spikes run at 135 and 45
         // degrees: along the column 100 px right of X they sit 100 px above and below it.
-        AnalyticFrameSpec frameSpec;
-        frameSpec.theta = 45.0;
-        frameSpec.phiCentral = 0.0;
-        frameSpec.crossing = {200.5, 256.25};
-        frameSpec.spikeFalloff = 1e12; // even along the spike, so a column cuts it symmetrically
+        AnalyticFrameLayout frameLayout;
+        frameLayout.theta = 45.0;
+        frameLayout.phiCentral = 0.0;
+        frameLayout.crossing = {200.5, 256.25};
+        frameLayout.spikeFalloff = 1e12; // even along the spike, so a column cuts it symmetrically
         FrameTruth truth;
-        const auto frame = MakeAnalyticFrame(frameSpec, &truth);
+        const auto frame = MakeAnalyticFrame(frameLayout, &truth);
         const int column = 300; // pixel centre 300.5: 100 px right of X
-        const double below = CentroidAcross(frame, true, column, frameSpec.crossing.y + 100.0,
-                                            frameSpec.background, 14);
-        const double above = CentroidAcross(frame, true, column, frameSpec.crossing.y - 100.0,
-                                            frameSpec.background, 14);
-        QVERIFY(std::abs(below - (frameSpec.crossing.y + 100.0)) < 2e-3);
-        QVERIFY(std::abs(above - (frameSpec.crossing.y - 100.0)) < 2e-3);
+        const double below = CentroidAcross(frame, true, column, frameLayout.crossing.y + 100.0,
+                                            frameLayout.background, 14);
+        const double above = CentroidAcross(frame, true, column, frameLayout.crossing.y - 100.0,
+                                            frameLayout.background, 14);
+        QVERIFY(std::abs(below - (frameLayout.crossing.y + 100.0)) < 2e-3);
+        QVERIFY(std::abs(above - (frameLayout.crossing.y - 100.0)) < 2e-3);
         QCOMPARE(truth.phiOuter[0], 135.0);
         QCOMPARE(truth.phiOuter[1], 45.0);
     }
 
     void noiseFollowsTheCamera()
     {
-        AnalyticFrameSpec frameSpec;
-        frameSpec.spikePeak = 0.0;
-        frameSpec.corePeak = 0.0;
-        frameSpec.background = 400.0;
-        frameSpec.gain = 2.0;
-        frameSpec.readNoise = 5.0;
-        const auto frame = MakeAnalyticFrame(frameSpec);
+        AnalyticFrameLayout frameLayout;
+        frameLayout.spikePeak = 0.0;
+        frameLayout.corePeak = 0.0;
+        frameLayout.background = 400.0;
+        frameLayout.gain = 2.0;
+        frameLayout.readNoise = 5.0;
+        const auto frame = MakeAnalyticFrame(frameLayout);
         double sum = 0.0, square = 0.0;
         for (float v : frame.pixels)
         {
@@ -112,13 +112,13 @@ class AnalyticFrameTest : public QObject
 
     void sameSeedSameFrame()
     {
-        AnalyticFrameSpec frameSpec;
-        frameSpec.gain = 1.0;
-        frameSpec.hotPixels = 10;
-        QVERIFY(MakeAnalyticFrame(frameSpec).pixels == MakeAnalyticFrame(frameSpec).pixels);
-        auto other = frameSpec;
+        AnalyticFrameLayout frameLayout;
+        frameLayout.gain = 1.0;
+        frameLayout.hotPixels = 10;
+        QVERIFY(MakeAnalyticFrame(frameLayout).pixels == MakeAnalyticFrame(frameLayout).pixels);
+        auto other = frameLayout;
         other.seed = 2;
-        QVERIFY(MakeAnalyticFrame(frameSpec).pixels != MakeAnalyticFrame(other).pixels);
+        QVERIFY(MakeAnalyticFrame(frameLayout).pixels != MakeAnalyticFrame(other).pixels);
     }
 };
 

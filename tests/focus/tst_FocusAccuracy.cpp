@@ -7,7 +7,7 @@
 
 using focus::FocusReading;
 using focus::ReadFocus;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 using focustest::Random;
 using focustest::Uniform;
@@ -23,16 +23,16 @@ double NoiseForSnr(double snr)
 
 // What every frame of a kind shares: any rotation of the mask, theta 15, 20 or 25 in turn,
 // the crossing near the middle, a focus error within +-3 px, spikes clearly visible.
-AnalyticFrameSpec BaseFrame(Random &random, int index)
+AnalyticFrameLayout BaseFrame(Random &random, int index)
 {
-    AnalyticFrameSpec frameSpec;
-    frameSpec.phiCentral = Uniform(random, 0.0, 360.0);
-    frameSpec.theta = 15.0 + 5.0 * (index % 3);
-    frameSpec.crossing = {Uniform(random, 230.0, 280.0), Uniform(random, 230.0, 280.0)};
-    frameSpec.focusError = Uniform(random, -3.0, 3.0);
-    frameSpec.readNoise = NoiseForSnr(Uniform(random, 16.0, 60.0));
-    frameSpec.seed = random();
-    return frameSpec;
+    AnalyticFrameLayout frameLayout;
+    frameLayout.phiCentral = Uniform(random, 0.0, 360.0);
+    frameLayout.theta = 15.0 + 5.0 * (index % 3);
+    frameLayout.crossing = {Uniform(random, 230.0, 280.0), Uniform(random, 230.0, 280.0)};
+    frameLayout.focusError = Uniform(random, -3.0, 3.0);
+    frameLayout.readNoise = NoiseForSnr(Uniform(random, 16.0, 60.0));
+    frameLayout.seed = random();
+    return frameLayout;
 }
 
 double FarFocusError(Random &random)
@@ -42,20 +42,20 @@ double FarFocusError(Random &random)
 }
 
 // Out of focus, the core spreads into a disc and the spikes' profiles grow lopsided.
-void FarOut(AnalyticFrameSpec &frameSpec, Random &random)
+void FarOut(AnalyticFrameLayout &frameLayout, Random &random)
 {
-    frameSpec.focusError = FarFocusError(random);
-    frameSpec.coreDiscRadius = 3.0 * std::abs(frameSpec.focusError);
-    frameSpec.coreObstruction = 0.3;
-    frameSpec.corePeak = 4000.0;
-    frameSpec.lopsidedShare = 0.3;
-    frameSpec.lopsidedOffset = random() % 2 ? 2.5 : -2.5;
+    frameLayout.focusError = FarFocusError(random);
+    frameLayout.coreDiscRadius = 3.0 * std::abs(frameLayout.focusError);
+    frameLayout.coreObstruction = 0.3;
+    frameLayout.corePeak = 4000.0;
+    frameLayout.lopsidedShare = 0.3;
+    frameLayout.lopsidedOffset = random() % 2 ? 2.5 : -2.5;
 }
 
 struct FrameKind
 {
     const char *name;
-    std::function<void(AnalyticFrameSpec &, Random &)> vary;
+    std::function<void(AnalyticFrameLayout &, Random &)> vary;
     double medianGoal;
     double p90Goal;
     double angleGoal;       // degrees, every frame
@@ -66,25 +66,25 @@ struct FrameKind
 const std::vector<FrameKind> &Kinds()
 {
     static const std::vector<FrameKind> kinds = {
-        {"plain", [](AnalyticFrameSpec &, Random &) {}, 0.02, 0.05, 0.05, 1.0, 10, 1e9},
+        {"plain", [](AnalyticFrameLayout &, Random &) {}, 0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"shot and read noise",
-         [](AnalyticFrameSpec &s, Random &)
+         [](AnalyticFrameLayout &s, Random &)
          {
              s.gain = 1.0;
              s.readNoise = 10.0;
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"gradient",
-         [](AnalyticFrameSpec &s, Random &r)
+         [](AnalyticFrameLayout &s, Random &r)
          {
              s.gradientX = Uniform(r, -2.0, 2.0);
              s.gradientY = Uniform(r, -2.0, 2.0);
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
-        {"hot pixels", [](AnalyticFrameSpec &s, Random &) { s.hotPixels = 300; }, 0.02, 0.05, 0.05,
-         1.0, 10, 1e9},
+        {"hot pixels", [](AnalyticFrameLayout &s, Random &) { s.hotPixels = 300; }, 0.02, 0.05,
+         0.05, 1.0, 10, 1e9},
         {"saturated core",
-         [](AnalyticFrameSpec &s, Random &)
+         [](AnalyticFrameLayout &s, Random &)
          {
              s.corePeak = 400000.0;
              s.coreSigma = 3.0;
@@ -92,7 +92,7 @@ const std::vector<FrameKind> &Kinds()
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"defocused core",
-         [](AnalyticFrameSpec &s, Random &)
+         [](AnalyticFrameLayout &s, Random &)
          {
              s.coreDiscRadius = 12.0;
              s.coreObstruction = 0.35;
@@ -100,7 +100,7 @@ const std::vector<FrameKind> &Kinds()
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"second, fainter star",
-         [](AnalyticFrameSpec &s, Random &r)
+         [](AnalyticFrameLayout &s, Random &r)
          {
              const double angle = Uniform(r, 0.0, 2.0 * M_PI);
              s.secondStar = {s.crossing.x + 150.0 * std::cos(angle),
@@ -109,26 +109,26 @@ const std::vector<FrameKind> &Kinds()
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"star near a corner, spikes clipped",
-         [](AnalyticFrameSpec &s, Random &r) {
+         [](AnalyticFrameLayout &s, Random &r) {
              s.crossing = {Uniform(r, 50.0, 90.0), Uniform(r, 420.0, 460.0)};
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"8-bit stretch",
-         [](AnalyticFrameSpec &s, Random &r)
+         [](AnalyticFrameLayout &s, Random &r)
          {
              s.stretch8Bit = true;
              s.stretchGamma = Uniform(r, 0.5, 1.0);
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"8-bit stretch, JPEG",
-         [](AnalyticFrameSpec &s, Random &)
+         [](AnalyticFrameLayout &s, Random &)
          {
              s.stretch8Bit = true;
              s.jpegQuality = 85;
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"view at 50 %",
-         [](AnalyticFrameSpec &s, Random &r)
+         [](AnalyticFrameLayout &s, Random &r)
          {
              s.width = s.height = 1024;
              s.crossing = {Uniform(r, 480.0, 540.0), Uniform(r, 480.0, 540.0)};
@@ -138,18 +138,19 @@ const std::vector<FrameKind> &Kinds()
          },
          0.02, 0.05, 0.05, 1.0, 10, 1e9},
         {"slightly lopsided profiles",
-         [](AnalyticFrameSpec &s, Random &r)
+         [](AnalyticFrameLayout &s, Random &r)
          {
              s.lopsidedShare = 0.15;
              s.lopsidedOffset = r() % 2 ? 2.5 : -2.5;
          },
          1.0, 0.3, 0.05, 1.0, 10, 1e9},
         {"faint",
-         [](AnalyticFrameSpec &s, Random &r) { s.readNoise = NoiseForSnr(Uniform(r, 3.0, 10.0)); },
+         [](AnalyticFrameLayout &s, Random &r)
+         { s.readNoise = NoiseForSnr(Uniform(r, 3.0, 10.0)); },
          1.0, 0.3, 1.0, 0.9, 2.5, 10.5},
         {"far out", FarOut, 1.0, 0.3, 1.0, 1.0, 10, 1e9},
         {"far out and faint",
-         [](AnalyticFrameSpec &s, Random &r)
+         [](AnalyticFrameLayout &s, Random &r)
          {
              FarOut(s, r);
              s.readNoise = NoiseForSnr(Uniform(r, 5.0, 10.0));
@@ -195,10 +196,10 @@ void FocusAccuracyTest::focusErrorMeetsItsGoal()
     int withinThreeSigma = 0;
     for (int i = 0; i < FramesPerKind; ++i)
     {
-        AnalyticFrameSpec frameSpec = BaseFrame(random, i);
-        k.vary(frameSpec, random);
+        AnalyticFrameLayout frameLayout = BaseFrame(random, i);
+        k.vary(frameLayout, random);
         FrameTruth truth;
-        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameSpec, &truth);
+        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameLayout, &truth);
         QVERIFY2(truth.spikePeakSnr >= k.snrLow && truth.spikePeakSnr <= k.snrHigh,
                  qPrintable(QString("fixture's SNR %1").arg(truth.spikePeakSnr)));
         const FocusReading reading = ReadFocus(frame);
@@ -248,16 +249,16 @@ void FocusAccuracyTest::focusRunIsLinearAndCrossesZeroWithTheTruth()
     std::vector<std::pair<double, double>> points;
     for (int step = -10; step <= 10; ++step)
     {
-        AnalyticFrameSpec frameSpec;
-        frameSpec.phiCentral = 63.0;
-        frameSpec.focusError = PixelsPerStep * (step - FocusStep);
-        frameSpec.crossing = {256.0 + Uniform(random, -1.5, 1.5),
-                              256.0 + Uniform(random, -1.5, 1.5)};
-        frameSpec.spikeSigma = Uniform(random, 1.1, 1.6);
-        frameSpec.coreSigma = frameSpec.spikeSigma * 1.5;
-        frameSpec.readNoise = NoiseForSnr(20.0);
-        frameSpec.seed = random();
-        const FocusReading reading = ReadFocus(focustest::MakeAnalyticFrame(frameSpec));
+        AnalyticFrameLayout frameLayout;
+        frameLayout.phiCentral = 63.0;
+        frameLayout.focusError = PixelsPerStep * (step - FocusStep);
+        frameLayout.crossing = {256.0 + Uniform(random, -1.5, 1.5),
+                                256.0 + Uniform(random, -1.5, 1.5)};
+        frameLayout.spikeSigma = Uniform(random, 1.1, 1.6);
+        frameLayout.coreSigma = frameLayout.spikeSigma * 1.5;
+        frameLayout.readNoise = NoiseForSnr(20.0);
+        frameLayout.seed = random();
+        const FocusReading reading = ReadFocus(focustest::MakeAnalyticFrame(frameLayout));
         QVERIFY2(reading.ok(), reading.message.c_str());
         points.push_back({double(step), reading.focusError});
         n += 1;

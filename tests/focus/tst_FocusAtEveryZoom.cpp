@@ -16,7 +16,7 @@
 
 using focus::FocusImage;
 using focus::FocusReading;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 using focustest::Random;
 using focustest::Uniform;
@@ -47,9 +47,9 @@ struct Frame
 
 // A clear 512 px frame: any rotation, theta 15 to 25, e within +-3 px, the crossing within 30 px
 // of the middle, the weakest spike 16 to 60 noise sigmas at 40 px.
-AnalyticFrameSpec ClearShape(Random &random, int index)
+AnalyticFrameLayout ClearShape(Random &random, int index)
 {
-    AnalyticFrameSpec s;
+    AnalyticFrameLayout s;
     s.phiCentral = Uniform(random, 0.0, 360.0);
     s.theta = 15.0 + 5.0 * (index % 3);
     s.crossing = {Uniform(random, 226.0, 286.0), Uniform(random, 226.0, 286.0)};
@@ -123,7 +123,7 @@ Frame MakeFrame(Generator generator, double scale, int index, Random &random)
 {
     if (generator == Generator::Pupil)
         return Zoomed(PupilFrames()[static_cast<std::size_t>(index)], scale, random);
-    const AnalyticFrameSpec shape = ClearShape(random, index);
+    const AnalyticFrameLayout shape = ClearShape(random, index);
     Frame frame;
     if (generator == Generator::Drawn)
     {

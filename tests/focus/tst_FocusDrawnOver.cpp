@@ -8,17 +8,17 @@
 using focus::FocusImage;
 using focus::FocusReading;
 using focus::ReadFocus;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::Drawing;
 using focustest::DrawingPlan;
 using focustest::FrameTruth;
 
 namespace
 {
-AnalyticFrameSpec ViewShape(int index)
+AnalyticFrameLayout ViewShape(int index)
 {
     focustest::Random random(9100 + index);
-    AnalyticFrameSpec frame;
+    AnalyticFrameLayout frame;
     frame.width = frame.height = index % 2 ? 240 : 320;
     frame.crossing = {frame.width / 2.0 + focustest::Uniform(random, -12, 12),
                       frame.height / 2.0 + focustest::Uniform(random, -12, 12)};
@@ -128,7 +128,7 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma()
     double worst = 0.0;
     for (int frameIndex = 0; frameIndex < frames; ++frameIndex)
     {
-        AnalyticFrameSpec shape = ViewShape(frameIndex);
+        AnalyticFrameLayout shape = ViewShape(frameIndex);
         if (scale != 1.0)
             shape = focustest::ScaledShape(shape, scale);
         FrameTruth truth;
@@ -182,7 +182,7 @@ void FocusDrawnOverTest::nothingDrawnPullsAReadingBeyondItsSigma()
 // is no number (where the refusal says a spike is covered, it names the central one).
 void FocusDrawnOverTest::aSpikeCoveredAlongOneSideIsReadOrNamed()
 {
-    AnalyticFrameSpec shape = ViewShape(0);
+    AnalyticFrameLayout shape = ViewShape(0);
     shape.phiCentral = 2.0;
     FrameTruth truth;
     const FocusImage clean = focustest::MakeAnalyticFrame(shape, &truth);

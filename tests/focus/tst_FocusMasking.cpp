@@ -7,7 +7,7 @@
 using focus::FocusImage;
 using focus::FocusReading;
 using focus::ReadFocus;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 
 namespace
@@ -42,14 +42,14 @@ focus::ImagePoint Along(focus::ImagePoint from, double phi, double distance)
     return {from.x + distance * std::cos(r), from.y + distance * std::sin(r)};
 }
 
-AnalyticFrameSpec Frame()
+AnalyticFrameLayout Frame()
 {
-    AnalyticFrameSpec frameSpec;
-    frameSpec.phiCentral = 71.0;
-    frameSpec.focusError = 1.3;
-    frameSpec.readNoise = 40.0;
-    frameSpec.seed = 11;
-    return frameSpec;
+    AnalyticFrameLayout frameLayout;
+    frameLayout.phiCentral = 71.0;
+    frameLayout.focusError = 1.3;
+    frameLayout.readNoise = 40.0;
+    frameLayout.seed = 11;
+    return frameLayout;
 }
 } // namespace
 
@@ -122,10 +122,10 @@ void FocusMaskingTest::aSpikeHiddenWholeGivesNoReading()
 // Two patterns in one frame: without a hint the brighter is read, with a hint the one near it.
 void FocusMaskingTest::theHintPicksTheStarToRead()
 {
-    AnalyticFrameSpec bright = Frame();
+    AnalyticFrameLayout bright = Frame();
     bright.crossing = {150.0, 160.0};
     bright.spikeLength = 140.0;
-    AnalyticFrameSpec faint = Frame();
+    AnalyticFrameLayout faint = Frame();
     faint.crossing = {370.0, 360.0};
     faint.focusError = -2.1;
     faint.corePeak = 8000.0;

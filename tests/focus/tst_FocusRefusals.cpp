@@ -9,7 +9,7 @@
 
 using focus::FocusImage;
 using focus::ReadingStatus;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 
 Q_DECLARE_METATYPE(ReadingStatus)
 
@@ -17,22 +17,22 @@ namespace
 {
 using FrameMaker = std::function<FocusImage(std::uint64_t seed)>;
 
-FocusImage Analytic(AnalyticFrameSpec frameSpec, std::uint64_t seed)
+FocusImage Analytic(AnalyticFrameLayout frameLayout, std::uint64_t seed)
 {
-    frameSpec.seed = seed;
-    frameSpec.phiCentral = double(seed % 360);
-    return focustest::MakeAnalyticFrame(frameSpec);
+    frameLayout.seed = seed;
+    frameLayout.phiCentral = double(seed % 360);
+    return focustest::MakeAnalyticFrame(frameLayout);
 }
 
 FocusImage Sky(std::uint64_t seed, double noise, int hotPixels, double gradient)
 {
-    AnalyticFrameSpec frameSpec;
-    frameSpec.spikePeak = 0.0;
-    frameSpec.corePeak = 0.0;
-    frameSpec.readNoise = noise;
-    frameSpec.hotPixels = hotPixels;
-    frameSpec.gradientX = gradient;
-    return Analytic(frameSpec, seed);
+    AnalyticFrameLayout frameLayout;
+    frameLayout.spikePeak = 0.0;
+    frameLayout.corePeak = 0.0;
+    frameLayout.readNoise = noise;
+    frameLayout.hotPixels = hotPixels;
+    frameLayout.gradientX = gradient;
+    return Analytic(frameLayout, seed);
 }
 } // namespace
 
@@ -61,37 +61,37 @@ void FocusRefusalsTest::framesWithoutThePatternGiveNoReading_data()
     QTest::newRow("star without spikes") << FrameMaker(
                                                 [](std::uint64_t s)
                                                 {
-                                                    AnalyticFrameSpec frameSpec;
-                                                    frameSpec.spikePeak = 0.0;
-                                                    frameSpec.readNoise = 20.0;
-                                                    return Analytic(frameSpec, s);
+                                                    AnalyticFrameLayout frameLayout;
+                                                    frameLayout.spikePeak = 0.0;
+                                                    frameLayout.readNoise = 20.0;
+                                                    return Analytic(frameLayout, s);
                                                 })
                                          << ReadingStatus::NoPattern << false;
     QTest::newRow("two spikes only") << FrameMaker(
                                             [](std::uint64_t s)
                                             {
-                                                AnalyticFrameSpec frameSpec;
-                                                frameSpec.centralPeakRatio = 0.0;
-                                                frameSpec.readNoise = 20.0;
-                                                return Analytic(frameSpec, s);
+                                                AnalyticFrameLayout frameLayout;
+                                                frameLayout.centralPeakRatio = 0.0;
+                                                frameLayout.readNoise = 20.0;
+                                                return Analytic(frameLayout, s);
                                             })
                                      << ReadingStatus::NoPattern << false;
     QTest::newRow("three spikes 60 degrees apart") << FrameMaker(
                                                           [](std::uint64_t s)
                                                           {
-                                                              AnalyticFrameSpec frameSpec;
-                                                              frameSpec.theta = 60.0;
-                                                              frameSpec.readNoise = 20.0;
-                                                              return Analytic(frameSpec, s);
+                                                              AnalyticFrameLayout frameLayout;
+                                                              frameLayout.theta = 60.0;
+                                                              frameLayout.readNoise = 20.0;
+                                                              return Analytic(frameLayout, s);
                                                           })
                                                    << ReadingStatus::NoPattern << false;
     QTest::newRow("spikes under the noise") << FrameMaker(
                                                    [](std::uint64_t s)
                                                    {
-                                                       AnalyticFrameSpec frameSpec;
-                                                       frameSpec.readNoise = 1200.0 / 0.3;
-                                                       frameSpec.corePeak = 400000.0;
-                                                       return Analytic(frameSpec, s);
+                                                       AnalyticFrameLayout frameLayout;
+                                                       frameLayout.readNoise = 1200.0 / 0.3;
+                                                       frameLayout.corePeak = 400000.0;
+                                                       return Analytic(frameLayout, s);
                                                    })
                                             << ReadingStatus::TooFaint << false;
     QTest::newRow("every pixel ignored") << FrameMaker(

@@ -11,7 +11,7 @@
 
 using focus::FocusReading;
 using focus::ReadFocus;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 using focustest::Random;
 using focustest::Uniform;
@@ -29,9 +29,9 @@ constexpr double Slack = 0.05; // px, on top of 3 sigma
 // The 1x frame a scale's frame is drawn from: any rotation, theta 15-25, e within +-3 px (or
 // 3-8 far out), the star anywhere within 30 px of the middle; in turn plain, far out of focus
 // (disc core, lopsided profiles), near the frame's edge, and fainter.
-AnalyticFrameSpec BaseFrame(Random &random, int index)
+AnalyticFrameLayout BaseFrame(Random &random, int index)
 {
-    AnalyticFrameSpec s;
+    AnalyticFrameLayout s;
     s.phiCentral = Uniform(random, 0.0, 360.0);
     s.theta = 15.0 + 5.0 * (index % 3);
     s.crossing = {Uniform(random, 226.0, 286.0), Uniform(random, 226.0, 286.0)};
@@ -146,8 +146,8 @@ void FocusScalesTest::drawnAtScale()
     Tally tally;
     for (int i = 0; i < FramesPerScale; ++i)
     {
-        const AnalyticFrameSpec base = BaseFrame(random, i);
-        const AnalyticFrameSpec frameShape =
+        const AnalyticFrameLayout base = BaseFrame(random, i);
+        const AnalyticFrameLayout frameShape =
             focustest::ScaledShape(base, scale, scale > 1.0 ? 1024 : 0);
         FrameTruth truth;
         const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameShape, &truth);
@@ -183,7 +183,7 @@ void FocusScalesTest::enlargedBicubic()
     constexpr int Side = 1024;
     for (int i = 0; i < FramesPerScale; ++i)
     {
-        const AnalyticFrameSpec frameShape = BaseFrame(random, i);
+        const AnalyticFrameLayout frameShape = BaseFrame(random, i);
         FrameTruth truth;
         const focus::FocusImage source = focustest::MakeAnalyticFrame(frameShape, &truth);
         const double window = Side / zoom;
@@ -206,7 +206,7 @@ void FocusScalesTest::enlargedBicubic()
 namespace
 {
 // `extra` drawn on its own (no sky, no noise) and added to `frame`.
-void AddPattern(focus::FocusImage &frame, AnalyticFrameSpec extra)
+void AddPattern(focus::FocusImage &frame, AnalyticFrameLayout extra)
 {
     extra.background = 0.0;
     extra.readNoise = 0.0;
@@ -252,7 +252,7 @@ void FocusScalesTest::hardCases()
     const int frames = std::max(3, FramesPerScale / 2);
     for (int i = 0; i < frames; ++i)
     {
-        AnalyticFrameSpec frameShape = BaseFrame(random, 0);
+        AnalyticFrameLayout frameShape = BaseFrame(random, 0);
         FrameTruth truth, other;
         bool two = false;
         focus::FocusImage frame;
@@ -272,7 +272,7 @@ void FocusScalesTest::hardCases()
         case 2:
         {
             frame = focustest::MakeAnalyticFrame(frameShape, &truth);
-            AnalyticFrameSpec second = frameShape;
+            AnalyticFrameLayout second = frameShape;
             const double angle = Uniform(random, 0.0, 2.0 * M_PI);
             second.crossing = {frameShape.crossing.x + 130.0 * std::cos(angle),
                                frameShape.crossing.y + 130.0 * std::sin(angle)};
@@ -291,12 +291,12 @@ void FocusScalesTest::hardCases()
         default:
         {
             frame = focustest::MakeAnalyticFrame(frameShape, &truth);
-            AnalyticFrameSpec second = frameShape;
+            AnalyticFrameLayout second = frameShape;
             second.crossing = {frameShape.crossing.x + 70.0, frameShape.crossing.y + 10.0};
             second.phiCentral = frameShape.phiCentral + Uniform(random, 20.0, 70.0);
             second.focusError = -frameShape.focusError + 1.5;
             second.width = frameShape.width;
-            AnalyticFrameSpec drawn = second;
+            AnalyticFrameLayout drawn = second;
             drawn.readNoise = 0.0;
             drawn.background = 0.0;
             focustest::MakeAnalyticFrame(drawn, &other);

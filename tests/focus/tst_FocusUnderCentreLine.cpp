@@ -9,7 +9,7 @@
 using focus::FocusImage;
 using focus::FocusReading;
 using focus::ReadFocus;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 using focustest::GuideLine;
 using focustest::Random;
@@ -74,21 +74,21 @@ double NoiseForSnr(double snr)
     return 1200.0 / snr;
 }
 
-AnalyticFrameSpec FrameOf(const FrameSet &set, Random &random, int index)
+AnalyticFrameLayout FrameOf(const FrameSet &set, Random &random, int index)
 {
-    AnalyticFrameSpec frameSpec;
-    frameSpec.phiCentral = Uniform(random, 0.0, 360.0);
-    frameSpec.theta = 15.0 + 5.0 * (index % 3);
+    AnalyticFrameLayout frameLayout;
+    frameLayout.phiCentral = Uniform(random, 0.0, 360.0);
+    frameLayout.theta = 15.0 + 5.0 * (index % 3);
     const double middle = set.liveSquare ? 125.0 : 256.0;
     if (set.liveSquare)
-        frameSpec.width = frameSpec.height = 250;
-    frameSpec.crossing = {middle + Uniform(random, -10.0, 10.0),
-                          middle + Uniform(random, -10.0, 10.0)};
+        frameLayout.width = frameLayout.height = 250;
+    frameLayout.crossing = {middle + Uniform(random, -10.0, 10.0),
+                            middle + Uniform(random, -10.0, 10.0)};
     const double size = Uniform(random, set.focusLow, set.focusHigh);
-    frameSpec.focusError = random() % 2 ? size : -size;
-    frameSpec.readNoise = NoiseForSnr(Uniform(random, set.snrLow, set.snrHigh));
-    frameSpec.seed = random();
-    return frameSpec;
+    frameLayout.focusError = random() % 2 ? size : -size;
+    frameLayout.readNoise = NoiseForSnr(Uniform(random, set.snrLow, set.snrHigh));
+    frameLayout.seed = random();
+    return frameLayout;
 }
 
 struct SetResult
@@ -136,25 +136,25 @@ SetResult ReadSet(const FrameSet &set, int seed, int frames)
 
 // A frame with the central spike's profile lopsided (a wide side part with `share` of the
 // light), clear or faint, near focus or far out, with the line over the spike.
-AnalyticFrameSpec LopsidedFrame(double share, double snr, Random &random, int index)
+AnalyticFrameLayout LopsidedFrame(double share, double snr, Random &random, int index)
 {
-    AnalyticFrameSpec frameSpec;
-    frameSpec.phiCentral = Uniform(random, 0.0, 360.0);
-    frameSpec.lopsidedShare = share;
-    frameSpec.lopsidedOffset = index % 2 ? 2.5 : -2.5;
-    frameSpec.readNoise = NoiseForSnr(snr);
+    AnalyticFrameLayout frameLayout;
+    frameLayout.phiCentral = Uniform(random, 0.0, 360.0);
+    frameLayout.lopsidedShare = share;
+    frameLayout.lopsidedOffset = index % 2 ? 2.5 : -2.5;
+    frameLayout.readNoise = NoiseForSnr(snr);
     if (share < 0.2)
-        frameSpec.focusError = Uniform(random, -0.5, 0.5);
+        frameLayout.focusError = Uniform(random, -0.5, 0.5);
     else
     {
         // Far out: the core a disc, as in the accuracy test's far frames.
-        frameSpec.focusError = (index % 4 < 2 ? 1.0 : -1.0) * Uniform(random, 3.0, 8.0);
-        frameSpec.coreDiscRadius = 3.0 * std::abs(frameSpec.focusError);
-        frameSpec.coreObstruction = 0.3;
-        frameSpec.corePeak = 4000.0;
+        frameLayout.focusError = (index % 4 < 2 ? 1.0 : -1.0) * Uniform(random, 3.0, 8.0);
+        frameLayout.coreDiscRadius = 3.0 * std::abs(frameLayout.focusError);
+        frameLayout.coreObstruction = 0.3;
+        frameLayout.corePeak = 4000.0;
     }
-    frameSpec.seed = random();
-    return frameSpec;
+    frameLayout.seed = random();
+    return frameLayout;
 }
 } // namespace
 
@@ -257,13 +257,13 @@ void FocusUnderCentreLineTest::narrowSpikes()
     QFETCH(double, sigma);
     QFETCH(double, across);
     QFETCH(bool, readable);
-    AnalyticFrameSpec frameSpec;
-    frameSpec.phiCentral = 37.0;
-    frameSpec.focusError = 0.2;
-    frameSpec.spikeSigma = sigma;
-    frameSpec.readNoise = 30.0;
+    AnalyticFrameLayout frameLayout;
+    frameLayout.phiCentral = 37.0;
+    frameLayout.focusError = 0.2;
+    frameLayout.spikeSigma = sigma;
+    frameLayout.readNoise = 30.0;
     FrameTruth truth;
-    FocusImage frame = focustest::MakeAnalyticFrame(frameSpec, &truth);
+    FocusImage frame = focustest::MakeAnalyticFrame(frameLayout, &truth);
     focustest::MaskGuideLine(frame, LineOverSpike(truth, across, 0.0));
     const FocusReading reading = ReadFocus(frame);
     QCOMPARE(reading.ok(), readable);

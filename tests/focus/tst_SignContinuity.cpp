@@ -12,7 +12,7 @@
 using focus::FocusReading;
 using focus::ReadingStatus;
 using focus::SignContinuity;
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using focustest::FrameTruth;
 
 namespace
@@ -187,7 +187,7 @@ void SignContinuityTest::readFramesKeepTheirSignThroughTheTurn()
     std::optional<double> relation; // +1: along the truth's normal, -1: against it
     for (std::size_t i = 0; i < angles.size(); ++i)
     {
-        AnalyticFrameSpec frameShape;
+        AnalyticFrameLayout frameShape;
         frameShape.phiCentral = angles[i];
         frameShape.focusError = AlongFoldedNormal(angles[i], focusError);
         frameShape.theta = 20.0;

@@ -144,21 +144,22 @@ void ThreePatternsTest::analyticFrames()
     QFETCH(double, coma);
     QFETCH(double, readNoise);
     QFETCH(double, scale);
-    simulator::ThreePatternFrameSpec frameSpec;
-    frameSpec.mask.rotation = rotation;
-    frameSpec.mask.theta = theta;
-    frameSpec.wavefront =
+    simulator::ThreePatternFrameLayout frameLayout;
+    frameLayout.mask.rotation = rotation;
+    frameLayout.mask.theta = theta;
+    frameLayout.wavefront =
         ComaTowards(rotation, std::max(sectorOut, 0), sectorOut < 0 ? 0.0 : coma, defocus);
-    frameSpec.wavefront = {frameSpec.wavefront.defocus * scale, frameSpec.wavefront.comaX * scale,
-                           frameSpec.wavefront.comaY * scale};
-    frameSpec.spikeSigma *= scale;
-    frameSpec.coreSigma *= scale;
-    frameSpec.spikeFalloff *= scale;
-    frameSpec.gain = 1.0;
-    frameSpec.readNoise = readNoise;
-    frameSpec.seed = std::uint64_t(rotation * 7 + theta);
+    frameLayout.wavefront = {frameLayout.wavefront.defocus * scale,
+                             frameLayout.wavefront.comaX * scale,
+                             frameLayout.wavefront.comaY * scale};
+    frameLayout.spikeSigma *= scale;
+    frameLayout.coreSigma *= scale;
+    frameLayout.spikeFalloff *= scale;
+    frameLayout.gain = 1.0;
+    frameLayout.readNoise = readNoise;
+    frameLayout.seed = std::uint64_t(rotation * 7 + theta);
     ThreePatternTruth truth;
-    const focus::FocusImage image = simulator::MakeThreePatternFrame(frameSpec, &truth);
+    const focus::FocusImage image = simulator::MakeThreePatternFrame(frameLayout, &truth);
     CheckAgainstTruth(focus::ReadFocus(image), truth, sectorOut < 0);
 }
 
@@ -235,20 +236,20 @@ void ThreePatternsTest::randomFramesReadWithinSigmaOrNotAtAll()
     constexpr int Frames = 24;
     for (int i = 0; i < Frames; ++i)
     {
-        simulator::ThreePatternFrameSpec frameSpec;
-        frameSpec.mask.rotation = uniform(0.0, 360.0);
-        frameSpec.mask.theta = uniform(6.0, 20.0);
+        simulator::ThreePatternFrameLayout frameLayout;
+        frameLayout.mask.rotation = uniform(0.0, 360.0);
+        frameLayout.mask.theta = uniform(6.0, 20.0);
         const double coma = uniform(0.0, 2.0), towards = uniform(0.0, 2.0 * std::numbers::pi);
-        frameSpec.wavefront = {uniform(-6.0, 6.0), coma * std::cos(towards),
-                               coma * std::sin(towards)};
-        frameSpec.star = {uniform(226.0, 286.0), uniform(226.0, 286.0)};
-        frameSpec.gain = 1.0;
-        frameSpec.readNoise = uniform(5.0, 25.0);
-        frameSpec.seed = std::uint64_t(i + 1);
+        frameLayout.wavefront = {uniform(-6.0, 6.0), coma * std::cos(towards),
+                                 coma * std::sin(towards)};
+        frameLayout.star = {uniform(226.0, 286.0), uniform(226.0, 286.0)};
+        frameLayout.gain = 1.0;
+        frameLayout.readNoise = uniform(5.0, 25.0);
+        frameLayout.seed = std::uint64_t(i + 1);
         ThreePatternTruth truth;
         const FocusReading r =
-            focus::ReadFocus(simulator::MakeThreePatternFrame(frameSpec, &truth));
-        const bool wide = frameSpec.mask.theta >= 8.0;
+            focus::ReadFocus(simulator::MakeThreePatternFrame(frameLayout, &truth));
+        const bool wide = frameLayout.mask.theta >= 8.0;
         readable += wide;
         // Near the sign's turn (the first direction at 0 / 60 degrees) the reading may take the
         // other branch: compared there along the truth's.
@@ -260,9 +261,9 @@ void ThreePatternsTest::randomFramesReadWithinSigmaOrNotAtAll()
                  qPrintable(QString("frame %1 (turn %2, theta %3, defocus %4, coma %5) read as "
                                     "one pattern: %6 +- %7")
                                 .arg(i)
-                                .arg(frameSpec.mask.rotation)
-                                .arg(frameSpec.mask.theta)
-                                .arg(frameSpec.wavefront.defocus)
+                                .arg(frameLayout.mask.rotation)
+                                .arg(frameLayout.mask.theta)
+                                .arg(frameLayout.wavefront.defocus)
                                 .arg(coma)
                                 .arg(r.focusError)
                                 .arg(r.focusErrorSigma)));
@@ -293,11 +294,11 @@ void ThreePatternsTest::ordinaryMaskIsNotThreePatterns()
     for (double e : {-3.0, 0.0, 2.0})
         for (double phi : {10.0, 75.0, 140.0})
         {
-            focustest::AnalyticFrameSpec frameSpec;
-            frameSpec.focusError = e;
-            frameSpec.phiCentral = phi;
-            frameSpec.readNoise = 20.0;
-            const FocusReading r = focus::ReadFocus(focustest::MakeAnalyticFrame(frameSpec));
+            focustest::AnalyticFrameLayout frameLayout;
+            frameLayout.focusError = e;
+            frameLayout.phiCentral = phi;
+            frameLayout.readNoise = 20.0;
+            const FocusReading r = focus::ReadFocus(focustest::MakeAnalyticFrame(frameLayout));
             QVERIFY2(r.ok(), r.message.c_str());
             QVERIFY(!r.threePatterns);
         }
@@ -307,20 +308,20 @@ void ThreePatternsTest::ordinaryMaskIsNotThreePatterns()
 // two are read, and there is no focus error: two of the three are not the whole.
 void ThreePatternsTest::aCoveredPatternIsNamed()
 {
-    simulator::ThreePatternFrameSpec frameSpec;
-    frameSpec.mask.rotation = 97.0;
-    frameSpec.wavefront.defocus = 4.0;
-    frameSpec.readNoise = 5.0;
-    frameSpec.gain = 1.0;
+    simulator::ThreePatternFrameLayout frameLayout;
+    frameLayout.mask.rotation = 97.0;
+    frameLayout.wavefront.defocus = 4.0;
+    frameLayout.readNoise = 5.0;
+    frameLayout.gain = 1.0;
     ThreePatternTruth truth;
-    focus::FocusImage image = simulator::MakeThreePatternFrame(frameSpec, &truth);
+    focus::FocusImage image = simulator::MakeThreePatternFrame(frameLayout, &truth);
     // Cover both sides of the pattern at 127 degrees beyond 30 px from the star: a wedge of
     // +-25 degrees about its central spike.
     image.ignore.assign(image.pixels.size(), 0);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
         {
-            const double dx = x + 0.5 - frameSpec.star.x, dy = y + 0.5 - frameSpec.star.y;
+            const double dx = x + 0.5 - frameLayout.star.x, dy = y + 0.5 - frameLayout.star.y;
             const double off = std::abs(std::sin(std::atan2(dy, dx) - Radians(127.0)));
             if (std::hypot(dx, dy) > 30.0 && off < std::sin(Radians(25.0)))
                 image.ignore[std::size_t(y) * image.width + x] = 1;
@@ -344,12 +345,12 @@ void ThreePatternsTest::aCoveredPatternIsNamed()
 // Nine spikes seen but too faint to read: said so, with no number.
 void ThreePatternsTest::tooFaintToRead()
 {
-    simulator::ThreePatternFrameSpec frameSpec;
-    frameSpec.mask.rotation = 30.0;
-    frameSpec.wavefront.defocus = 3.0;
-    frameSpec.spikePeak = 90.0;
-    frameSpec.readNoise = 30.0;
-    const FocusReading r = focus::ReadFocus(simulator::MakeThreePatternFrame(frameSpec));
+    simulator::ThreePatternFrameLayout frameLayout;
+    frameLayout.mask.rotation = 30.0;
+    frameLayout.wavefront.defocus = 3.0;
+    frameLayout.spikePeak = 90.0;
+    frameLayout.readNoise = 30.0;
+    const FocusReading r = focus::ReadFocus(simulator::MakeThreePatternFrame(frameLayout));
     QVERIFY(!r.ok());
     QCOMPARE(r.status, focus::ReadingStatus::TooFaint);
 }

@@ -38,11 +38,11 @@ class FieldCommandTest : public QObject
         std::string err;
     };
     Run run(const QStringList &arguments) const;
-    QString write(const QString &name, const simulator::StarFieldSpec &spec,
+    QString write(const QString &name, const simulator::StarFieldLayout &layout,
                   const QList<QPair<QString, double>> &cards) const;
 
     QTemporaryDir dir_;
-    simulator::StarFieldSpec tilted_;
+    simulator::StarFieldLayout tilted_;
     QString tiltedFile_, sparseFile_, movedFile_, firstFile_;
     static constexpr double PxPerStep = 0.004;
 };
@@ -58,13 +58,13 @@ FieldCommandTest::Run FieldCommandTest::run(const QStringList &arguments) const
     return result;
 }
 
-QString FieldCommandTest::write(const QString &name, const simulator::StarFieldSpec &spec,
+QString FieldCommandTest::write(const QString &name, const simulator::StarFieldLayout &layout,
                                 const QList<QPair<QString, double>> &cards) const
 {
-    const simulator::StarField field = simulator::MakeStarField(spec);
+    const simulator::StarField field = simulator::MakeStarField(layout);
     const QString path = dir_.filePath(name);
     FitsFixture fits(path);
-    fits.image(FLOAT_IMG, {spec.width, spec.height},
+    fits.image(FLOAT_IMG, {layout.width, layout.height},
                std::vector<double>(field.image.pixels.begin(), field.image.pixels.end()));
     fits.stringKey("ROWORDER", "TOP-DOWN"); // rows as the generator drew them
     for (const auto &[key, value] : cards)
@@ -86,13 +86,13 @@ void FieldCommandTest::initTestCase()
         {"XPIXSZ", 3.76}, {"FOCALLEN", 500}, {"APTDIA", 100}};
     firstFile_ =
         write("first.fits", tilted_, optics + QList<QPair<QString, double>>{{"FOCPOS", 3000}});
-    simulator::StarFieldSpec moved = tilted_;
+    simulator::StarFieldLayout moved = tilted_;
     moved.seed = 7;
     moved.shiftPx = PxPerStep * 120;
     movedFile_ =
         write("moved.fits", moved, optics + QList<QPair<QString, double>>{{"FOCPOS", 3120}});
     QVERIFY(!firstFile_.isEmpty() && !movedFile_.isEmpty());
-    simulator::StarFieldSpec sparse = tilted_;
+    simulator::StarFieldLayout sparse = tilted_;
     sparse.stars = 4;
     sparseFile_ = write("sparse.fits", sparse, {});
     QVERIFY(!tiltedFile_.isEmpty() && !sparseFile_.isEmpty());
@@ -245,7 +245,7 @@ void FieldCommandTest::maskTurnedComparesTheMaps()
 {
     QFETCH(double, opticalTiltX);
     QFETCH(bool, agree);
-    simulator::StarFieldSpec asIs = tilted_, turned = tilted_;
+    simulator::StarFieldLayout asIs = tilted_, turned = tilted_;
     asIs.plane.tiltX += opticalTiltX;
     turned.plane = {-tilted_.plane.centre, -tilted_.plane.tiltX + opticalTiltX,
                     -tilted_.plane.tiltY, 0.0};

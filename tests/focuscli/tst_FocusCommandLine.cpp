@@ -100,16 +100,16 @@ std::string SaveFits16(const std::vector<quint16> &counts, int width, int height
 void FocusCommandLineTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    focustest::AnalyticFrameSpec frameSpec;
-    frameSpec.width = 320;
-    frameSpec.height = 240;
-    frameSpec.crossing = {170.3, 118.6};
-    frameSpec.phiCentral = 35.0;
-    frameSpec.focusError = 1.5;
-    frameSpec.gain = 2.0;
-    frameSpec.readNoise = 5.0;
-    frameSpec.seed = 7;
-    const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameSpec, &truth_);
+    focustest::AnalyticFrameLayout frameLayout;
+    frameLayout.width = 320;
+    frameLayout.height = 240;
+    frameLayout.crossing = {170.3, 118.6};
+    frameLayout.phiCentral = 35.0;
+    frameLayout.focusError = 1.5;
+    frameLayout.gain = 2.0;
+    frameLayout.readNoise = 5.0;
+    frameLayout.seed = 7;
+    const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameLayout, &truth_);
     const std::vector<quint16> counts = CameraCounts(frame);
     QVERIFY(SavePng16(counts, frame.width, frame.height, path("star.png")));
     QCOMPARE(SaveFits16(counts, frame.width, frame.height, false, path("star.fits")),
@@ -118,7 +118,7 @@ void FocusCommandLineTest::initTestCase()
              std::string());
 #ifdef SPARVEL_TEST_XISF
     // As N.I.N.A. saves it: 16-bit, zstd-compressed with byte shuffling.
-    XisfImageSpec xisf;
+    XisfImageLayout xisf;
     xisf.width = frame.width;
     xisf.height = frame.height;
     xisf.codec = "zstd";
@@ -343,23 +343,24 @@ void FocusCommandLineTest::explainDrawsWhatWasSetAside()
 // ordinary frame's line has neither field.
 void FocusCommandLineTest::threePatternsInJsonAndTable()
 {
-    simulator::ThreePatternFrameSpec frameSpec;
-    frameSpec.width = 400;
-    frameSpec.height = 400;
-    frameSpec.star = {201.3, 198.6};
-    frameSpec.mask.rotation = 110.0;
-    frameSpec.mask.theta = 14.0;
-    frameSpec.gain = 1.0;
-    frameSpec.readNoise = 5.0;
-    frameSpec.wavefront = {4.0, 0.0, 0.0};
+    simulator::ThreePatternFrameLayout frameLayout;
+    frameLayout.width = 400;
+    frameLayout.height = 400;
+    frameLayout.star = {201.3, 198.6};
+    frameLayout.mask.rotation = 110.0;
+    frameLayout.mask.theta = 14.0;
+    frameLayout.gain = 1.0;
+    frameLayout.readNoise = 5.0;
+    frameLayout.wavefront = {4.0, 0.0, 0.0};
     simulator::ThreePatternTruth collimated;
-    const focus::FocusImage straight = simulator::MakeThreePatternFrame(frameSpec, &collimated);
-    QVERIFY(
-        SavePng16(CameraCounts(straight), frameSpec.width, frameSpec.height, path("three.png")));
-    frameSpec.wavefront = {4.0, 0.0, 1.5};
+    const focus::FocusImage straight = simulator::MakeThreePatternFrame(frameLayout, &collimated);
+    QVERIFY(SavePng16(CameraCounts(straight), frameLayout.width, frameLayout.height,
+                      path("three.png")));
+    frameLayout.wavefront = {4.0, 0.0, 1.5};
     simulator::ThreePatternTruth tilted;
-    const focus::FocusImage off = simulator::MakeThreePatternFrame(frameSpec, &tilted);
-    QVERIFY(SavePng16(CameraCounts(off), frameSpec.width, frameSpec.height, path("three-off.png")));
+    const focus::FocusImage off = simulator::MakeThreePatternFrame(frameLayout, &tilted);
+    QVERIFY(
+        SavePng16(CameraCounts(off), frameLayout.width, frameLayout.height, path("three-off.png")));
 
     const Run result = run({"--json", path("three.png"), path("three-off.png"), path("star.png")});
     QCOMPARE(result.status, 0);
@@ -409,15 +410,15 @@ void FocusCommandLineTest::seriesKeepsOneSignThroughTheTurn()
     QStringList files;
     for (int i = 0; i < int(std::size(angles)); ++i)
     {
-        focustest::AnalyticFrameSpec frameSpec;
-        frameSpec.width = frameSpec.height = 300;
-        frameSpec.crossing = {150.0, 150.0};
-        frameSpec.phiCentral = angles[i];
+        focustest::AnalyticFrameLayout frameLayout;
+        frameLayout.width = frameLayout.height = 300;
+        frameLayout.crossing = {150.0, 150.0};
+        frameLayout.phiCentral = angles[i];
         // The generator draws e along the normal at the angle folded into [0, 180).
-        frameSpec.focusError = angles[i] < 0.0 ? -0.7 : 0.7;
-        frameSpec.readNoise = 30.0;
-        frameSpec.seed = 40 + i;
-        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameSpec);
+        frameLayout.focusError = angles[i] < 0.0 ? -0.7 : 0.7;
+        frameLayout.readNoise = 30.0;
+        frameLayout.seed = 40 + i;
+        const focus::FocusImage frame = focustest::MakeAnalyticFrame(frameLayout);
         files << path(QString("turn-%1.png").arg(i));
         QVERIFY(SavePng16(CameraCounts(frame), frame.width, frame.height, files.back()));
         if (i == 2)
@@ -464,24 +465,24 @@ void FocusCommandLineTest::seriesLearnsTheNight()
         const double temperature = 10.0 - 6.0 * i / (frames - 1.0);
         const double position = refocusedAt[i / 12];
         const int f = i % 3;
-        focustest::AnalyticFrameSpec frameSpec;
-        frameSpec.width = 300;
-        frameSpec.height = 260;
-        frameSpec.crossing = {150.0 + i % 5, 130.0 - i % 4};
-        frameSpec.phiCentral = 35.0;
-        frameSpec.focusError =
+        focustest::AnalyticFrameLayout frameLayout;
+        frameLayout.width = 300;
+        frameLayout.height = 260;
+        frameLayout.crossing = {150.0 + i % 5, 130.0 - i % 4};
+        frameLayout.phiCentral = 35.0;
+        frameLayout.focusError =
             pxPerStep * (position - bestFocus - offsets[f] - stepsPerDegree * (temperature - 10.0));
-        frameSpec.gain = 2.0;
-        frameSpec.readNoise = 8.0;
-        frameSpec.seed = 100 + i;
-        const std::vector<quint16> counts = CameraCounts(focustest::MakeAnalyticFrame(frameSpec));
+        frameLayout.gain = 2.0;
+        frameLayout.readNoise = 8.0;
+        frameLayout.seed = 100 + i;
+        const std::vector<quint16> counts = CameraCounts(focustest::MakeAnalyticFrame(frameLayout));
         std::vector<double> raw;
-        for (int row = frameSpec.height - 1; row >= 0; --row)
-            for (int x = 0; x < frameSpec.width; ++x)
-                raw.push_back(double(counts[std::size_t(row) * frameSpec.width + x]) - 32768.0);
+        for (int row = frameLayout.height - 1; row >= 0; --row)
+            for (int x = 0; x < frameLayout.width; ++x)
+                raw.push_back(double(counts[std::size_t(row) * frameLayout.width + x]) - 32768.0);
         files << path(QString("night-%1.fits").arg(i, 2, 10, QChar('0')));
         FitsFixture fits(files.back());
-        fits.image(SHORT_IMG, {frameSpec.width, frameSpec.height}, raw, 1.0, 32768.0);
+        fits.image(SHORT_IMG, {frameLayout.width, frameLayout.height}, raw, 1.0, 32768.0);
         fits.stringKey("FILTER", filters[f]).intKey("FOCUSPOS", long(position));
         fits.realKey("FOCUSTEM", temperature);
         QCOMPARE(fits.finish(), std::string());

@@ -79,17 +79,17 @@ void FocusWatchTest::initTestCase()
 FocusWatchTest::Frame FocusWatchTest::makeFrame(double focusError, const char *filter,
                                                 long position, double temperature, int seed)
 {
-    focustest::AnalyticFrameSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.crossing = {161.4, 119.2};
-    spec.phiCentral = 35.0;
-    spec.focusError = focusError;
-    spec.gain = 2.0;
-    spec.readNoise = 5.0;
-    spec.seed = std::uint64_t(seed);
+    focustest::AnalyticFrameLayout layout;
+    layout.width = 320;
+    layout.height = 240;
+    layout.crossing = {161.4, 119.2};
+    layout.phiCentral = 35.0;
+    layout.focusError = focusError;
+    layout.gain = 2.0;
+    layout.readNoise = 5.0;
+    layout.seed = std::uint64_t(seed);
     focustest::FrameTruth truth;
-    const focus::FocusImage image = focustest::MakeAnalyticFrame(spec, &truth);
+    const focus::FocusImage image = focustest::MakeAnalyticFrame(layout, &truth);
     std::vector<double> raw;
     raw.reserve(image.pixels.size());
     // FITS rows run bottom-up.

@@ -27,16 +27,16 @@ template <typename T> void Append(QByteArray &out, double value, bool bigEndian)
     out.append(bytes, sizeof(T));
 }
 
-QByteArray Laid(const XisfImageSpec &spec, const std::vector<double> &samples)
+QByteArray Laid(const XisfImageLayout &layout, const std::vector<double> &samples)
 {
-    const std::size_t pixels = std::size_t(spec.width) * spec.height;
-    if (spec.planar)
-        return EncodeSamples(spec.sampleFormat, samples, spec.bigEndian);
+    const std::size_t pixels = std::size_t(layout.width) * layout.height;
+    if (layout.planar)
+        return EncodeSamples(layout.sampleFormat, samples, layout.bigEndian);
     std::vector<double> normal(samples.size());
     for (std::size_t i = 0; i < pixels; ++i)
-        for (int c = 0; c < spec.channels; ++c)
-            normal[i * spec.channels + c] = samples[c * pixels + i];
-    return EncodeSamples(spec.sampleFormat, normal, spec.bigEndian);
+        for (int c = 0; c < layout.channels; ++c)
+            normal[i * layout.channels + c] = samples[c * pixels + i];
+    return EncodeSamples(layout.sampleFormat, normal, layout.bigEndian);
 }
 
 int SampleBytes(const QString &format)
@@ -110,61 +110,61 @@ QByteArray CompressBlock(const QString &codec, const QByteArray &plain)
     return out;
 }
 
-QByteArray XisfFile(const XisfImageSpec &spec, const std::vector<double> &samples)
+QByteArray XisfFile(const XisfImageLayout &layout, const std::vector<double> &samples)
 {
-    const QByteArray plain = Laid(spec, samples);
-    if (spec.codec.isEmpty())
-        return XisfFileWithBlock(spec, plain);
+    const QByteArray plain = Laid(layout, samples);
+    if (layout.codec.isEmpty())
+        return XisfFileWithBlock(layout, plain);
 
-    const int itemSize = SampleBytes(spec.sampleFormat);
-    const QByteArray shuffled = spec.shuffle ? imagefiles::ShuffleBytes(plain, itemSize) : plain;
+    const int itemSize = SampleBytes(layout.sampleFormat);
+    const QByteArray shuffled = layout.shuffle ? imagefiles::ShuffleBytes(plain, itemSize) : plain;
     QByteArray stored;
     QStringList subblocks;
-    const qsizetype step = (shuffled.size() + spec.subblocks - 1) / spec.subblocks;
+    const qsizetype step = (shuffled.size() + layout.subblocks - 1) / layout.subblocks;
     for (qsizetype at = 0; at < shuffled.size(); at += step)
     {
         const QByteArray part = shuffled.mid(at, step);
-        const QByteArray compressed = CompressBlock(spec.codec, part);
+        const QByteArray compressed = CompressBlock(layout.codec, part);
         subblocks << QString("%1,%2").arg(compressed.size()).arg(part.size());
         stored += compressed;
     }
-    XisfImageSpec withCompression = spec;
-    const QString name = spec.codec + (spec.shuffle ? "+sh" : "");
+    XisfImageLayout withCompression = layout;
+    const QString name = layout.codec + (layout.shuffle ? "+sh" : "");
     QString compression = QString("%1:%2").arg(name).arg(plain.size());
-    if (spec.shuffle)
+    if (layout.shuffle)
         compression += QString(":%1").arg(itemSize);
     withCompression.attributes.insert("compression", compression);
-    if (spec.subblocks > 1)
+    if (layout.subblocks > 1)
         withCompression.attributes.insert("subblocks", subblocks.join(':'));
-    for (auto it = spec.attributes.begin(); it != spec.attributes.end(); ++it)
+    for (auto it = layout.attributes.begin(); it != layout.attributes.end(); ++it)
         withCompression.attributes.insert(it.key(), it.value());
     return XisfFileWithBlock(withCompression, stored);
 }
 
-QByteArray XisfFileWithBlock(const XisfImageSpec &spec, const QByteArray &stored)
+QByteArray XisfFileWithBlock(const XisfImageLayout &layout, const QByteArray &stored)
 {
     QMap<QString, QString> attributes;
-    attributes.insert("geometry",
-                      QString("%1:%2:%3").arg(spec.width).arg(spec.height).arg(spec.channels));
-    attributes.insert("sampleFormat", spec.sampleFormat);
-    attributes.insert("colorSpace", spec.colorSpace);
-    attributes.insert("pixelStorage", spec.planar ? "Planar" : "Normal");
-    attributes.insert("byteOrder", spec.bigEndian ? "big" : "little");
-    if (spec.sampleFormat.startsWith("Float"))
+    attributes.insert(
+        "geometry", QString("%1:%2:%3").arg(layout.width).arg(layout.height).arg(layout.channels));
+    attributes.insert("sampleFormat", layout.sampleFormat);
+    attributes.insert("colorSpace", layout.colorSpace);
+    attributes.insert("pixelStorage", layout.planar ? "Planar" : "Normal");
+    attributes.insert("byteOrder", layout.bigEndian ? "big" : "little");
+    if (layout.sampleFormat.startsWith("Float"))
         attributes.insert("bounds", "0:1");
-    const bool attached = spec.location == "attachment";
-    attributes.insert("location", attached                    ? "attachment:@POS@:@SIZE@"
-                                  : spec.location == "inline" ? "inline:base64"
-                                                              : "embedded");
-    if (spec.checksum == "sha1")
+    const bool attached = layout.location == "attachment";
+    attributes.insert("location", attached                      ? "attachment:@POS@:@SIZE@"
+                                  : layout.location == "inline" ? "inline:base64"
+                                                                : "embedded");
+    if (layout.checksum == "sha1")
         attributes.insert("checksum",
                           "sha1:" +
                               QCryptographicHash::hash(stored, QCryptographicHash::Sha1).toHex());
-    else if (spec.checksum == "sha256")
+    else if (layout.checksum == "sha256")
         attributes.insert("checksum",
                           "sha-256:" +
                               QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex());
-    for (auto it = spec.attributes.begin(); it != spec.attributes.end(); ++it)
+    for (auto it = layout.attributes.begin(); it != layout.attributes.end(); ++it)
     {
         if (it.value().isEmpty())
             attributes.remove(it.key());
@@ -173,11 +173,11 @@ QByteArray XisfFileWithBlock(const XisfImageSpec &spec, const QByteArray &stored
     }
 
     QString body;
-    if (spec.location == "inline")
+    if (layout.location == "inline")
         body = QString::fromLatin1(stored.toBase64());
-    else if (spec.location == "embedded")
+    else if (layout.location == "embedded")
         body = "<Data encoding=\"base64\">" + QString::fromLatin1(stored.toBase64()) + "</Data>";
-    else if (spec.location == "embedded-hex")
+    else if (layout.location == "embedded-hex")
         body = "<Data encoding=\"hex\">" + QString::fromLatin1(stored.toHex()) + "</Data>";
 
     // The block's position is written in the header it follows: grow until it stays put.
@@ -193,7 +193,7 @@ QByteArray XisfFileWithBlock(const XisfImageSpec &spec, const QByteArray &stored
             value.replace("@SIZE@", QString::number(stored.size()));
             image += Attribute(it.key(), value);
         }
-        image += ">" + spec.children + body + "</Image>";
+        image += ">" + layout.children + body + "</Image>";
         xml = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<xisf version=\"1.0\" xmlns=\"http://www.pixinsight.com/xisf\">\n" +
                image +

@@ -7,7 +7,7 @@
 
 // Writes XISF files for the tests, as PixInsight and capture programs lay them out: the
 // signature, the header's length, the XML header, then the data block right after it.
-struct XisfImageSpec
+struct XisfImageLayout
 {
     int width = 24;
     int height = 20;
@@ -32,11 +32,11 @@ QByteArray EncodeSamples(const QString &sampleFormat, const std::vector<double> 
                          bool bigEndian);
 
 // A whole file. `samples` is channel after channel, each width x height row-major from the
-// top row, in the type's range; the writer lays them out as the spec says.
-QByteArray XisfFile(const XisfImageSpec &spec, const std::vector<double> &samples);
+// top row, in the type's range; the writer lays them out as the layout says.
+QByteArray XisfFile(const XisfImageLayout &layout, const std::vector<double> &samples);
 
 // The same file around a data block given as it is stored (for blocks no writer makes).
-QByteArray XisfFileWithBlock(const XisfImageSpec &spec, const QByteArray &stored);
+QByteArray XisfFileWithBlock(const XisfImageLayout &layout, const QByteArray &stored);
 
 // Compresses with the codec as XISF stores it: zlib streams, LZ4 blocks, zstd frames.
 QByteArray CompressBlock(const QString &codec, const QByteArray &plain);

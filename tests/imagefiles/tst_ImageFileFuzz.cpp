@@ -129,7 +129,7 @@ void ImageFileFuzzTest::damagedFilesAreReadOrTurnedAway_data()
     QTest::newRow("PNG 16-bit grey") << badfiles::ValidPng(24, 20) << "png" << quint64(3);
     QTest::newRow("PNG 8-bit colour") << fileBytes(png8) << "png" << quint64(4);
 #ifdef SPARVEL_TEST_XISF
-    XisfImageSpec zstd;
+    XisfImageLayout zstd;
     zstd.codec = "zstd";
     zstd.shuffle = true;
     zstd.children = "<FITSKeyword name=\"FILTER\" value=\"'R'\" comment=\"\"/>";
@@ -137,7 +137,7 @@ void ImageFileFuzzTest::damagedFilesAreReadOrTurnedAway_data()
     for (std::size_t i = 0; i < counts.size(); ++i)
         counts[i] = double(i * 97 % 4000);
     QTest::newRow("XISF 16-bit zstd shuffled") << XisfFile(zstd, counts) << "xisf" << quint64(5);
-    XisfImageSpec lz4;
+    XisfImageLayout lz4;
     lz4.codec = "lz4";
     lz4.sampleFormat = "Float32";
     lz4.channels = 3;
@@ -147,7 +147,7 @@ void ImageFileFuzzTest::damagedFilesAreReadOrTurnedAway_data()
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = double(i % 37) / 37.0;
     QTest::newRow("XISF RGB float lz4") << XisfFile(lz4, colours) << "xisf" << quint64(6);
-    XisfImageSpec inlined;
+    XisfImageLayout inlined;
     inlined.location = "inline";
     QTest::newRow("XISF inline") << XisfFile(inlined, counts) << "xisf" << quint64(7);
 #endif

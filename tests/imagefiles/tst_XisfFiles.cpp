@@ -18,7 +18,7 @@
 
 using imagefiles::ReadImageFile;
 
-Q_DECLARE_METATYPE(XisfImageSpec)
+Q_DECLARE_METATYPE(XisfImageLayout)
 
 namespace
 {
@@ -175,28 +175,29 @@ void XisfFilesTest::everyLayoutReadsAsItsFitsCopy()
     QFETCH(bool, shuffle);
     QFETCH(bool, rgb);
     QFETCH(bool, planar);
-    XisfImageSpec spec;
-    spec.sampleFormat = format;
-    spec.codec = codec;
-    spec.shuffle = shuffle;
-    spec.channels = rgb ? 3 : 1;
-    spec.colorSpace = rgb ? "RGB" : "Gray";
-    spec.planar = planar;
-    const std::vector<double> samples = Samples(format, spec.width, spec.height, spec.channels);
+    XisfImageLayout layout;
+    layout.sampleFormat = format;
+    layout.codec = codec;
+    layout.shuffle = shuffle;
+    layout.channels = rgb ? 3 : 1;
+    layout.colorSpace = rgb ? "RGB" : "Gray";
+    layout.planar = planar;
+    const std::vector<double> samples =
+        Samples(format, layout.width, layout.height, layout.channels);
 
-    const auto result = ReadBytes(path("frame.xisf"), XisfFile(spec, samples));
+    const auto result = ReadBytes(path("frame.xisf"), XisfFile(layout, samples));
     QVERIFY2(result.ok(), result.error.c_str());
-    QCOMPARE(result.image.width, spec.width);
-    QCOMPARE(result.image.height, spec.height);
+    QCOMPARE(result.image.width, layout.width);
+    QCOMPARE(result.image.height, layout.height);
     QVERIFY(result.image.ignore.empty());
-    const std::size_t pixels = std::size_t(spec.width) * spec.height;
+    const std::size_t pixels = std::size_t(layout.width) * layout.height;
     QCOMPARE(result.image.pixels, ExpectedPixels(samples, pixels, rgb));
 
     if (format == "UInt64")
         return;
-    QCOMPARE(
-        WriteFitsCopy(path("frame.fits"), format, samples, spec.width, spec.height, spec.channels),
-        std::string());
+    QCOMPARE(WriteFitsCopy(path("frame.fits"), format, samples, layout.width, layout.height,
+                           layout.channels),
+             std::string());
     const auto fits = ReadImageFile(path("frame.fits"));
     QVERIFY2(fits.ok(), fits.error.c_str());
     QCOMPARE(result.image.pixels, fits.image.pixels);
@@ -204,12 +205,12 @@ void XisfFilesTest::everyLayoutReadsAsItsFitsCopy()
 
 void XisfFilesTest::blockPlacesAndOrders_data()
 {
-    QTest::addColumn<XisfImageSpec>("spec");
+    QTest::addColumn<XisfImageLayout>("layout");
     const auto with = [](auto change)
     {
-        XisfImageSpec spec;
-        change(spec);
-        return spec;
+        XisfImageLayout layout;
+        change(layout);
+        return layout;
     };
     QTest::newRow("big-endian") << with([](auto &s) { s.bigEndian = true; });
     QTest::newRow("big-endian RGB doubles, normal") << with(
@@ -268,24 +269,25 @@ void XisfFilesTest::blockPlacesAndOrders_data()
 
 void XisfFilesTest::blockPlacesAndOrders()
 {
-    QFETCH(XisfImageSpec, spec);
+    QFETCH(XisfImageLayout, layout);
     const std::vector<double> samples =
-        Samples(spec.sampleFormat, spec.width, spec.height, spec.channels);
+        Samples(layout.sampleFormat, layout.width, layout.height, layout.channels);
     QByteArray bytes;
-    if (spec.attributes.contains("compression"))
+    if (layout.attributes.contains("compression"))
     {
         // The fixture shuffles by the sample size; this block is shuffled by the attribute's.
-        QByteArray plain = EncodeSamples(spec.sampleFormat, samples, false);
-        bytes = XisfFileWithBlock(spec, CompressBlock("zlib", imagefiles::ShuffleBytes(plain, 7)));
+        QByteArray plain = EncodeSamples(layout.sampleFormat, samples, false);
+        bytes =
+            XisfFileWithBlock(layout, CompressBlock("zlib", imagefiles::ShuffleBytes(plain, 7)));
     }
     else
     {
-        bytes = XisfFile(spec, samples);
+        bytes = XisfFile(layout, samples);
     }
     const auto result = ReadBytes(path("placed.xisf"), bytes);
     QVERIFY2(result.ok(), result.error.c_str());
-    const std::size_t pixels = std::size_t(spec.width) * spec.height;
-    QCOMPARE(result.image.pixels, ExpectedPixels(samples, pixels, spec.colorSpace == "RGB"));
+    const std::size_t pixels = std::size_t(layout.width) * layout.height;
+    QCOMPARE(result.image.pixels, ExpectedPixels(samples, pixels, layout.colorSpace == "RGB"));
     // The same bytes read from memory give the same frame.
     const auto memory = imagefiles::ReadXisf(bytes);
     QVERIFY2(memory.ok(), memory.error.c_str());
@@ -294,14 +296,14 @@ void XisfFilesTest::blockPlacesAndOrders()
 
 void XisfFilesTest::nonFiniteSamplesAreIgnored()
 {
-    XisfImageSpec spec;
-    spec.sampleFormat = "Float32";
-    spec.codec = "zstd";
-    spec.shuffle = true;
-    std::vector<double> samples(std::size_t(spec.width) * spec.height, 0.25);
+    XisfImageLayout layout;
+    layout.sampleFormat = "Float32";
+    layout.codec = "zstd";
+    layout.shuffle = true;
+    std::vector<double> samples(std::size_t(layout.width) * layout.height, 0.25);
     samples[3] = std::numeric_limits<double>::quiet_NaN();
     samples[50] = std::numeric_limits<double>::infinity();
-    const auto result = ReadBytes(path("holes.xisf"), XisfFile(spec, samples));
+    const auto result = ReadBytes(path("holes.xisf"), XisfFile(layout, samples));
     QVERIFY2(result.ok(), result.error.c_str());
     QCOMPARE(result.image.ignore.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -313,7 +315,7 @@ void XisfFilesTest::nonFiniteSamplesAreIgnored()
 
 void XisfFilesTest::patternReadsTheSameFocusAsFits()
 {
-    focustest::AnalyticFrameSpec pattern;
+    focustest::AnalyticFrameLayout pattern;
     pattern.focusError = 1.7;
     pattern.gain = 2.0;
     pattern.readNoise = 5.0;
@@ -323,12 +325,12 @@ void XisfFilesTest::patternReadsTheSameFocusAsFits()
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = std::clamp(std::round(double(frame.pixels[i])), 0.0, 65535.0);
 
-    XisfImageSpec spec;
-    spec.width = frame.width;
-    spec.height = frame.height;
-    spec.codec = "zstd";
-    spec.shuffle = true;
-    const auto xisf = ReadBytes(path("pattern.xisf"), XisfFile(spec, samples));
+    XisfImageLayout layout;
+    layout.width = frame.width;
+    layout.height = frame.height;
+    layout.codec = "zstd";
+    layout.shuffle = true;
+    const auto xisf = ReadBytes(path("pattern.xisf"), XisfFile(layout, samples));
     QVERIFY2(xisf.ok(), xisf.error.c_str());
     QCOMPARE(WriteFitsCopy(path("pattern.fits"), "UInt16", samples, frame.width, frame.height, 1),
              std::string());
@@ -351,8 +353,8 @@ void XisfFilesTest::patternReadsTheSameFocusAsFits()
 
 void XisfFilesTest::keywordsAndProperties()
 {
-    XisfImageSpec spec;
-    spec.children =
+    XisfImageLayout layout;
+    layout.children =
         "<FITSKeyword name=\"FILTER\" value=\"'Ha      '\" comment=\"Filter name\"/>"
         "<FITSKeyword name=\"object\" value=\"'M 31 ''core'''\" comment=\"\"/>"
         "<FITSKeyword name=\"EXPTIME\" value=\"  120.0\" comment=\"[s]\"/>"
@@ -371,7 +373,7 @@ void XisfFilesTest::keywordsAndProperties()
         // Some writers gave millimetres where metres belong.
         "<Property id=\"Instrument:Telescope:Aperture\" type=\"Float32\" value=\"130\"/>";
     const auto result =
-        ReadBytes(path("keywords.xisf"), XisfFile(spec, Samples("UInt16", 24, 20, 1)));
+        ReadBytes(path("keywords.xisf"), XisfFile(layout, Samples("UInt16", 24, 20, 1)));
     QVERIFY2(result.ok(), result.error.c_str());
     const std::map<std::string, std::string> expected{{"FILTER", "Ha"},
                                                       {"OBJECT", "M 31 'core'"},
@@ -394,13 +396,13 @@ void XisfFilesTest::hostileFilesGiveTheirReason_data()
     const std::vector<double> samples = Samples("UInt16", 24, 20, 1);
     const auto file = [&](auto change)
     {
-        XisfImageSpec spec;
-        change(spec);
-        return XisfFile(spec, samples);
+        XisfImageLayout layout;
+        change(layout);
+        return XisfFile(layout, samples);
     };
     const auto set = [&](const QString &name, const QString &value)
     {
-        return file([&](XisfImageSpec &s) { s.attributes.insert(name, value); });
+        return file([&](XisfImageLayout &s) { s.attributes.insert(name, value); });
     };
     const QByteArray valid = file([](auto &) {});
     const auto withHeaderLength = [&](quint32 length)

@@ -23,7 +23,7 @@ namespace
 
 CameraFrame PatternFrame(double phi, double focusError, std::uint64_t seed = 1)
 {
-    focustest::AnalyticFrameSpec frameShape;
+    focustest::AnalyticFrameLayout frameShape;
     frameShape.phiCentral = phi;
     frameShape.focusError = focusError;
     frameShape.readNoise = 6.0;
@@ -36,7 +36,7 @@ CameraFrame PatternFrame(double phi, double focusError, std::uint64_t seed = 1)
 
 CameraFrame BlankFrame()
 {
-    focustest::AnalyticFrameSpec frameShape;
+    focustest::AnalyticFrameLayout frameShape;
     frameShape.spikePeak = 0.0;
     frameShape.corePeak = 0.0;
     frameShape.readNoise = 6.0;

@@ -50,7 +50,7 @@ struct WobblingStar : capture::ScreenCapture
 
     capture::CapturedFrame Grab(const QRect &rect) override
     {
-        focustest::AnalyticFrameSpec frameShape;
+        focustest::AnalyticFrameLayout frameShape;
         frameShape.width = rect.width();
         frameShape.height = rect.height();
         frameShape.crossing = {rect.width() / 2.0, rect.height() / 2.0};

@@ -167,14 +167,14 @@ void FramePictureTest::marksClippedAndIgnoredPixels()
 // normal, the side the reading says, at the picture's scale.
 void FramePictureTest::drawsTheFittedLinesWhereTheSpikesAre()
 {
-    focustest::AnalyticFrameSpec spec;
-    spec.width = 400;
-    spec.height = 300;
-    spec.crossing = {210.3, 140.6};
-    spec.phiCentral = 35.0;
-    spec.focusError = 3.0;
-    spec.readNoise = 10.0;
-    const focus::FocusImage frame = focustest::MakeAnalyticFrame(spec);
+    focustest::AnalyticFrameLayout layout;
+    layout.width = 400;
+    layout.height = 300;
+    layout.crossing = {210.3, 140.6};
+    layout.phiCentral = 35.0;
+    layout.focusError = 3.0;
+    layout.readNoise = 10.0;
+    const focus::FocusImage frame = focustest::MakeAnalyticFrame(layout);
     const focus::FocusReading r = focus::ReadFocus(frame);
     QVERIFY(r.ok());
     QVERIFY(std::abs(std::abs(r.focusError) - 3.0) < 0.1);
@@ -207,15 +207,15 @@ void FramePictureTest::drawsTheFittedLinesWhereTheSpikesAre()
 // red where they lie, and nothing red where the spike was read.
 void FramePictureTest::drawsWhatWasSetAside()
 {
-    focustest::AnalyticFrameSpec spec;
-    spec.width = 400;
-    spec.height = 300;
-    spec.crossing = {200.0, 150.0};
-    spec.phiCentral = 30.0;
-    spec.focusError = 1.0;
-    spec.readNoise = 10.0;
+    focustest::AnalyticFrameLayout layout;
+    layout.width = 400;
+    layout.height = 300;
+    layout.crossing = {200.0, 150.0};
+    layout.phiCentral = 30.0;
+    layout.focusError = 1.0;
+    layout.readNoise = 10.0;
     focustest::FrameTruth truth;
-    focus::FocusImage frame = focustest::MakeAnalyticFrame(spec, &truth);
+    focus::FocusImage frame = focustest::MakeAnalyticFrame(layout, &truth);
     // A thin bright bar across an outer spike 70 px out, as a label's stroke over the view.
     const double a = truth.phiOuter[0] * std::numbers::pi / 180.0;
     const int bx = qRound(200.0 + 70.0 * std::cos(a)), by = qRound(150.0 + 70.0 * std::sin(a));

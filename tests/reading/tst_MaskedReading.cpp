@@ -5,7 +5,7 @@
 #include <QTest>
 #include <cmath>
 
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 
 namespace
 {
@@ -72,30 +72,31 @@ void MaskedReading::strokesOverTheSpikes()
     QFETCH(double, phi);
     QFETCH(double, focusError);
     QFETCH(int, layout);
-    AnalyticFrameSpec frameSpec;
-    frameSpec.width = frameSpec.height = 250;
-    frameSpec.crossing = {125.0, 125.0};
-    frameSpec.phiCentral = phi;
-    frameSpec.focusError = focusError;
-    frameSpec.gain = 1.0;
-    frameSpec.readNoise = 5.0;
+    AnalyticFrameLayout frameLayout;
+    frameLayout.width = frameLayout.height = 250;
+    frameLayout.crossing = {125.0, 125.0};
+    frameLayout.phiCentral = phi;
+    frameLayout.focusError = focusError;
+    frameLayout.gain = 1.0;
+    frameLayout.readNoise = 5.0;
     focustest::FrameTruth truth;
-    focus::FocusImage clean = focustest::MakeAnalyticFrame(frameSpec, &truth);
+    focus::FocusImage clean = focustest::MakeAnalyticFrame(frameLayout, &truth);
     const focus::FocusReading plain = focus::ReadFocus(clean, {focus::ImagePoint{125.0, 125.0}});
     if (plain.message == "not measured yet")
         QSKIP("the measuring core reads nothing yet");
     QVERIFY2(plain.ok(), plain.message.c_str());
 
     QRegion strokes;
-    const focus::ImagePoint c = frameSpec.crossing;
+    const focus::ImagePoint c = frameLayout.crossing;
     if (layout == 0)
-        strokes = StrokePixels(Along(c, phi, -111, 111), 1.0, frameSpec.width, frameSpec.height);
+        strokes =
+            StrokePixels(Along(c, phi, -111, 111), 1.0, frameLayout.width, frameLayout.height);
     else if (layout == 1)
     {
         strokes =
-            StrokePixels(Along(c, phi + 70, -111, 111), 1.0, frameSpec.width, frameSpec.height);
+            StrokePixels(Along(c, phi + 70, -111, 111), 1.0, frameLayout.width, frameLayout.height);
         strokes +=
-            StrokePixels(Along(c, phi - 20, -10, 10), 1.0, frameSpec.width, frameSpec.height);
+            StrokePixels(Along(c, phi - 20, -10, 10), 1.0, frameLayout.width, frameLayout.height);
     }
     else
         for (double offset = -30; offset <= 30; offset += 5)
@@ -103,8 +104,8 @@ void MaskedReading::strokesOverTheSpikes()
             {
                 const double a = (phi + offset) * M_PI / 180.0;
                 const focus::ImagePoint at{c.x + r * std::cos(a), c.y + r * std::sin(a)};
-                strokes += StrokePixels(Along(at, phi + offset, -5, 5), 1.0, frameSpec.width,
-                                        frameSpec.height);
+                strokes += StrokePixels(Along(at, phi + offset, -5, 5), 1.0, frameLayout.width,
+                                        frameLayout.height);
             }
 
     // Strokes drawn brighter than anything of the sky, as a lime or red stroke can be.
@@ -113,7 +114,8 @@ void MaskedReading::strokesOverTheSpikes()
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
                 covered.at(x, y) = 60000.0f;
-    covered.ignore = reading::IgnoreMask(QRect(0, 0, frameSpec.width, frameSpec.height), strokes);
+    covered.ignore =
+        reading::IgnoreMask(QRect(0, 0, frameLayout.width, frameLayout.height), strokes);
     QVERIFY(!covered.ignore.empty());
     const focus::FocusReading masked = focus::ReadFocus(covered, {focus::ImagePoint{125.0, 125.0}});
     // Lying along the central spike, the centre line hides its middle: the spike is read from

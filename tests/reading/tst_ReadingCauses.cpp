@@ -5,14 +5,14 @@
 #include <QTest>
 #include <cmath>
 
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 using reading::CauseOfNoReading;
 using reading::LiveReading;
 using reading::NoReadingCause;
 using reading::ReadingTarget;
 using reading::SquareReader;
 
-Q_DECLARE_METATYPE(AnalyticFrameSpec)
+Q_DECLARE_METATYPE(AnalyticFrameLayout)
 Q_DECLARE_METATYPE(NoReadingCause)
 
 namespace
@@ -48,7 +48,8 @@ struct FrameScreen : capture::ScreenCapture
 
 // The pattern at the guide's centre as a viewer shows it at `zoom`: each frame pixel drawn as
 // zoom x zoom screen pixels, the star on the guide's centre.
-focus::FocusImage ZoomedScreen(AnalyticFrameSpec frameShape, int zoom, focustest::FrameTruth *truth)
+focus::FocusImage ZoomedScreen(AnalyticFrameLayout frameShape, int zoom,
+                               focustest::FrameTruth *truth)
 {
     const int side = ScreenSide / zoom + 1;
     frameShape.width = frameShape.height = side;
@@ -65,9 +66,9 @@ focus::FocusImage ZoomedScreen(AnalyticFrameSpec frameShape, int zoom, focustest
     return screen;
 }
 
-AnalyticFrameSpec Plain()
+AnalyticFrameLayout Plain()
 {
-    AnalyticFrameSpec frameShape;
+    AnalyticFrameLayout frameShape;
     frameShape.phiCentral = 35.0;
     frameShape.focusError = 1.0;
     frameShape.gain = 1.0;
@@ -121,7 +122,7 @@ void ReadingCauses::readsTheStarUnderTheGuideAtEveryZoom()
 {
     QFETCH(int, zoom);
     QFETCH(double, focusError);
-    AnalyticFrameSpec frameShape = Plain();
+    AnalyticFrameLayout frameShape = Plain();
     frameShape.focusError = focusError;
     focustest::FrameTruth truth;
     auto screen = std::make_unique<FrameScreen>();
@@ -147,41 +148,41 @@ void ReadingCauses::readsTheStarUnderTheGuideAtEveryZoom()
 
 void ReadingCauses::namesTheCause_data()
 {
-    QTest::addColumn<AnalyticFrameSpec>("frameShape");
+    QTest::addColumn<AnalyticFrameLayout>("frameShape");
     QTest::addColumn<int>("zoom");
     QTest::addColumn<bool>("canGrow");
     QTest::addColumn<NoReadingCause>("cause");
     QTest::addColumn<QString>("words");
 
-    AnalyticFrameSpec empty = Plain();
+    AnalyticFrameLayout empty = Plain();
     empty.spikePeak = 0.0;
     empty.corePeak = 0.0;
     empty.stretchWhite = 700.0;
     QTest::newRow("no star") << empty << 1 << true << NoReadingCause::StarNotUnderCentre
                              << "move the guide onto the star";
 
-    AnalyticFrameSpec aside = Plain();
+    AnalyticFrameLayout aside = Plain();
     aside.coreOffset = {-150.0, 160.0};
     aside.spikePeak = 0.0;
     QTest::newRow("star beside the guide's centre")
         << aside << 1 << true << NoReadingCause::StarNotUnderCentre
         << "move the guide onto the star";
 
-    AnalyticFrameSpec bare = Plain();
+    AnalyticFrameLayout bare = Plain();
     bare.spikePeak = 0.0;
     bare.stretchBlack = 500.0;
     bare.stretchWhite = 2000.0;
     QTest::newRow("star without spikes")
         << bare << 1 << true << NoReadingCause::NotMaskPattern << "is the mask on?";
 
-    AnalyticFrameSpec faint = Plain();
+    AnalyticFrameLayout faint = Plain();
     faint.spikePeak = 26.0; // the core finds no pattern in spikes this faint
     faint.stretch8Bit = false;
     QTest::newRow("faint spikes") << faint << 1 << true << NoReadingCause::SpikesTooFaint
                                   << "expose longer or raise the gain";
 
     // A defocused star 100 px across at 400 %: its spikes begin where a small square ends.
-    AnalyticFrameSpec wide = Plain();
+    AnalyticFrameLayout wide = Plain();
     wide.coreDiscRadius = 25.0;
     wide.coreObstruction = 0.3;
     wide.spikeSigma = 1.3;
@@ -191,7 +192,7 @@ void ReadingCauses::namesTheCause_data()
 
 void ReadingCauses::namesTheCause()
 {
-    QFETCH(AnalyticFrameSpec, frameShape);
+    QFETCH(AnalyticFrameLayout, frameShape);
     QFETCH(int, zoom);
     QFETCH(bool, canGrow);
     QFETCH(NoReadingCause, cause);

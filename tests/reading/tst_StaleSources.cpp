@@ -112,7 +112,7 @@ struct SteadyStar : capture::ScreenCapture
             frame.problem = QStringLiteral("the screen is locked");
             return frame;
         }
-        focustest::AnalyticFrameSpec shape;
+        focustest::AnalyticFrameLayout shape;
         shape.width = rect.width();
         shape.height = rect.height();
         shape.crossing = {rect.width() / 2.0, rect.height() / 2.0};

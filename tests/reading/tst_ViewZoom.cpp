@@ -22,7 +22,7 @@ namespace
 {
 // A camera's frame of known focus error, as a viewer shows it: `zoom` times larger, each camera
 // pixel repeated (smooth: interpolated between them instead), cut at an arbitrary phase.
-focus::FocusImage ShownAt(const focustest::AnalyticFrameSpec &camera, int width, int height,
+focus::FocusImage ShownAt(const focustest::AnalyticFrameLayout &camera, int width, int height,
                           int zoom, bool smooth = false, int phase = 1)
 {
     const focus::FocusImage frame = focustest::MakeAnalyticFrame(camera);
@@ -47,9 +47,9 @@ focus::FocusImage ShownAt(const focustest::AnalyticFrameSpec &camera, int width,
     return shown;
 }
 
-focustest::AnalyticFrameSpec CameraFrame(int width, int height, double error)
+focustest::AnalyticFrameLayout CameraFrame(int width, int height, double error)
 {
-    focustest::AnalyticFrameSpec camera;
+    focustest::AnalyticFrameLayout camera;
     camera.width = width;
     camera.height = height;
     camera.crossing = {width / 2.0, height / 2.0};
@@ -67,7 +67,7 @@ struct ZoomedStar : capture::ScreenCapture
 
     capture::CapturedFrame Grab(const QRect &rect) override
     {
-        focustest::AnalyticFrameSpec camera =
+        focustest::AnalyticFrameLayout camera =
             CameraFrame(rect.width() / Zoom + 2, rect.height() / Zoom + 2, CameraError);
         camera.seed = 3 + grabs++;
         // The crossing under the guide's centre, which is the middle of the square.

@@ -16,11 +16,11 @@
 
 namespace
 {
-using Setter = std::function<void(simulator::StarFieldSpec &, double)>;
+using Setter = std::function<void(simulator::StarFieldLayout &, double)>;
 
 std::map<std::string, Setter> Setters()
 {
-    using S = simulator::StarFieldSpec;
+    using S = simulator::StarFieldLayout;
     return {
         {"width",
          [](S &s, double v)
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: sparvel-make-field OUT.fits [name=value ...]\n");
         return 2;
     }
-    simulator::StarFieldSpec spec;
+    simulator::StarFieldLayout layout;
     std::vector<std::pair<std::string, double>> cards;
     const auto setters = Setters();
     for (int i = 2; i < argc; ++i)
@@ -130,14 +130,14 @@ int main(int argc, char *argv[])
         if (name.rfind("FITS:", 0) == 0)
             cards.push_back({name.substr(5), value});
         else if (const auto s = setters.find(name); s != setters.end())
-            s->second(spec, value);
+            s->second(layout, value);
         else
         {
             std::fprintf(stderr, "sparvel-make-field: unknown name: %s\n", name.c_str());
             return 2;
         }
     }
-    const simulator::StarField field = simulator::MakeStarField(spec);
+    const simulator::StarField field = simulator::MakeStarField(layout);
     std::vector<unsigned short> pixels(field.image.pixels.size());
     std::transform(field.image.pixels.begin(), field.image.pixels.end(), pixels.begin(),
                    [](float v)
@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
     fitsfile *file = nullptr;
     int status = 0;
     const std::string path = std::string("!") + argv[1];
-    long axes[2] = {spec.width, spec.height};
+    long axes[2] = {layout.width, layout.height};
     fits_create_file(&file, path.c_str(), &status);
     fits_create_img(file, USHORT_IMG, 2, axes, &status);
     char order[] = "TOP-DOWN";

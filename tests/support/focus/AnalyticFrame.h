@@ -6,7 +6,7 @@
 
 namespace focustest
 {
-using simulator::AnalyticFrameSpec;
+using simulator::AnalyticFrameLayout;
 using simulator::FrameTruth;
 using simulator::MakeAnalyticFrame;
 using simulator::spikeSnrDistance;

@@ -6,9 +6,9 @@
 namespace focustest
 {
 
-AnalyticFrameSpec ScaledShape(const AnalyticFrameSpec &frameShape, double scale, int side)
+AnalyticFrameLayout ScaledShape(const AnalyticFrameLayout &frameShape, double scale, int side)
 {
-    AnalyticFrameSpec s = frameShape;
+    AnalyticFrameLayout s = frameShape;
     const int width = side > 0 ? side : int(std::lround(frameShape.width * scale));
     const int height = side > 0 ? side : int(std::lround(frameShape.height * scale));
     s.width = width;

@@ -11,7 +11,7 @@ namespace focustest
 // place) multiplied by it, on a frame of `side` pixels (0: the frame's size times the scale)
 // centred where the frame's centre lands. The per-pixel noise and peaks stay; the truth is
 // exact, as at 1x.
-AnalyticFrameSpec ScaledShape(const AnalyticFrameSpec &frameShape, double scale, int side = 0);
+AnalyticFrameLayout ScaledShape(const AnalyticFrameLayout &frameShape, double scale, int side = 0);
 
 // Bicubic resampling (Keys, a = -0.5) of the square of `side / zoom` source pixels whose
 // top-left corner is at (left, top), enlarged `zoom` times to side x side pixels, as a capture

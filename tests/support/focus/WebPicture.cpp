@@ -16,7 +16,7 @@ focus::FocusImage MakeWebPicture(const WebPicturePlan &picture, FrameTruth *trut
     const double f = picture.browserScale;
     const int savedSide = std::max(32, int(std::lround(picture.side / f)));
     const double scale = double(picture.side) / savedSide; // exact, both axes alike
-    AnalyticFrameSpec frame;
+    AnalyticFrameLayout frame;
     frame.width = frame.height = savedSide;
     frame.crossing = {picture.crossing.x / scale, picture.crossing.y / scale};
     frame.phiCentral = picture.phiCentral;
@@ -30,7 +30,7 @@ focus::FocusImage MakeWebPicture(const WebPicturePlan &picture, FrameTruth *trut
     FrameTruth probe;
     frame.readNoise = 1.0;
     {
-        AnalyticFrameSpec tiny = frame;
+        AnalyticFrameLayout tiny = frame;
         tiny.width = tiny.height = 32;
         tiny.crossing = {16.0, 16.0};
         MakeAnalyticFrame(tiny, &probe);

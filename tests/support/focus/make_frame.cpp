@@ -18,33 +18,33 @@
 #include <functional>
 #include <map>
 
-using focustest::AnalyticFrameSpec;
+using focustest::AnalyticFrameLayout;
 
 namespace
 {
 
-using Setter = std::function<void(AnalyticFrameSpec &, double)>;
+using Setter = std::function<void(AnalyticFrameLayout &, double)>;
 
 std::map<QString, Setter> Setters()
 {
     std::map<QString, Setter> s;
 #define NUMBER(field)                                                                              \
-    s[#field] = [](AnalyticFrameSpec &f, double v)                                                 \
+    s[#field] = [](AnalyticFrameLayout &f, double v)                                               \
     {                                                                                              \
         f.field = v;                                                                               \
     }
 #define WHOLE(field)                                                                               \
-    s[#field] = [](AnalyticFrameSpec &f, double v)                                                 \
+    s[#field] = [](AnalyticFrameLayout &f, double v)                                               \
     {                                                                                              \
         f.field = int(v);                                                                          \
     }
     WHOLE(width);
     WHOLE(height);
-    s["crossingX"] = [](AnalyticFrameSpec &f, double v)
+    s["crossingX"] = [](AnalyticFrameLayout &f, double v)
     {
         f.crossing.x = v;
     };
-    s["crossingY"] = [](AnalyticFrameSpec &f, double v)
+    s["crossingY"] = [](AnalyticFrameLayout &f, double v)
     {
         f.crossing.y = v;
     };
@@ -58,11 +58,11 @@ std::map<QString, Setter> Setters()
     NUMBER(spikeLength);
     NUMBER(lopsidedShare);
     NUMBER(lopsidedOffset);
-    s["coreOffsetX"] = [](AnalyticFrameSpec &f, double v)
+    s["coreOffsetX"] = [](AnalyticFrameLayout &f, double v)
     {
         f.coreOffset.x = v;
     };
-    s["coreOffsetY"] = [](AnalyticFrameSpec &f, double v)
+    s["coreOffsetY"] = [](AnalyticFrameLayout &f, double v)
     {
         f.coreOffset.y = v;
     };
@@ -78,16 +78,16 @@ std::map<QString, Setter> Setters()
     NUMBER(readNoise);
     WHOLE(hotPixels);
     NUMBER(hotPixelValue);
-    s["secondStarX"] = [](AnalyticFrameSpec &f, double v)
+    s["secondStarX"] = [](AnalyticFrameLayout &f, double v)
     {
         f.secondStar.x = v;
     };
-    s["secondStarY"] = [](AnalyticFrameSpec &f, double v)
+    s["secondStarY"] = [](AnalyticFrameLayout &f, double v)
     {
         f.secondStar.y = v;
     };
     NUMBER(secondStarPeak);
-    s["stretch8Bit"] = [](AnalyticFrameSpec &f, double v)
+    s["stretch8Bit"] = [](AnalyticFrameLayout &f, double v)
     {
         f.stretch8Bit = v != 0.0;
     };
@@ -95,11 +95,11 @@ std::map<QString, Setter> Setters()
     NUMBER(stretchWhite);
     NUMBER(stretchGamma);
     WHOLE(jpegQuality);
-    s["halfSize"] = [](AnalyticFrameSpec &f, double v)
+    s["halfSize"] = [](AnalyticFrameLayout &f, double v)
     {
         f.halfSize = v != 0.0;
     };
-    s["seed"] = [](AnalyticFrameSpec &f, double v)
+    s["seed"] = [](AnalyticFrameLayout &f, double v)
     {
         f.seed = static_cast<std::uint64_t>(v);
     };
@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
         std::fputs("usage: sparvel-make-frame OUT.png [name=value ...]\n", stderr);
         return 2;
     }
-    AnalyticFrameSpec frameSpec;
+    AnalyticFrameLayout frameLayout;
     const auto setters = Setters();
     QStringList cards;
     for (const QString &arg : args.mid(1))
@@ -201,11 +201,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "sparvel-make-frame: bad setting %s\n", qPrintable(arg));
             return 2;
         }
-        setter->second(frameSpec, value);
+        setter->second(frameLayout, value);
     }
     focustest::FrameTruth truth;
-    const auto frame = focustest::MakeAnalyticFrame(frameSpec, &truth);
-    const bool eightBit = frameSpec.stretch8Bit || frameSpec.jpegQuality > 0;
+    const auto frame = focustest::MakeAnalyticFrame(frameLayout, &truth);
+    const bool eightBit = frameLayout.stretch8Bit || frameLayout.jpegQuality > 0;
     const bool saved = args[0].contains(".fits") ? SaveFits(frame, cards, args[0])
                                                  : ToPicture(frame, eightBit).save(args[0]);
     if (!saved)
