@@ -144,29 +144,20 @@ int FocusCommand::runDiscovery(const QStringList &addresses, bool json)
 int FocusCommand::runServed(const QString &serveAt,
                             const std::function<int(const ReadingSink &)> &run)
 {
-#ifdef SPARVEL_HAVE_SERVE
-    const auto address = serve::ParseServeAddress(serveAt.toStdString());
-    if (!address)
-        return usageError(QString::fromStdString("--serve " + address.error().message));
-    serve::ReadingBoard board;
-    serve::ReadingServer server(*address, board);
-    if (const auto failure = server.start())
-    {
-        err_ << "sparvel-focus: " << failure->message << "\n";
-        return kUnreadableOrBadUsage;
-    }
-    say_("sparvel-focus: " + serve::ListeningNotice(*address));
-    return run([&board](const QJsonObject &reading) { board.publish(reading); });
-#else
-    (void)run;
-    (void)serveAt;
-    return usageError("this build of sparvel-focus cannot serve the readings (built without "
-                      "cpp-httplib)");
-#endif
+    return serveWhile(serveAt, false,
+                      [&run](const ReadingSink &readings, const FieldSink &)
+                      { return run(readings); });
 }
 
 int FocusCommand::runServedFields(const QString &serveAt,
                                   const std::function<int(const FieldSink &)> &run)
+{
+    return serveWhile(serveAt, true,
+                      [&run](const ReadingSink &, const FieldSink &fields) { return run(fields); });
+}
+
+int FocusCommand::serveWhile(const QString &serveAt, bool fieldMaps,
+                             const std::function<int(const ReadingSink &, const FieldSink &)> &run)
 {
 #ifdef SPARVEL_HAVE_SERVE
     const auto address = serve::ParseServeAddress(serveAt.toStdString());
@@ -175,18 +166,21 @@ int FocusCommand::runServedFields(const QString &serveAt,
     serve::ReadingBoard board;
     serve::FieldBoard fields;
     serve::ReadingServer server(*address, board);
-    server.serveFields(fields);
+    if (fieldMaps)
+        server.serveFields(fields);
     if (const auto failure = server.start())
     {
         err_ << "sparvel-focus: " << failure->message << "\n";
         return kUnreadableOrBadUsage;
     }
     say_("sparvel-focus: " + serve::ListeningNotice(*address));
-    return run([&fields](const QJsonObject &map, const field::PictureContent &picture)
+    return run([&board](const QJsonObject &reading) { board.publish(reading); },
+               [&fields](const QJsonObject &map, const field::PictureContent &picture)
                { fields.publish(map, field::FieldPicturePng(picture)); });
 #else
     (void)run;
     (void)serveAt;
+    (void)fieldMaps;
     return usageError("this build of sparvel-focus cannot serve the readings (built without "
                       "cpp-httplib)");
 #endif

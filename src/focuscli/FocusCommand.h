@@ -52,6 +52,9 @@ class FocusCommand
     int runServed(const QString &serveAt, const std::function<int(const ReadingSink &)> &run);
     // The same with the field maps' board as the sink, the readings' left waiting.
     int runServedFields(const QString &serveAt, const std::function<int(const FieldSink &)> &run);
+    // Both: the server started (serving field maps too when asked), then `run` with both sinks.
+    int serveWhile(const QString &serveAt, bool fieldMaps,
+                   const std::function<int(const ReadingSink &, const FieldSink &)> &run);
     int runWatchServed(const FocusArguments &parsed);
     int runWatch(const FocusArguments &settings, const ReadingSink &readings);
     int runDiscovery(const QStringList &addresses, bool json);
