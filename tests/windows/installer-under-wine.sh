@@ -75,6 +75,12 @@ for mode in CurrentUser AllUsers; do
               [ "$(reg_value "$root\\$UNINSTALL_KEY" DisplayVersion)" = "$VERSION" ]'
     check "$mode: the install folder is on the PATH" on_path "$(environment_path $mode)" "$folder_win"
 
+    # read_shortcut LNK: what the shell says the shortcut starts, into `shortcut`; true once it
+    # names a target.
+    read_shortcut() {
+        mapfile -t shortcut < <(wine "$SHORTCUT_TARGET" "$(win_path "$1")" 2>>"$E2E_TMP/shortcut.log" | tr -d '\r')
+        [ -n "${shortcut[0]:-}" ]
+    }
     # --- the shortcuts and what they start ----------------------------------------------------
     for entry in "Sparvel Mask Guide" "Sparvel Mask Guide with focus reading"; do
         lnk="$menu/$entry.lnk"
@@ -82,7 +88,10 @@ for mode in CurrentUser AllUsers; do
             fail "$mode: no Start-menu entry '$entry' in $menu"
             continue
         fi
-        mapfile -t shortcut < <(wine "$SHORTCUT_TARGET" "$(win_path "$lnk")" 2>/dev/null | tr -d '\r')
+        # Once in many runs the shell read the shortcut as nothing (its reasons kept in the log);
+        # the shortcut is read again until it gives a target, for at most 20 s.
+        shortcut=()
+        wait_until 20 read_shortcut "$lnk" || true
         target=${shortcut[0]:-}
         arguments=${shortcut[1]:-}
         want_arguments=
